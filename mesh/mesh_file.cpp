@@ -1,0 +1,173 @@
+// Mesh file choice and loading.
+//
+// A file is read whole into page memory. The start-up file's bytes are kept
+// (meshFileData) so the mesh can be rebuilt from them; a run-time load builds
+// the new position and face arrays beside the current mesh and swaps them in
+// only when everything has been had, so a failure leaves the mesh as it was.
+#include "mesh/mesh_file.h"
+
+#include <cstring>
+#include <limits>
+
+#include "mesh/mesh_store.h"
+#include "mesh/read_3ds.h"
+
+uint8_t* meshFileData = nullptr;
+size_t meshFileSize = 0;
+MeshFileKind meshFileKind = threeDs;
+
+static const FileFilter meshFileFilters[] = {
+    {"3ds objects (*.3ds)", "*.3ds"},
+    {"asc objects (*.asc)", "*.asc"},
+    {"All files (*.*)", "*.*"},
+    {nullptr, nullptr},
+};
+
+MeshFileDialog meshFileDialog = {{}, meshFileFilters};
+
+namespace {
+
+const char* const unreadableMessage = "Not an 3d object file or read error.";
+constexpr size_t fileSpareBytes = 16;  // readWholeFile's zero bytes after the image
+
+void releaseFileImage(uint8_t* data, size_t size) {
+  if (data != nullptr) pageFree(data, size + fileSpareBytes);
+}
+
+void keepFileImage(uint8_t* data, size_t size, MeshFileKind kind) {
+  releaseFileImage(meshFileData, meshFileSize);
+  meshFileData = data;
+  meshFileSize = size;
+  meshFileKind = kind;
+}
+
+bool chooseMeshFile() {
+  return platformChooseFile(meshFileDialog.path, (int)sizeof meshFileDialog.path, meshFileDialog.filters);
+}
+
+MeshFileKind kindOfImage(const uint8_t* data, size_t size) {
+  return size >= 2 && data[0] == 0x4D && data[1] == 0x4D ? threeDs : asc;
+}
+
+// The counting pass, and a mesh to show: an image without a single vertex is
+// refused like a malformed one, so the system never goes on with an empty mesh.
+bool countUsable3ds(const uint8_t* data, size_t size, Mesh3dsCounts* counts) {
+  *counts = scan3dsCounts(data, size);
+  return counts->accepted && counts->vertices > 0;
+}
+
+bool fitsInt32(int64_t count) { return count <= std::numeric_limits<int32_t>::max(); }
+
+}  // namespace
+
+StartupMeshFileResult chooseStartupMeshFile() {
+  if (!chooseMeshFile()) return startupMeshFileCancelled;
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  if (!readWholeFile(meshFileDialog.path, &data, &size)) {
+    platformMessageBox(unreadableMessage);
+    return startupMeshFileUnreadable;
+  }
+  MeshFileKind kind = kindOfImage(data, size);
+  Mesh3dsCounts counts;
+  if (kind == threeDs && !countUsable3ds(data, size, &counts)) {
+    releaseFileImage(data, size);
+    platformMessageBox(unreadableMessage);
+    return startupMeshFileUnreadable;
+  }
+  keepFileImage(data, size, kind);
+  platformInvalidate();
+  return startupMeshFileRead;
+}
+
+bool buildMeshFromFileData() {
+  if (meshFileData == nullptr) return false;
+  // An ASC image is built by the ASC reader's counting pass, the same whole
+  // allocation and its reading pass; this reader takes 3DS images only.
+  if (meshFileKind != threeDs) return false;
+  Mesh3dsCounts counts;
+  if (!countUsable3ds(meshFileData, meshFileSize, &counts)) return false;
+  vertexCount = counts.vertices;
+  faceCount = counts.faces;
+  if (!allocateMeshStore(meshStoreWhole)) {
+    // Some arrays are missing: leave an empty mesh rather than counts that
+    // point into absent storage.
+    releaseMeshStore(meshStoreWhole);
+    vertexCount = 0;
+    faceCount = 0;
+    edgeCount = 0;
+    return false;
+  }
+  read3dsMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
+  return true;
+}
+
+MeshFileAdded loadMeshFile(MeshLoadMode mode) {
+  const MeshFileAdded nothing{0, 0};
+  if (!chooseMeshFile()) return nothing;
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  if (!readWholeFile(meshFileDialog.path, &data, &size)) return nothing;
+  Mesh3dsCounts counts;
+  if (!countUsable3ds(data, size, &counts)) {
+    releaseFileImage(data, size);
+    return nothing;
+  }
+  int32_t n = counts.vertices;
+  int32_t m = counts.faces;
+
+  int32_t keptVertices = mode == meshLoadMerge ? vertexCount : 0;
+  int32_t keptFaces = mode == meshLoadMerge ? faceCount : 0;
+  if (!fitsInt32((int64_t)keptVertices + n) || !fitsInt32((int64_t)keptFaces + m)) {
+    releaseFileImage(data, size);
+    return nothing;
+  }
+  int32_t newVertexCount = keptVertices + n;
+  int32_t newFaceCount = keptFaces + m;
+
+  size_t positionBytes = vertexPositionsBytes(newVertexCount);
+  size_t faceBytes = faceVerticesBytes(newFaceCount);
+  Vec3* positions = (Vec3*)allocateMeshArray(positionBytes);
+  Face* faces = positions != nullptr ? (Face*)allocateMeshArray(faceBytes) : nullptr;
+  if (faces == nullptr) {
+    if (positions != nullptr) pageFree(positions, positionBytes);
+    releaseFileImage(data, size);
+    return nothing;
+  }
+
+  if (keptVertices > 0) {
+    std::memcpy(positions, vertexPositions, (size_t)keptVertices * sizeof(Vec3));
+    fitMeshToUnitCube(positions, keptVertices);
+  }
+  if (keptFaces > 0) std::memcpy(faces, faceVertices, (size_t)keptFaces * sizeof(Face));
+
+  read3dsMesh(data, size, positions + keptVertices, faces + keptFaces);
+  fitMeshToUnitCube(positions + keptVertices, n);
+  for (int32_t f = keptFaces; f < newFaceCount; f++) {
+    faces[f].a += keptVertices;
+    faces[f].b += keptVertices;
+    faces[f].c += keptVertices;
+  }
+
+  // The derived arrays are sized from the counts, so the counts change first.
+  // The old positions and faces stay in place until the new ones are
+  // installed, so a failure here can still go back to the old mesh.
+  int32_t oldVertexCount = vertexCount;
+  int32_t oldFaceCount = faceCount;
+  vertexCount = newVertexCount;
+  faceCount = newFaceCount;
+  if (!allocateMeshStore(keepGeometry)) {
+    vertexCount = oldVertexCount;
+    faceCount = oldFaceCount;
+    allocateMeshStore(keepGeometry);
+    pageFree(faces, faceBytes);
+    pageFree(positions, positionBytes);
+    releaseFileImage(data, size);
+    return nothing;
+  }
+  installGeometry(positions, positionBytes, faces, faceBytes);
+
+  keepFileImage(data, size, threeDs);
+  platformInvalidate();
+  return MeshFileAdded{n, m};
+}

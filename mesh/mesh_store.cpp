@@ -1,0 +1,144 @@
+// The mesh store: the current mesh's counts and arrays, allocated together
+// from page memory (zero-filled, page aligned) with the capacities that leave
+// spare bytes after the last record, and the preparation that rebuilds every
+// derived array after a change of the geometry.
+#include "mesh/mesh_store.h"
+
+#include <immintrin.h>
+
+#include "meshops/edge_list.h"
+#include "meshops/normals.h"
+#include "platform/platform.h"
+#include "render/texcoords.h"
+#include "render/vecmath.h"
+
+int32_t vertexCount = 0;
+int32_t faceCount = 0;
+int32_t edgeCount = 0;
+int32_t mergedVertexCount = 0;
+int32_t mergedFaceCount = 0;
+
+Vec3* vertexPositions = nullptr;
+Face* faceVertices = nullptr;
+Edge* edgeList = nullptr;
+Vec3* faceNormals = nullptr;
+Vec3* vertexNormals = nullptr;
+Vec3* viewVertexPositions = nullptr;
+Vec3* viewVertexNormals = nullptr;
+Vec3* viewFaceNormals = nullptr;
+uint32_t* vertexTexCoords = nullptr;
+
+size_t vertexPositionsCapacity = 0;
+size_t faceVerticesCapacity = 0;
+size_t edgeListCapacity = 0;
+
+namespace {
+
+size_t faceNormalsCapacity = 0;
+size_t vertexNormalsCapacity = 0;
+size_t viewVertexPositionsCapacity = 0;
+size_t viewVertexNormalsCapacity = 0;
+size_t viewFaceNormalsCapacity = 0;
+size_t vertexTexCoordsCapacity = 0;
+
+template <typename T>
+void releaseArray(T*& array, size_t& capacity) {
+  if (array) pageFree(array, capacity);
+  array = nullptr;
+  capacity = 0;
+}
+
+template <typename T>
+bool allocateArray(T*& array, size_t& capacity, size_t bytes) {
+  releaseArray(array, capacity);
+  array = static_cast<T*>(allocateMeshArray(bytes));
+  if (!array) return false;
+  capacity = bytes;
+  return true;
+}
+
+}  // namespace
+
+void* allocateMeshArray(size_t bytes) {
+  void* memory = pageAlloc(bytes);
+  if (!memory) platformMessageBox("Memory fail.");
+  return memory;
+}
+
+bool allocateMeshStore(MeshStoreMode mode) {
+  bool ok = true;
+  if (mode == meshStoreWhole) {
+    ok &= allocateArray(vertexPositions, vertexPositionsCapacity, vertexPositionsBytes(vertexCount));
+    ok &= allocateArray(faceVertices, faceVerticesCapacity, faceVerticesBytes(faceCount));
+  }
+  ok &= allocateArray(edgeList, edgeListCapacity, edgeListBytes(faceCount));
+  ok &= allocateArray(faceNormals, faceNormalsCapacity, faceArrayBytes(faceCount));
+  ok &= allocateArray(vertexNormals, vertexNormalsCapacity, vertexArrayBytes(vertexCount));
+  ok &= allocateArray(viewVertexPositions, viewVertexPositionsCapacity, vertexArrayBytes(vertexCount));
+  ok &= allocateArray(viewVertexNormals, viewVertexNormalsCapacity, vertexArrayBytes(vertexCount));
+  ok &= allocateArray(viewFaceNormals, viewFaceNormalsCapacity, faceArrayBytes(faceCount));
+  ok &= allocateArray(vertexTexCoords, vertexTexCoordsCapacity, texCoordBytes(vertexCount));
+  return ok;
+}
+
+void releaseMeshStore(MeshStoreMode mode) {
+  if (mode == meshStoreWhole) {
+    releaseArray(vertexPositions, vertexPositionsCapacity);
+    releaseArray(faceVertices, faceVerticesCapacity);
+  }
+  releaseArray(edgeList, edgeListCapacity);
+  releaseArray(faceNormals, faceNormalsCapacity);
+  releaseArray(vertexNormals, vertexNormalsCapacity);
+  releaseArray(viewVertexPositions, viewVertexPositionsCapacity);
+  releaseArray(viewVertexNormals, viewVertexNormalsCapacity);
+  releaseArray(viewFaceNormals, viewFaceNormalsCapacity);
+  releaseArray(vertexTexCoords, vertexTexCoordsCapacity);
+}
+
+void installGeometry(Vec3* positions, size_t positionBytes, Face* faces, size_t faceBytes) {
+  if (vertexPositions != positions) {
+    releaseArray(vertexPositions, vertexPositionsCapacity);
+    vertexPositions = positions;
+    vertexPositionsCapacity = positions ? positionBytes : 0;
+  }
+  if (faceVertices != faces) {
+    releaseArray(faceVertices, faceVerticesCapacity);
+    faceVertices = faces;
+    faceVerticesCapacity = faces ? faceBytes : 0;
+  }
+}
+
+// Bounding box, then (v - centre) * s with s the fast reciprocal of the
+// largest half-extent. A mesh whose vertices all coincide (largest
+// half-extent 0) is only moved to the origin, so it stays finite.
+void fitMeshToUnitCube(Vec3* vertices, int32_t count) {
+  if (count <= 0) return;
+  __m128 lo = loadVec3(&vertices[0].x);
+  __m128 hi = lo;
+  for (int32_t i = 1; i < count; ++i) {
+    __m128 v = loadVec3(&vertices[i].x);
+    lo = _mm_min_ps(lo, v);
+    hi = _mm_max_ps(hi, v);
+  }
+  const __m128 halfFactor = _mm_set1_ps(0.5f);
+  __m128 half = _mm_mul_ps(_mm_sub_ps(hi, lo), halfFactor);
+  __m128 centre = _mm_sub_ps(hi, half);
+  alignas(16) float h[4];
+  _mm_store_ps(h, half);
+  float r = h[0];
+  if (h[1] > r) r = h[1];
+  if (h[2] > r) r = h[2];
+  float s = r > 0.0f ? approxReciprocal1(r) : 1.0f;
+  __m128 scale = _mm_set1_ps(s);
+  for (int32_t i = 0; i < count; ++i) {
+    __m128 v = loadVec3(&vertices[i].x);
+    storeVec3(&vertices[i].x, _mm_mul_ps(_mm_sub_ps(v, centre), scale));
+  }
+}
+
+void prepareMesh(bool skipEdges) {
+  fitMeshToUnitCube(vertexPositions, vertexCount);
+  computeMeshNormals(200);
+  generateTexCoords();
+  if (!skipEdges) edgeCount = buildEdgeList();
+}

@@ -1,0 +1,70 @@
+// The one current mesh: counts and flat arrays of fixed-size little-endian
+// records, allocated from page memory with spare bytes after the last record
+// (vector code reads 16 bytes from 12-byte records).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Vec3 {
+  float x, y, z;
+};
+struct Face {
+  int32_t a, b, c;
+};
+struct Edge {
+  int32_t lower, higher;
+};
+
+extern int32_t vertexCount;
+extern int32_t faceCount;
+extern int32_t edgeCount;
+extern int32_t mergedVertexCount;
+extern int32_t mergedFaceCount;
+
+extern Vec3* vertexPositions;
+extern Face* faceVertices;
+extern Edge* edgeList;
+extern Vec3* faceNormals;
+extern Vec3* vertexNormals;
+extern Vec3* viewVertexPositions;
+extern Vec3* viewVertexNormals;
+extern Vec3* viewFaceNormals;
+extern uint32_t* vertexTexCoords;  // u in the low 16 bits, v in the high 16 bits
+
+// Byte sizes the arrays were allocated with (0 when the array is absent), so
+// that operations replacing one array can release the old storage.
+extern size_t vertexPositionsCapacity;
+extern size_t faceVerticesCapacity;
+extern size_t edgeListCapacity;
+
+// Capacities in bytes, from the counts at allocation time.
+inline size_t vertexPositionsBytes(int32_t vertices) { return (size_t)vertices * 12 + 40; }
+inline size_t faceVerticesBytes(int32_t faces) { return (size_t)faces * 12 + 65536; }
+inline size_t edgeListBytes(int32_t faces) { return (size_t)faces * 24 + 65536; }
+inline size_t faceArrayBytes(int32_t faces) { return (size_t)faces * 12 + 65536; }
+inline size_t vertexArrayBytes(int32_t vertices) { return (size_t)vertices * 12 + 65536; }
+inline size_t texCoordBytes(int32_t vertices) { return (size_t)vertices * 4 + 20; }
+
+enum MeshStoreMode { meshStoreWhole, keepGeometry };
+
+// Whole: allocates all nine arrays for the current counts. keepGeometry:
+// re-allocates the seven derived arrays and leaves vertexPositions and
+// faceVertices untouched. Shows "Memory fail." once per array that cannot be
+// had; returns false then, and the arrays that failed are null.
+bool allocateMeshStore(MeshStoreMode mode);
+void releaseMeshStore(MeshStoreMode mode);
+
+// Installs new position and face arrays (page memory of the given byte
+// sizes), releasing the old ones. The store remembers the sizes for release.
+void installGeometry(Vec3* positions, size_t positionBytes, Face* faces, size_t faceBytes);
+// Allocates page memory of the given size, showing "Memory fail." on failure.
+void* allocateMeshArray(size_t bytes);
+
+// Centres the bounding box on the origin and scales its largest half-extent
+// to 1, in place.
+void fitMeshToUnitCube(Vec3* vertices, int32_t count);
+
+// Rebuilds the derived arrays after a change of the geometry: fit, face and
+// vertex normals, texture coordinates and (unless skipEdges) the edge table.
+void prepareMesh(bool skipEdges);

@@ -1,0 +1,48 @@
+// Page memory straight from the kernel: anonymous private mappings, which
+// come zero-filled and page aligned. Sizes are rounded up to whole pages the
+// same way on allocation and release, so callers pass the size they asked for.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Calls of pageAlloc left before the one that is made to fail; 0 = hook off.
+std::atomic<int> failCountdown{0};
+
+size_t roundToPages(size_t bytes) {
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  if (bytes == 0) bytes = 1;
+  if (bytes > SIZE_MAX - page) return 0;
+  return (bytes + page - 1) / page * page;
+}
+
+// True when the fail hook says this call must fail (and disarms it then).
+bool hookFires() {
+  int left = failCountdown.load(std::memory_order_relaxed);
+  while (left > 0) {
+    if (failCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+      return left == 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+void* pageAlloc(size_t bytes) {
+  if (hookFires()) return nullptr;
+  size_t size = roundToPages(bytes);
+  if (size == 0) return nullptr;
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void pageFree(void* memory, size_t bytes) {
+  if (!memory) return;
+  munmap(memory, roundToPages(bytes));
+}
+
+void pageAllocFailAfter(int n) { failCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed); }

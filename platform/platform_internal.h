@@ -1,0 +1,44 @@
+// State shared by the pieces of the platform layer: the client image that
+// both window backends draw into, the message queue, and the entry points of
+// the SDL backend. Nothing outside platform/ includes this (tests aside).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// The client area as a memory image, clientWidth x clientHeight pixels of
+// 0x00RRGGBB, top row first. nullptr while there is no window.
+extern uint32_t* clientImage;
+extern int clientImageWidth;
+extern int clientImageHeight;
+// Set by everything that changes the client image, cleared by a present.
+extern bool clientImageDirty;
+extern bool headlessMode;
+
+// Draws text in the system font with the given colours, one 8 x 16 cell per
+// character, clipped to the client area.
+void drawClientText(int x, int y, const char* text, int length, uint32_t ink, uint32_t paper);
+// Fills a rectangle of the client area, clipped.
+void fillClientRect(int x, int y, int width, int height, uint32_t colour);
+
+// Message queue internals. Input from the window goes through
+// queueInputMessage, where a mouse move replaces a mouse move at the tail of
+// the queue, so a fast-moving cursor never piles up stale positions (posted
+// messages are kept one by one).
+void queueInputMessage(const PlatformMessage& message);
+bool takeQueuedMessage(PlatformMessage* message);
+void clearMessageQueue();
+
+// SDL backend (sdl_window.cpp).
+bool sdlInit(const PlatformOptions& options, int* desktopWidth, int* desktopHeight);
+bool sdlCreateWindow(const char* title, int clientWidth, int clientHeight);
+void sdlDestroyWindow();
+void sdlShutdown();
+void sdlPresent();
+// Turns every pending SDL event into queued messages.
+void sdlPumpEvents();
+// Waits up to `milliseconds` for an SDL event and turns it (and any others
+// pending) into queued messages.
+void sdlWaitEvents(int milliseconds);
+bool sdlMessageBox(const char* text);

@@ -1,0 +1,55 @@
+// Backend choice and the window's life: start-up, the one window with its
+// client image, presenting, shutdown. Headless keeps only the client image;
+// SDL adds a real window that shows it (sdl_window.cpp).
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform_internal.h"
+
+bool headlessMode = false;
+
+bool platformInit(const PlatformOptions& options, int* desktopWidth, int* desktopHeight) {
+  headlessMode = options.headless;
+  clearMessageQueue();
+  if (!headlessMode) return sdlInit(options, desktopWidth, desktopHeight);
+  *desktopWidth = options.screenWidth > 0 ? options.screenWidth : 1366;
+  *desktopHeight = options.screenHeight > 0 ? options.screenHeight : 768;
+  return true;
+}
+
+bool platformIsHeadless() { return headlessMode; }
+
+bool platformCreateWindow(const char* title, int clientWidth, int clientHeight) {
+  platformDestroyWindow();
+  if (clientWidth <= 0 || clientHeight <= 0 || clientWidth > 32767 || clientHeight > 32767) return false;
+  // Black at start, like a freshly created window with a black background.
+  clientImage = (uint32_t*)calloc((size_t)clientWidth * (size_t)clientHeight, 4);
+  if (!clientImage) return false;
+  clientImageWidth = clientWidth;
+  clientImageHeight = clientHeight;
+  clientImageDirty = true;
+  if (!headlessMode && !sdlCreateWindow(title ? title : "", clientWidth, clientHeight)) {
+    platformDestroyWindow();
+    return false;
+  }
+  return true;
+}
+
+void platformDestroyWindow() {
+  if (!headlessMode) sdlDestroyWindow();
+  free(clientImage);
+  clientImage = nullptr;
+  clientImageWidth = clientImageHeight = 0;
+  clientImageDirty = false;
+}
+
+void platformShutdown() {
+  platformDestroyWindow();
+  clearMessageQueue();
+  if (!headlessMode) sdlShutdown();
+}
+
+void platformPresent() {
+  if (!headlessMode) sdlPresent();
+  clientImageDirty = false;
+}

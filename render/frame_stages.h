@@ -1,0 +1,12 @@
+// Mode-specific stages of the frame, each provided by the mode's own code.
+#pragma once
+
+// Mode 0: the textured ground and the ground shadow of the point light.
+void drawSpotLightScene();
+// Mode 20: the layer counts, the peel buffer and the peeling workers.
+void prepareDepthPeeling();
+void finishDepthPeeling();
+// Modes 17, 18, 19 and 22: the depth of every face before shading.
+void drawDepthPrePass(int mode);
+// Normals, control net, collided edges, chunk markers, target area.
+void drawOverlays();

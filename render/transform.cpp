@@ -1,0 +1,164 @@
+// Rotation, zoom and view-space transform, four lanes at a time.
+//
+// The rotation takes sine and cosine of each angle at extended precision and
+// stores them as floats; the matrix entries are then single-precision
+// products. Positions are transformed as row vectors by the zoomed
+// rotation (`viewMatrix`); normals by the rotation alone.
+#include "render/transform.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+
+#include "mesh/bezier_state.h"
+#include "render/vecmath.h"
+#include "shell/buttons.h"
+#include "shell/editing_state.h"
+#include "shell/screen.h"
+
+int32_t angleX = 0, angleY = 0, angleZ = 0;
+float zoom = 1.0f;
+alignas(16) float rotationMatrix[9];
+alignas(16) float viewMatrix[9];
+alignas(16) float lightDirection[4] = {0.5f, 0.5f, 1.0f, 0.0f};
+
+namespace {
+
+void sineCosine(int32_t index, float* s, float* c) {
+  long double angle = (long double)index * (long double)angleStep;
+  *s = (float)sinl(angle);
+  *c = (float)cosl(angle);
+}
+
+inline __m128 matrixRow(const float* m, int r) { return _mm_set_ps(0.0f, m[3 * r + 2], m[3 * r + 1], m[3 * r]); }
+
+inline __m128 transformOne(__m128 v, __m128 r0, __m128 r1, __m128 r2) {
+  __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+  __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+  __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, r0), _mm_mul_ps(y, r1)), _mm_mul_ps(z, r2));
+}
+
+// The merged mesh's own rotation: one unit about x, (px - 190) units about
+// y and py units about z, from the rotation-pad marker.
+void buildMergedRotation(float* matrix) {
+  buildRotationMatrix(1, (int16_t)(placementRotation[0] - 190), placementRotation[1], matrix);
+}
+
+}  // namespace
+
+void buildRotationMatrix(int32_t xIndex, int32_t yIndex, int32_t zIndex, float* m) {
+  float sx, cx, sy, cy, sz, cz;
+  sineCosine(xIndex, &sx, &cx);
+  sineCosine(yIndex, &sy, &cy);
+  sineCosine(zIndex, &sz, &cz);
+  m[0] = cy * cz;
+  m[1] = cy * sz;
+  m[2] = -sy;
+  m[3] = sx * sy * cz - cx * sz;
+  m[4] = sx * sy * sz + cx * cz;
+  m[5] = cy * sx;
+  m[6] = cx * sy * cz + sx * sz;
+  m[7] = cx * sy * sz - sx * cz;
+  m[8] = cx * cy;
+}
+
+void scaleMatrix3(float* matrix, float s) {
+  for (int i = 0; i < 9; ++i) matrix[i] *= s;
+}
+
+void transformPoints(const Vec3* source, Vec3* destination, int32_t n, const float* m) {
+  __m128 r0 = matrixRow(m, 0), r1 = matrixRow(m, 1), r2 = matrixRow(m, 2);
+  for (int32_t i = 0; i < n; ++i)
+    storeVec3(&destination[i].x, transformOne(_mm_loadu_ps(&source[i].x), r0, r1, r2));
+}
+
+void transformPointsAffine(const Vec3* source, Vec3* destination, int32_t n, const float* m) {
+  __m128 r0 = _mm_loadu_ps(m), r1 = _mm_loadu_ps(m + 4), r2 = _mm_loadu_ps(m + 8), r3 = _mm_loadu_ps(m + 12);
+  for (int32_t i = 0; i < n; ++i)
+    storeVec3(&destination[i].x, _mm_add_ps(transformOne(_mm_loadu_ps(&source[i].x), r0, r1, r2), r3));
+}
+
+// k = P.v over four lanes with v = (d, 1); row i = P_i v, k added on the
+// diagonal. Applied to p this is (P.xyz p + P_w) d + k p.
+void buildShadowMatrix(const float* d, float* matrix) {
+  __m128 v = _mm_set_ps(1.0f, d[2], d[1], d[0]);
+  __m128 p = _mm_loadu_ps(lightDirection);
+  float k = _mm_cvtss_f32(dot4(p, v));
+  for (int i = 0; i < 4; ++i) {
+    _mm_storeu_ps(matrix + 4 * i, _mm_mul_ps(_mm_set1_ps(lightDirection[i]), v));
+    matrix[4 * i + i] += k;
+  }
+}
+
+Vec3 subtractVec3(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+Vec3 crossVec3(const Vec3& a, const Vec3& b) {
+  alignas(16) float r[4];
+  _mm_store_ps(r, cross4(_mm_set_ps(0, a.z, a.y, a.x), _mm_set_ps(0, b.z, b.y, b.x)));
+  return {r[0], r[1], r[2]};
+}
+
+float dotVec3(const Vec3& a, const Vec3& b) {
+  return _mm_cvtss_f32(dot4(_mm_set_ps(0, a.z, a.y, a.x), _mm_set_ps(0, b.z, b.y, b.x)));
+}
+
+void normalizeVec3(Vec3& v) {
+  alignas(16) float r[4];
+  _mm_store_ps(r, normalize4(_mm_set_ps(0, v.z, v.y, v.x)));
+  v = {r[0], r[1], r[2]};
+}
+
+void normalizeVec4(float* v) { _mm_storeu_ps(v, normalize4(_mm_loadu_ps(v))); }
+
+void invertMatrix3(const float* m, float* inverse) {
+  long double det = (long double)m[0] * m[4] * m[8] + (long double)m[1] * m[5] * m[6] +
+                    (long double)m[2] * m[3] * m[7] - (long double)m[2] * m[4] * m[6] -
+                    (long double)m[0] * m[5] * m[7] - (long double)m[1] * m[3] * m[8];
+  if (det == 0.0L) {
+    for (int i = 0; i < 9; ++i) inverse[i] = (i % 4 == 0) ? 1.0f : 0.0f;
+    return;
+  }
+  long double c[9] = {
+      (long double)m[4] * m[8] - (long double)m[5] * m[7], (long double)m[2] * m[7] - (long double)m[1] * m[8],
+      (long double)m[1] * m[5] - (long double)m[2] * m[4], (long double)m[5] * m[6] - (long double)m[3] * m[8],
+      (long double)m[0] * m[8] - (long double)m[2] * m[6], (long double)m[2] * m[3] - (long double)m[0] * m[5],
+      (long double)m[3] * m[7] - (long double)m[4] * m[6], (long double)m[1] * m[6] - (long double)m[0] * m[7],
+      (long double)m[0] * m[4] - (long double)m[1] * m[3]};
+  for (int i = 0; i < 9; ++i) inverse[i] = (float)(c[i] / det);
+}
+
+void transformPositions(int) {
+  for (int i = 0; i < 9; ++i) viewMatrix[i] = rotationMatrix[i];
+  scaleMatrix3(viewMatrix, zoom);
+  if (buttonOption(buttonBezierSurface) != 0 && bezierControlPoints && bezierScreenPoints) {
+    transformPoints(bezierControlPoints, bezierScreenPoints, bezierControlPointCount, viewMatrix);
+    float cx = (float)viewCenter[0], cy = (float)viewCenter[1];
+    for (int32_t i = 0; i < bezierControlPointCount; ++i) {
+      bezierScreenPoints[i].x += cx;
+      bezierScreenPoints[i].y += cy;
+    }
+  }
+  int32_t own = vertexCount - mergedVertexCount;
+  transformPoints(vertexPositions, viewVertexPositions, own, viewMatrix);
+  if (mergedVertexCount != 0) {
+    float mergedScale = (float)placementScale / 200.0f * zoom;
+    float merged[9];
+    buildMergedRotation(merged);
+    scaleMatrix3(merged, mergedScale);
+    transformPoints(vertexPositions + own, viewVertexPositions + own, mergedVertexCount, merged);
+  }
+}
+
+void transformNormals(int) {
+  int32_t ownVertices = vertexCount - mergedVertexCount;
+  int32_t ownFaces = faceCount - mergedFaceCount;
+  transformPoints(vertexNormals, viewVertexNormals, ownVertices, rotationMatrix);
+  transformPoints(faceNormals, viewFaceNormals, ownFaces, rotationMatrix);
+  if (mergedVertexCount != 0) {
+    float merged[9];
+    buildMergedRotation(merged);
+    transformPoints(faceNormals + ownFaces, viewFaceNormals + ownFaces, mergedFaceCount, merged);
+    transformPoints(vertexNormals + ownVertices, viewVertexNormals + ownVertices, mergedVertexCount, merged);
+  }
+}

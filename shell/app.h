@@ -1,0 +1,43 @@
+// The application shell: start-up, the frame loop, the window procedure and
+// the button actions, and the script that drives batch and test runs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct StartupOptions {
+  PlatformOptions platform;
+  const char* meshFile = nullptr;  // answers the start-up dialog
+  const char* scriptFile = nullptr;  // "-" = standard input
+};
+
+// Runs the whole system; returns the process exit code.
+int runApplication(const StartupOptions& options);
+
+// Start-up steps up to the frame loop; false when the system must end
+// (exit code in *exitCode).
+bool startSystem(const StartupOptions& options, int* exitCode);
+// Serves frames until the quit message; returns its exit code.
+int frameLoop();
+// One iteration of the frame loop's drawing part (render, statistics, show).
+void drawFrame();
+void shutdownSystem();
+
+// The window procedure and the button actions.
+intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second);
+void runButtonAction();
+void releaseAnalysisData();
+void pressHotkey(uint16_t code);
+
+// The command panel.
+void drawPanel();
+
+// Time renderFrame took in the last frame, in seconds.
+extern double lastRenderSeconds;
+
+// Script driver: called once per frame loop iteration, before the message
+// queue is looked at.
+bool scriptOpen(const char* path);
+void scriptStep();
+bool scriptIsActive();

@@ -1,0 +1,157 @@
+// The 42 buttons of the command panel as data: rectangles, labels, option
+// lists, start options and keys. Only `currentOption` and `pressed` change.
+#include <cstring>
+
+#include "platform/platform.h"
+#include "shell/buttons.h"
+
+namespace {
+
+constexpr uint16_t F(int n) { return (uint16_t)(keyF1 + n - 1); }
+constexpr uint16_t K(char c) { return (uint16_t)c; }
+
+const char rotaryOptions[] = "y   \0x   \0z   \0cust";
+const char onOffOptions[] = "on  \0off ";
+const char offOnOptions[] = "off \0on  ";
+const char texMappingOptions[] = "p.xy\0p.xz\0p.yz\0sph.";
+const char bumpsOptions[] = "rand\0tex ";
+const char textureOptions[] = "str.\0xor \0none";
+const char runStopOptions[] = "stop\0run ";
+const char objectOptions[] = "file\0hrt \0tetr";
+const char editOptions[] = "off \0vert\0face\0edge";
+const char colourOptions[] = "whit\0blck";
+const char factorOptions[] = "1   \0002   \0003   \0004   ";
+const char bezierOptions[] = "off \0pot \0cup \0spoo";
+const char toleranceOptions[] = "1   \0002   \0003   \0004   \0005   \0006   \0007   ";
+const char scopeOptions[] = "whol\0posi";
+const char speedOptions[] = "idle\0full";
+const char pipeOptions[] = "off \0edit\0calc";
+const char segmentOptions[] = " 2  \0 4  \0 8  \0 11 ";
+const char curveOptions[] = "Bezr\0Bspl";
+const char qualityOptions[] = "1   \0002   \0003   \0004   ";
+const char normalOptions[] = "off \0tri.\0vert";
+const char chunkOptions[] = "off \0del.\0calc";
+
+struct ButtonStart {
+  const char* label;
+  int16_t x1, y1, x2, y2;
+  uint8_t optionCount, start;
+  const char* options;
+  uint16_t key1, key2;
+};
+
+const ButtonStart buttonStarts[buttonCount] = {
+    {"rotary    ", 2, 2, 85, 20, 4, 0, rotaryOptions, F(12), 0},
+    {"mot. blur ", 2, 22, 85, 40, 2, 1, onOffOptions, F(1), 0},
+    {"zoom in   ", 2, 42, 85, 60, 2, 0, nullptr, F(3), keyKeypadAdd},
+    {"zoom out  ", 2, 62, 85, 80, 2, 0, nullptr, F(4), keyKeypadSubtract},
+    {"tex. mapp.", 2, 82, 85, 100, 4, 0, texMappingOptions, F(5), 0},
+    {"ran. light", 2, 102, 85, 120, 2, 0, nullptr, keyTab, 0},
+    {"dr. model ", 2, 122, 85, 140, 23, 18, nullptr, keySpace, 0},
+    {"bumps     ", 2, 142, 85, 160, 2, 0, bumpsOptions, F(6), 0},
+    {"texture   ", 2, 162, 85, 180, 3, 0, textureOptions, F(7), 0},
+    {"save obj. ", 2, 182, 85, 200, 2, 0, nullptr, F(8), 0},
+    {"run / stop", 2, 202, 85, 220, 2, 1, runStopOptions, F(11), 0},
+    {"culling   ", 2, 222, 85, 240, 2, 1, onOffOptions, F(9), 0},
+    {"do displ. ", 130, 2, 212, 20, 2, 0, nullptr, K('D'), 0},
+    {"do triang.", 130, 22, 212, 40, 2, 0, nullptr, K('T'), 0},
+    {"cur object", 130, 42, 212, 60, 3, 0, objectOptions, F(2), 0},
+    {"rand. shd.", 130, 62, 212, 80, 255, 0, nullptr, K('U'), 0},
+    {"edit mesh.", 130, 82, 212, 100, 4, 0, editOptions, K('V'), 0},
+    {"set t.area", 130, 102, 212, 120, 2, 1, onOffOptions, K('W'), 0},
+    {"set t. col", 130, 122, 212, 140, 2, 0, colourOptions, K('C'), 0},
+    {"dsp factor", 130, 142, 212, 160, 4, 0, factorOptions, K('F'), 0},
+    {"bezier sr.", 130, 162, 212, 180, 4, 0, bezierOptions, K('B'), 0},
+    {"set ap tol", 130, 182, 212, 200, 7, 1, toleranceOptions, K('A'), 0},
+    {"b.der.edit", 130, 202, 212, 220, 2, 1, onOffOptions, K('E'), 0},
+    {"t&d wh|pos", 130, 222, 212, 240, 2, 0, scopeOptions, K('F'), 0},
+    {"speed     ", 258, 2, 340, 20, 2, 0, speedOptions, K('S'), 0},
+    {"Rm unu ver", 258, 22, 340, 40, 2, 0, nullptr, K('H'), 0},
+    {"Long pipe ", 258, 42, 340, 60, 3, 0, pipeOptions, K('P'), 0},
+    {"Lp segs cn", 258, 62, 340, 80, 4, 2, segmentOptions, K('I'), 0},
+    {"Lp Bez/Bsp", 258, 82, 340, 100, 2, 0, curveOptions, K('I'), 0},
+    {"Lp quality", 258, 102, 340, 120, 4, 0, qualityOptions, K('I'), 0},
+    {"NextM edit", 258, 122, 340, 140, 2, 1, onOffOptions, 0x16, K('H')},
+    {"Rm red ver", 258, 142, 340, 160, 255, 0, nullptr, K('Q'), 0},
+    {"Draw norm.", 258, 162, 340, 180, 3, 0, normalOptions, K('O'), 0},
+    {"Norm. care", 258, 182, 340, 200, 2, 0, offOnOptions, K('R'), 0},
+    {"Rm ins fac", 258, 202, 340, 220, 255, 0, nullptr, 0xEE, 0},
+    {"Ma Coll Ed", 258, 222, 340, 240, 2, 0, offOnOptions, 0x1E, 0},
+    {"Srch Chunk", 2, 242, 85, 260, 2, 0, offOnOptions, 0x1E, 0},
+    {"Sm ins edg", 2, 262, 85, 280, 2, 0, nullptr, 0x1E, 0},
+    {"Clip faces", 2, 282, 85, 300, 2, 0, nullptr, 0x1E, 0},
+    {"Invert chn", 2, 302, 85, 320, 2, 0, offOnOptions, 0x1E, 0},
+    {"Crop front", 2, 322, 85, 340, 255, 0, nullptr, 0x1E, 0},
+    {"Del. chunk", 2, 342, 85, 360, 3, 0, chunkOptions, 0x1E, 0},
+};
+
+}  // namespace
+
+ButtonRecord buttonTable[buttonCount + 1];
+uint16_t activeCommand = 0;
+
+const char renderModeNames[23 * 36 + 1] =
+    "Shadow + spot light                 "
+    "Flat Shading                        "
+    "Gouraud Shading                     "
+    "Spherical Environment Mapping       "
+    "Bump Mapping                        "
+    "Texture Maping                      "
+    "Gouraud Shading and Texture Mapping "
+    "Double Texture Mapping              "
+    "Bump and Texture Mapping Pararell   "
+    "Gouraud Shaded Line                 "
+    "Flat Shading with Float zBuffer     "
+    "Textured Line - Env. Mapping        "
+    "Textured Line                       "
+    "Simple line without z coord. interp."
+    "Nodes of object                     "
+    "Real Phongs Shading                 "
+    "Tex. with bilinear filtering + Phong"
+    "Glass like rendering                "
+    "Glass + texture mapping rendering   "
+    "Weighted transparency               "
+    "Depth peeling transparency          "
+    "Fur rendering                       "
+    "Ray casted shadows                  ";
+
+void resetButtonTable() {
+  for (int i = 0; i < buttonCount; ++i) {
+    const ButtonStart& s = buttonStarts[i];
+    ButtonRecord& b = buttonTable[i];
+    b.pressed = 0;
+    b.x1 = s.x1;
+    b.y1 = s.y1;
+    b.x2 = s.x2;
+    b.y2 = s.y2;
+    std::memcpy(b.label, s.label, 10);
+    b.label[10] = 0;
+    b.optionCount = s.optionCount;
+    b.currentOption = s.start;
+    b.optionLabels = s.options;
+    b.id = (uint16_t)(i + 1);
+    b.key1 = s.key1;
+    b.key2 = s.key2;
+  }
+  buttonTable[buttonCount] = {};
+  buttonTable[buttonCount].pressed = 0xFFFF;
+  activeCommand = 0;
+}
+
+uint16_t findButtonByLabel(const char* label) {
+  size_t length = std::strlen(label);
+  while (length > 0 && label[length - 1] == ' ') --length;
+  for (int i = 0; buttonTable[i].pressed != 0xFFFF; ++i) {
+    const char* own = buttonTable[i].label;
+    size_t ownLength = 10;
+    while (ownLength > 0 && own[ownLength - 1] == ' ') --ownLength;
+    if (ownLength == length && std::memcmp(own, label, length) == 0) return buttonTable[i].id;
+  }
+  return 0;
+}
+
+void activateButton(uint16_t id) {
+  ButtonRecord& b = button(id);
+  b.currentOption = (uint8_t)((b.currentOption + 1) % b.optionCount);
+  activeCommand = id;
+}

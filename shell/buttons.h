@@ -1,0 +1,85 @@
+// The command panel's button table: every button is at once a command and a
+// setting (an option list with a current option). Parts read a setting as the
+// current option of the button with a given id.
+#pragma once
+
+#include <cstdint>
+
+struct ButtonRecord {
+  uint16_t pressed;  // 1 from a left press on the button until its activation
+  int16_t x1, y1, x2, y2;  // rectangle in panel coordinates, x1 <= x < x2, y1 <= y < y2
+  char label[11];          // 10 characters padded with spaces, then NUL
+  uint8_t optionCount;     // 255 for plain commands
+  uint8_t currentOption;
+  const char* optionLabels;  // optionCount labels of 5 bytes (4 chars + NUL), or null
+  uint16_t id;               // 1 .. 42
+  uint16_t key1, key2;       // virtual-key codes, 0 = none
+};
+
+constexpr int buttonCount = 42;
+// 42 records in id order, then a terminator whose `pressed` is 0xFFFF.
+extern ButtonRecord buttonTable[buttonCount + 1];
+
+enum ButtonId : uint16_t {
+  buttonRotary = 1,
+  buttonMotionBlur = 2,
+  buttonZoomIn = 3,
+  buttonZoomOut = 4,
+  buttonTexMapping = 5,
+  buttonRandomLight = 6,
+  buttonDrawModel = 7,
+  buttonBumps = 8,
+  buttonTexture = 9,
+  buttonSaveObject = 10,
+  buttonRunStop = 11,
+  buttonCulling = 12,
+  buttonDoDisplace = 13,
+  buttonDoTriangulate = 14,
+  buttonCurrentObject = 15,
+  buttonRandomShadow = 16,
+  buttonEditMesh = 17,
+  buttonSetTargetArea = 18,
+  buttonSetTargetColour = 19,
+  buttonDisplaceFactor = 20,
+  buttonBezierSurface = 21,
+  buttonSetWeldTolerance = 22,
+  buttonBezierEdit = 23,
+  buttonTriangulateScope = 24,
+  buttonSpeed = 25,
+  buttonRemoveUnused = 26,
+  buttonLongPipe = 27,
+  buttonPipeSegments = 28,
+  buttonPipeCurveKind = 29,
+  buttonPipeQuality = 30,
+  buttonPlacementEdit = 31,
+  buttonRemoveRedundant = 32,
+  buttonDrawNormals = 33,
+  buttonNormalCare = 34,
+  buttonRemoveInside = 35,
+  buttonMarkCollided = 36,
+  buttonSearchChunks = 37,
+  buttonSmoothInside = 38,
+  buttonClipFaces = 39,
+  buttonInvertChunk = 40,
+  buttonCropFront = 41,
+  buttonDeleteChunk = 42,
+};
+
+inline ButtonRecord& button(uint16_t id) { return buttonTable[id - 1]; }
+inline int buttonOption(uint16_t id) { return buttonTable[id - 1].currentOption; }
+
+// The render mode is the current option of `dr. model`.
+inline int renderMode() { return buttonTable[buttonDrawModel - 1].currentOption; }
+
+// The 23 render-mode names, 36 characters each, one after another.
+extern const char renderModeNames[23 * 36 + 1];
+
+// Puts every button back to its start option and disarms it.
+void resetButtonTable();
+// Finds a button by its label; trailing spaces are optional. 0 when none.
+uint16_t findButtonByLabel(const char* label);
+
+// Activation: advance the current option cyclically and record the id in
+// activeCommand, for the window procedure to act on.
+extern uint16_t activeCommand;
+void activateButton(uint16_t id);

@@ -1,0 +1,68 @@
+// The frame loop: render, show, pause, serve at most one message, repeat.
+// There is no frame timer; frames follow each other as fast as rendering
+// allows, with a 3 ms pause unless `speed` is "full" or an editing tool is on.
+#include "render/frame_driver.h"
+#include "render/transform.h"
+#include "shell/app.h"
+#include "shell/buttons.h"
+#include "shell/screen.h"
+#include "shell/text.h"
+
+double lastRenderSeconds = 0.0;
+extern int16_t rotateDragVector[2];
+
+namespace {
+
+void rotationStep() {
+  int step = buttonOption(buttonRunStop);  // 0 "stop", 1 "run"
+  const bool pipeEditing = buttonOption(buttonLongPipe) == 1;
+  if (!pipeEditing) {
+    if (buttonOption(buttonEditMesh) != 0) step = 0;
+    switch (buttonOption(buttonRotary)) {
+      case 0: angleY = (angleY + step) & 255; return;
+      case 1: angleX = (angleX + step) & 255; return;
+      case 2: angleZ = (angleZ + step) & 255; return;
+      default: break;
+    }
+  }
+  angleY = rotateDragVector[1] & 255;
+  angleX = rotateDragVector[0] & 255;
+}
+
+}  // namespace
+
+void drawFrame() {
+  if (buttonOption(buttonLongPipe) != 1) {
+    if (renderMode() != 22) {
+      const double start = platformSeconds();
+      renderFrame();
+      lastRenderSeconds = platformSeconds() - start;
+    }
+    drawStatistics();
+  }
+  rotationStep();
+  platformShowImage(frameBuffer, viewWidth, 0, 30, viewWidth, viewHeight);
+  platformShowImage(panelBuffer, 400, viewWidth, 0, 400, 250);
+  platformShowImage(scrollStrip, 20, screenWidth - 30, 0, 20, 250);
+  platformDrawText(10, 10, renderModeNames + 36 * renderMode(), 36);
+  platformPresent();
+}
+
+int frameLoop() {
+  for (;;) {
+    drawFrame();
+    if (buttonOption(buttonEditMesh) == 0 && buttonOption(buttonSpeed) != 1) platformSleep(3);
+    if (scriptIsActive()) scriptStep();
+    PlatformMessage message;
+    if (!platformPeekMessage(&message)) continue;
+    if (message.kind == messageQuit) return (int)message.first;
+    windowProcedure(message.kind, message.first, message.second);
+  }
+}
+
+int runApplication(const StartupOptions& options) {
+  int exitCode = 0;
+  if (startSystem(options, &exitCode)) exitCode = frameLoop();
+  shutdownSystem();
+  return exitCode;
+}

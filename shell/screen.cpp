@@ -1,0 +1,86 @@
+// Screen metrics, per-pixel buffers and fixed images, and the two small
+// shared helpers: fillWords and the system's only pseudo-random generator.
+#include "shell/screen.h"
+
+#include <emmintrin.h>
+
+#include "platform/platform.h"
+
+uint16_t screenWidth = 0;
+uint16_t screenHeight = 0;
+uint16_t viewWidth = 0;
+uint16_t viewHeight = 0;
+int32_t viewCenter[4] = {0, 0, 0, 0};
+int16_t dragClampMin[2] = {6, 6};
+int16_t dragClampMax[2] = {0, 0};
+float targetCornerA[2] = {7.0f, 7.0f};
+float targetCornerB[2] = {0.0f, 0.0f};
+
+uint32_t* frameBuffer = nullptr;
+uint32_t* depthBuffer = nullptr;
+uint32_t* auxDepthBuffer = nullptr;
+uint8_t* shadowMask = nullptr;
+uint8_t* layerCountBuffer = nullptr;
+int32_t* pickBuffer = nullptr;
+uint8_t* areaHandleMask = nullptr;
+uint8_t* pipeCurvePoints = nullptr;
+uint8_t* furMap = nullptr;
+
+alignas(16) uint32_t texture[512 * 512];
+alignas(16) uint32_t shadeMap[512 * 512];
+alignas(16) uint32_t envMap[512 * 512];
+alignas(16) uint8_t bumpMap[512 * 512];
+alignas(16) uint32_t panelBuffer[400 * 450];
+alignas(16) uint32_t scrollStrip[20 * 250];
+alignas(16) uint32_t statusBuffer[500 * 30];
+alignas(16) uint32_t statsBuffer[400 * 140];
+alignas(16) uint32_t placementCanvas[400 * 400];
+
+uint16_t randomSeed = 0xF2A6;
+
+void setScreenMetrics(int desktopWidth, int desktopHeight) {
+  screenWidth = (uint16_t)(desktopWidth & ~1);
+  viewWidth = (uint16_t)((screenWidth - 430) & ~3);
+  viewCenter[0] = viewWidth / 2;
+  screenHeight = (uint16_t)(desktopHeight & ~1);
+  viewHeight = (uint16_t)(screenHeight - 100);
+  viewCenter[1] = viewHeight / 2;
+  dragClampMax[0] = (int16_t)(viewWidth - 6);
+  dragClampMax[1] = (int16_t)(viewHeight - 6);
+  targetCornerA[0] = 7.0f;
+  targetCornerA[1] = 7.0f;
+  targetCornerB[0] = (float)(viewWidth - 7);
+  targetCornerB[1] = (float)(viewHeight - 7);
+}
+
+bool allocateScreenBuffers() {
+  const size_t pixels = (size_t)viewWidth * viewHeight;
+  areaHandleMask = (uint8_t*)pageAlloc(pixels / 4 + 200);
+  furMap = (uint8_t*)pageAlloc(0x241999);
+  layerCountBuffer = (uint8_t*)pageAlloc(pixels + 16);
+  auxDepthBuffer = (uint32_t*)pageAlloc(pixels * 4 + 16);
+  depthBuffer = (uint32_t*)pageAlloc(pixels * 16 + 16);
+  pickBuffer = (int32_t*)pageAlloc(pixels * 4 + 16);
+  shadowMask = (uint8_t*)pageAlloc(pixels * 4 + 16);
+  pipeCurvePoints = (uint8_t*)pageAlloc(0x60000);
+  frameBuffer = (uint32_t*)pageAlloc(pixels * 4 + 16);
+  return areaHandleMask && furMap && layerCountBuffer && auxDepthBuffer && depthBuffer && pickBuffer &&
+         shadowMask && pipeCurvePoints && frameBuffer;
+}
+
+void fillWords(void* destination, size_t count, uint32_t value) {
+  uint32_t* p = static_cast<uint32_t*>(destination);
+  const __m128i v = _mm_set1_epi32((int)value);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) _mm_storeu_si128((__m128i*)(p + i), v);
+  for (; i < count; ++i) p[i] = value;
+}
+
+int16_t nextRandom(int16_t lo, int16_t hi) {
+  uint16_t s = (uint16_t)(randomSeed + 0x9248);
+  s = (uint16_t)((s >> 3) | (s << 13));
+  randomSeed = s;
+  uint16_t d = (uint16_t)(hi - lo);
+  uint16_t offset = (uint16_t)(((uint32_t)d * (uint32_t)s) >> 16);
+  return (int16_t)(uint16_t)(lo + offset);
+}

@@ -1,0 +1,31 @@
+// The statistics block under the command panel: edge, face and vertex
+// counts, and the collided-edge and chunk counts while those analyses are on.
+#include "mesh/mesh_store.h"
+#include "platform/platform.h"
+#include "shell/buttons.h"
+#include "shell/screen.h"
+#include "shell/text.h"
+
+int32_t collidedEdgeCount = 0;
+int32_t chunkCount = 0;
+
+namespace {
+
+void drawPair(int x, int labelY, int countY, const char* label, int32_t count) {
+  char digits[12];
+  drawText(x, labelY, statsBuffer, 400, 140, label);
+  formatDecimal((uint32_t)count, digits);
+  drawText(x, countY, statsBuffer, 400, 140, digits);
+}
+
+}  // namespace
+
+void drawStatistics() {
+  fillWords(statsBuffer, 400 * 140, 0);
+  drawPair(5, 2, 19, "Unique edges:", edgeCount);
+  drawPair(5, 36, 53, "Faces:", faceCount);
+  drawPair(5, 70, 87, "Vertices:", vertexCount);
+  if (buttonOption(buttonMarkCollided) == 1) drawPair(5, 104, 121, "Collided edges:", collidedEdgeCount);
+  if (buttonOption(buttonSearchChunks) == 1) drawPair(200, 0, 18, "Separate chunks count:", chunkCount);
+  platformShowImage(statsBuffer, 400, viewWidth, 252, 400, 140);
+}

@@ -1,0 +1,21 @@
+// The progress line: drawn straight onto the window so it is visible before
+// the long work that follows starts (nothing serves messages meanwhile).
+#include "shell/status.h"
+
+#include "platform/platform.h"
+#include "shell/screen.h"
+#include "shell/text.h"
+
+void showStatus(const char* text) {
+  fillWords(statusBuffer, 500 * 30, 0);
+  drawText(5, 5, statusBuffer, 500, 30, text);
+  platformShowImage(statusBuffer, 500, 5, 5, 500, 30);
+  platformPresent();
+}
+
+void clearStatus() {
+  // One black row shown 30 times over the band above the viewport.
+  static const uint32_t black[4096] = {};
+  const int width = viewWidth < 4096 ? viewWidth : 4096;
+  platformShowImage(black, 0, 0, 0, width, 30);
+}

@@ -1,0 +1,31 @@
+// Text output with the 8 x 16 system font: one bit per pixel, drawn bit by
+// bit in white, transparent background.
+#include "shell/text.h"
+
+#include "platform/platform.h"
+
+void drawText(int x, int y, uint32_t* image, int imageWidth, int imageHeight, const char* text) {
+  for (const unsigned char* c = (const unsigned char*)text; *c; ++c, x += 8) {
+    const uint8_t* glyph = systemFont[*c];
+    for (int r = 0; r < 16; ++r) {
+      const int py = y + r;
+      if (py < 0 || py >= imageHeight) continue;
+      for (int b = 0; b < 8; ++b) {
+        const int px = x + b;
+        if (px < 0 || px >= imageWidth) continue;
+        if (glyph[r] & (0x80 >> b)) image[py * imageWidth + px] = 0xFFFFFF;
+      }
+    }
+  }
+}
+
+void formatDecimal(uint32_t value, char* destination) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = (char)('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = 0; i < n; ++i) destination[i] = digits[n - 1 - i];
+  destination[n] = 0;
+}

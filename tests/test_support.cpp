@@ -1,0 +1,129 @@
+#include "tests/test_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "shell/buttons.h"
+#include "shell/screen.h"
+
+const char* const sourceDir = TAMINEL_SOURCE_DIR;
+const char* const programBaseline = TAMINEL_BINARY;
+const char* const programSse3 = TAMINEL_BINARY_SSE3;
+
+void setUpTestScreen(int desktopWidth, int desktopHeight) {
+  static int allocatedWidth = 0, allocatedHeight = 0;
+  setScreenMetrics(desktopWidth, desktopHeight);
+  if (allocatedWidth != desktopWidth || allocatedHeight != desktopHeight) {
+    // Buffers of an earlier size are simply left behind: tests are short-lived.
+    allocateScreenBuffers();
+    allocatedWidth = desktopWidth;
+    allocatedHeight = desktopHeight;
+  }
+  resetButtonTable();
+}
+
+void installTestMesh(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
+  releaseMeshStore(meshStoreWhole);
+  vertexCount = (int32_t)positions.size();
+  faceCount = (int32_t)faces.size();
+  mergedVertexCount = mergedFaceCount = 0;
+  edgeCount = 0;
+  allocateMeshStore(meshStoreWhole);
+  if (!positions.empty()) std::memcpy(vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
+  if (!faces.empty()) std::memcpy(faceVertices, faces.data(), faces.size() * sizeof(Face));
+}
+
+void makeRandomMesh(uint32_t seed, int vertices, int faceTotal, std::vector<Vec3>* positions,
+                    std::vector<Face>* faces) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> index(0, vertices - 1);
+  positions->resize(vertices);
+  for (Vec3& p : *positions) p = {coordinate(random), coordinate(random), coordinate(random)};
+  faces->resize(faceTotal);
+  for (int f = 0; f < faceTotal; ++f) {
+    int kind = (int)(random() % 20);
+    Face face{index(random), index(random), index(random)};
+    if (kind == 0) face = {0, 0, 0};
+    if (kind == 1) face.b = face.a;
+    (*faces)[f] = face;
+  }
+}
+
+void makeSphere(int faceTarget, std::vector<Vec3>* positions, std::vector<Face>* faces) {
+  int rings = std::max(3, (int)std::sqrt(faceTarget / 4.0));
+  int segments = std::max(3, faceTarget / (2 * rings));
+  positions->clear();
+  faces->clear();
+  for (int r = 0; r <= rings; ++r) {
+    double theta = M_PI * r / rings;
+    for (int s = 0; s < segments; ++s) {
+      double phi = 2.0 * M_PI * s / segments;
+      positions->push_back({(float)(std::sin(theta) * std::cos(phi)), (float)std::cos(theta),
+                            (float)(std::sin(theta) * std::sin(phi))});
+    }
+  }
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      int a = r * segments + s, b = r * segments + (s + 1) % segments;
+      int c = a + segments, d = b + segments;
+      faces->push_back({a, c, b});
+      faces->push_back({b, c, d});
+    }
+  }
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& script) {
+  std::string dir = makeTempDir("run");
+  std::string scriptPath = dir + "/script.txt", outPath = dir + "/out.txt", errPath = dir + "/err.txt";
+  writeFileBytes(scriptPath, script);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    freopen(scriptPath.c_str(), "r", stdin);
+    freopen(outPath.c_str(), "w", stdout);
+    freopen(errPath.c_str(), "w", stderr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ProgramRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = readFileBytes(outPath);
+  run.err = readFileBytes(errPath);
+  return run;
+}
+
+std::string makeTempDir(const std::string& name) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/taminel-" + name + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  char* made = mkdtemp(buffer.data());
+  return made ? std::string(made) : std::string();
+}
+
+std::string readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
