@@ -53,9 +53,9 @@ struct WalkTotals {
   int32_t faces = 0;
 };
 
-// Walks the image up to `end` (<= its size). With non-null destinations the
-// records are copied as they are found.
-WalkEnd walkChunks(const uint8_t* data, size_t end, Vec3* positions, Face* faces, WalkTotals* totals) {
+// Walks the image up to `end` (<= its size). With `copy` set the records are
+// copied to the destinations as they are found.
+WalkEnd walkChunks(const uint8_t* data, size_t end, bool copy, Vec3* positions, Face* faces, WalkTotals* totals) {
   size_t editor = findChunk(data, headerBytes, end, editorChunkId);
   if (editor == notFound) return WalkEnd::finished;
   size_t position = editor + headerBytes;
@@ -98,8 +98,8 @@ WalkEnd walkChunks(const uint8_t* data, size_t end, Vec3* positions, Face* faces
         m > (uint32_t)(std::numeric_limits<int32_t>::max() - totals->faces))
       return WalkEnd::rejected;
 
-    if (positions != nullptr) {
-      std::memcpy(positions + totals->vertices, data + vertexRecords, n * vertexRecordBytes);
+    if (copy) {
+      if (n > 0) std::memcpy(positions + totals->vertices, data + vertexRecords, n * vertexRecordBytes);
       Face* out = faces + totals->faces;
       int32_t base = totals->vertices;
       for (uint32_t f = 0; f < m; f++) {
@@ -119,7 +119,7 @@ Mesh3dsCounts scan3dsCounts(const uint8_t* data, size_t size) {
   Mesh3dsCounts rejected{false, 0, 0};
   if (size < headerBytes || read16(data) != mainChunkId || read32(data + 2) != size) return rejected;
   WalkTotals totals;
-  if (walkChunks(data, size, nullptr, nullptr, &totals) == WalkEnd::rejected) return rejected;
+  if (walkChunks(data, size, false, nullptr, nullptr, &totals) == WalkEnd::rejected) return rejected;
   return Mesh3dsCounts{true, totals.vertices, totals.faces};
 }
 
@@ -128,6 +128,6 @@ Mesh3dsRead read3dsMesh(const uint8_t* data, size_t size, Vec3* positions, Face*
   size_t end = read32(data + 2);
   if (end > size) end = size;
   WalkTotals totals;
-  walkChunks(data, end, positions, faces, &totals);
+  walkChunks(data, end, true, positions, faces, &totals);
   return Mesh3dsRead{totals.vertices, totals.faces};
 }

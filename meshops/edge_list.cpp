@@ -5,34 +5,67 @@
 //
 // Method: each edge becomes one integer key (lower - m) << bits |
 // (higher - m), where m is the smallest index used and bits the width of the
-// index span, so a key takes only 2 x bits bits. The keys are sorted by a
-// least-significant-digit radix sort with digits of at most 11 bits, which
-// is linear in the number of
-// edges whatever the order of the faces, and then compacted.
+// index span, so a key takes only 2 x bits bits and sorting keys sorts edges.
+// 1. Bucket: the keys are counted by their top digit (at most 10 bits) and
+//    written straight into their bucket of the final array; one pass over the
+//    faces for each, in any face order.
+// 2. Sort: each bucket is sorted on its remaining bits by a most-significant-
+//    digit radix sort through scratch memory, down to runs of at most 32 keys
+//    that an insertion sort finishes (a run is typically the few edges of one
+//    lower vertex). Buckets are small enough to stay in the cache.
+// 3. Compact: within its buckets a job drops the repeats (equal keys share a
+//    bucket) and turns keys into records in place (both are 8 bytes); the
+//    jobs' runs are then moved together and the rest of the array cleared, so
+//    it is handed on like fresh page memory.
+// With many faces each step runs on four workers (faces split into quarters
+// for step 1, buckets into runs of about a quarter of the keys for steps 2
+// and 3). Linear in the number of faces for any face order, and the same
+// result for any split.
 //
-// Memory: the final array (capacity edgeListBytes(faceCount)) is allocated
-// first and serves as one of the two sort buffers; the previous edgeList is the
-// other one when it holds 3 x faceCount records, otherwise a temporary array
-// of that size is taken. Keys and records are both 8 bytes, so the compaction
-// runs in place in the final array. When an allocation fails the message
-// "Memory fail." is shown and edgeList is left as it was.
+// Memory: the final array (capacity edgeListBytes(faceCount)) plus scratch
+// for the largest bucket of each job, at most 3 x faceCount keys in all. The
+// final array is allocated before anything is touched: if it cannot be had,
+// "Memory fail." is shown and edgeList is left as it was. Without scratch
+// memory a bucket is sorted in place by a comparison sort instead (same
+// result, slower).
+#include <algorithm>
 #include <cstring>
 
 #include "mesh/mesh_store.h"
 #include "meshops/edge_list.h"
 #include "platform/platform.h"
 #include "shell/status.h"
+#include "shell/worker_fanout.h"
 
 namespace {
 
+constexpr int maxTopBits = 10;
+constexpr int maxBuckets = 1 << maxTopBits;
 constexpr int maxDigitBits = 11;
-constexpr int maxPasses = 6;  // 64 key bits at most
-size_t digitCounts[maxPasses][1 << maxDigitBits];
+constexpr size_t insertionSortLimit = 32;
+constexpr int maxJobs = 4;
+// From this many faces the steps run on four workers.
+constexpr int32_t workerFaceThreshold = 16384;
 
 struct IndexSpan {
   int32_t smallest;
   int bits;  // width of largest - smallest
 };
+
+// The build in progress, shared with the jobs.
+struct EdgeBuild {
+  IndexSpan span;
+  uint64_t* keys;
+  int restBits;  // key bits below the top digit
+  uint32_t bucketCount;
+  int jobCount;
+  size_t bucketStart[maxBuckets + 1];
+  size_t jobCursor[maxJobs][maxBuckets];  // per job: bucket counts, then write positions
+  uint32_t jobFirstBucket[maxJobs + 1];
+  uint64_t* jobScratch[maxJobs];
+  size_t jobDistinct[maxJobs];
+};
+EdgeBuild build;
 
 IndexSpan findIndexSpan(const int32_t* indices, size_t count) {
   int32_t smallest = count ? indices[0] : 0;
@@ -48,17 +81,6 @@ IndexSpan findIndexSpan(const int32_t* indices, size_t count) {
   return {smallest, bits};
 }
 
-struct DigitPlan {
-  int passes;
-  int digitBits;
-};
-
-DigitPlan planDigits(int keyBits) {
-  if (keyBits == 0) return {0, 0};
-  int passes = (keyBits + maxDigitBits - 1) / maxDigitBits;
-  return {passes, (keyBits + passes - 1) / passes};
-}
-
 inline uint64_t edgeKey(int32_t p, int32_t q, const IndexSpan& span) {
   int32_t lower = p < q ? p : q;
   int32_t higher = p < q ? q : p;
@@ -66,57 +88,161 @@ inline uint64_t edgeKey(int32_t p, int32_t q, const IndexSpan& span) {
          (uint64_t)((uint32_t)higher - (uint32_t)span.smallest);
 }
 
-// Writes the 3 x faceCount keys into out and counts every digit.
-void spreadKeys(uint64_t* out, const IndexSpan& span, const DigitPlan& plan) {
-  memset(digitCounts, 0, sizeof digitCounts);
-  const uint64_t mask = ((uint64_t)1 << plan.digitBits) - 1;
-  const Face* faces = faceVertices;
-  int32_t count = faceCount;
-  for (int32_t f = 0; f < count; ++f) {
-    Face face = faces[f];
-    uint64_t keys[3] = {edgeKey(face.a, face.b, span), edgeKey(face.b, face.c, span),
-                        edgeKey(face.c, face.a, span)};
-    for (uint64_t key : keys) {
-      *out++ = key;
-      for (int d = 0; d < plan.passes; ++d) ++digitCounts[d][(key >> (d * plan.digitBits)) & mask];
+void jobFaces(int job, int32_t* first, int32_t* end) {
+  int32_t share = faceCount / build.jobCount;
+  *first = job * share;
+  *end = job == build.jobCount - 1 ? faceCount : (job + 1) * share;
+}
+
+// ---------------------------------------------------------------- step 1
+
+void countJob(int job) {
+  size_t* counts = build.jobCursor[job];
+  memset(counts, 0, sizeof build.jobCursor[job]);
+  const IndexSpan span = build.span;
+  const int shift = build.restBits;
+  int32_t first, end;
+  jobFaces(job, &first, &end);
+  for (int32_t f = first; f < end; ++f) {
+    Face face = faceVertices[f];
+    ++counts[edgeKey(face.a, face.b, span) >> shift];
+    ++counts[edgeKey(face.b, face.c, span) >> shift];
+    ++counts[edgeKey(face.c, face.a, span) >> shift];
+  }
+}
+
+void spreadJob(int job) {
+  size_t* cursor = build.jobCursor[job];
+  uint64_t* keys = build.keys;
+  const IndexSpan span = build.span;
+  const int shift = build.restBits;
+  int32_t first, end;
+  jobFaces(job, &first, &end);
+  for (int32_t f = first; f < end; ++f) {
+    Face face = faceVertices[f];
+    uint64_t k0 = edgeKey(face.a, face.b, span);
+    uint64_t k1 = edgeKey(face.b, face.c, span);
+    uint64_t k2 = edgeKey(face.c, face.a, span);
+    keys[cursor[k0 >> shift]++] = k0;
+    keys[cursor[k1 >> shift]++] = k1;
+    keys[cursor[k2 >> shift]++] = k2;
+  }
+}
+
+// Bucket starts, and each job's first write position in every bucket (the
+// jobs' keys of one bucket follow each other in job order).
+void placeBuckets() {
+  size_t running = 0;
+  for (uint32_t b = 0; b < build.bucketCount; ++b) {
+    build.bucketStart[b] = running;
+    for (int job = 0; job < build.jobCount; ++job) {
+      size_t n = build.jobCursor[job][b];
+      build.jobCursor[job][b] = running;
+      running += n;
     }
   }
+  build.bucketStart[build.bucketCount] = running;
 }
 
-// One stable counting-sort pass on digit d.
-void scatterByDigit(const uint64_t* in, uint64_t* out, size_t count, int d, const DigitPlan& plan) {
-  size_t* offsets = digitCounts[d];
-  size_t buckets = (size_t)1 << plan.digitBits;
-  size_t running = 0;
-  for (size_t i = 0; i < buckets; ++i) {
-    size_t n = offsets[i];
-    offsets[i] = running;
-    running += n;
-  }
-  const int shift = d * plan.digitBits;
-  const uint64_t mask = buckets - 1;
-  for (size_t i = 0; i < count; ++i) {
-    uint64_t key = in[i];
-    out[offsets[(key >> shift) & mask]++] = key;
-  }
-}
+// ---------------------------------------------------------------- step 2
 
-// Replaces the sorted keys by the distinct edge records, in place; returns
-// their number.
-size_t compactKeys(uint64_t* keys, size_t count, const IndexSpan& span) {
-  const uint64_t higherMask = ((uint64_t)1 << span.bits) - 1;
-  size_t written = 0;
-  uint64_t previous = 0;
-  for (size_t i = 0; i < count; ++i) {
+void insertionSort(uint64_t* keys, size_t count) {
+  for (size_t i = 1; i < count; ++i) {
     uint64_t key = keys[i];
-    if (i && key == previous) continue;
-    previous = key;
-    uint32_t lower = (uint32_t)(key >> span.bits) + (uint32_t)span.smallest;
-    uint32_t higher = (uint32_t)(key & higherMask) + (uint32_t)span.smallest;
-    // The bytes of an Edge record: lower in the low half, higher in the high half.
-    keys[written++] = (uint64_t)higher << 32 | lower;
+    size_t j = i;
+    for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+    keys[j] = key;
   }
-  return written;
+}
+
+int floorLog2(size_t n) {
+  int log = 0;
+  while (n >>= 1) ++log;
+  return log;
+}
+
+// Sorts count keys whose bits above the low `bits` are all equal; scratch
+// holds count keys (or is null).
+void sortKeys(uint64_t* keys, size_t count, int bits, uint64_t* scratch) {
+  while (count > insertionSortLimit && bits > 0) {
+    if (!scratch) {
+      std::sort(keys, keys + count);
+      return;
+    }
+    // About four keys per digit value, so the runs below come out short.
+    const int digitBits = std::min(bits, std::clamp(floorLog2(count) - 2, 1, maxDigitBits));
+    const int shift = bits - digitBits;
+    const size_t digits = (size_t)1 << digitBits;
+    const uint64_t mask = digits - 1;
+    size_t start[(1 << maxDigitBits) + 1];
+    memset(start, 0, (digits + 1) * sizeof(size_t));
+    for (size_t i = 0; i < count; ++i) ++start[((keys[i] >> shift) & mask) + 1];
+    if (start[((keys[0] >> shift) & mask) + 1] == count) {
+      bits = shift;  // one digit value only: nothing moves
+      continue;
+    }
+    for (size_t d = 0; d < digits; ++d) start[d + 1] += start[d];
+    size_t cursor[1 << maxDigitBits];
+    memcpy(cursor, start, digits * sizeof(size_t));
+    for (size_t i = 0; i < count; ++i) scratch[cursor[(keys[i] >> shift) & mask]++] = keys[i];
+    memcpy(keys, scratch, count * sizeof(uint64_t));
+    for (size_t d = 0; d < digits; ++d)
+      sortKeys(keys + start[d], start[d + 1] - start[d], shift, scratch + start[d]);
+    return;
+  }
+  if (bits > 0) insertionSort(keys, count);
+}
+
+// ---------------------------------------------------------------- steps 2, 3
+
+void sortAndCompactJob(int job) {
+  const size_t* start = build.bucketStart;
+  const uint32_t firstBucket = build.jobFirstBucket[job], endBucket = build.jobFirstBucket[job + 1];
+  uint64_t* keys = build.keys;
+  const IndexSpan span = build.span;
+  const uint64_t higherMask = ((uint64_t)1 << span.bits) - 1;
+  size_t written = start[firstBucket];
+  bool any = false;
+  uint64_t previous = 0;
+  for (uint32_t b = firstBucket; b < endBucket; ++b) {
+    sortKeys(keys + start[b], start[b + 1] - start[b], build.restBits, build.jobScratch[job]);
+    // Records are written at or before the key being read.
+    for (size_t i = start[b]; i < start[b + 1]; ++i) {
+      uint64_t key = keys[i];
+      if (any && key == previous) continue;
+      any = true;
+      previous = key;
+      uint32_t lower = (uint32_t)(key >> span.bits) + (uint32_t)span.smallest;
+      uint32_t higher = (uint32_t)(key & higherMask) + (uint32_t)span.smallest;
+      // The bytes of an Edge record: lower in the low half, higher in the high half.
+      keys[written++] = (uint64_t)higher << 32 | lower;
+    }
+  }
+  build.jobDistinct[job] = written - start[firstBucket];
+}
+
+// Splits the buckets into runs of about equal key counts, one per job, with
+// scratch for each job's largest bucket.
+void splitBuckets(size_t largest[maxJobs]) {
+  const size_t* start = build.bucketStart;
+  const size_t total = start[build.bucketCount];
+  uint32_t b = 0;
+  for (int job = 0; job < build.jobCount; ++job) {
+    bool last = job == build.jobCount - 1;
+    size_t until = total / build.jobCount * (job + 1);
+    build.jobFirstBucket[job] = b;
+    largest[job] = 0;
+    for (; b < build.bucketCount && (last || start[b + 1] <= until); ++b)
+      largest[job] = std::max(largest[job], start[b + 1] - start[b]);
+  }
+  build.jobFirstBucket[build.jobCount] = build.bucketCount;
+}
+
+void runJobs(void (*job)(int)) {
+  if (build.jobCount == 1)
+    job(0);
+  else
+    runOnWorkers(job, build.jobCount);
 }
 
 }  // namespace
@@ -132,44 +258,42 @@ int32_t buildEdgeList() {
     return edgeCount;
   }
 
-  IndexSpan span = findIndexSpan(reinterpret_cast<const int32_t*>(faceVertices), keyCount);
-  DigitPlan plan = planDigits(2 * span.bits);
+  build.span = findIndexSpan(reinterpret_cast<const int32_t*>(faceVertices), keyCount);
+  const int keyBits = 2 * build.span.bits;
+  const int topBits = std::min(keyBits, maxTopBits);
+  build.keys = fresh;
+  build.restBits = keyBits - topBits;
+  build.bucketCount = (uint32_t)1 << topBits;
+  build.jobCount = faceCount >= workerFaceThreshold ? maxJobs : 1;
 
-  uint64_t* scratch = nullptr;
-  size_t scratchBytes = 0;  // non-zero when scratch is a temporary of our own
-  if (plan.passes > 0) {
-    if (edgeList && edgeListCapacity >= keyCount * sizeof(uint64_t)) {
-      scratch = reinterpret_cast<uint64_t*>(edgeList);
-    } else {
-      scratchBytes = keyCount * sizeof(uint64_t);
-      scratch = static_cast<uint64_t*>(pageAlloc(scratchBytes));
-      if (!scratch) {
-        platformMessageBox("Memory fail.");
-        pageFree(fresh, freshBytes);
-        clearStatus();
-        return edgeCount;
-      }
-    }
+  runJobs(countJob);
+  placeBuckets();
+  runJobs(spreadJob);
+
+  size_t largest[maxJobs];
+  splitBuckets(largest);
+  size_t scratchKeys = 0;
+  if (build.restBits > 0)
+    for (int job = 0; job < build.jobCount; ++job) scratchKeys += largest[job];
+  const size_t scratchBytes = scratchKeys * sizeof(uint64_t);
+  uint64_t* scratch = scratchKeys ? static_cast<uint64_t*>(pageAlloc(scratchBytes)) : nullptr;
+  for (size_t job = 0, offset = 0; job < (size_t)build.jobCount; offset += largest[job], ++job)
+    build.jobScratch[job] = scratch ? scratch + offset : nullptr;
+  runJobs(sortAndCompactJob);
+  if (scratch) pageFree(scratch, scratchBytes);
+
+  size_t distinct = 0;
+  for (int job = 0; job < build.jobCount; ++job) {
+    const uint64_t* run = fresh + build.bucketStart[build.jobFirstBucket[job]];
+    if (run != fresh + distinct) memmove(fresh + distinct, run, build.jobDistinct[job] * sizeof(uint64_t));
+    distinct += build.jobDistinct[job];
   }
-
-  // Spread into the buffer from which an even or odd number of passes ends
-  // in fresh.
-  uint64_t* in = plan.passes % 2 == 0 ? fresh : scratch;
-  spreadKeys(in, span, plan);
-  for (int d = 0; d < plan.passes; ++d) {
-    uint64_t* out = in == fresh ? scratch : fresh;
-    scatterByDigit(in, out, keyCount, d, plan);
-    in = out;
-  }
-
-  size_t distinct = compactKeys(fresh, keyCount, span);
-  // The array is handed on as fresh page memory: zero after the last record.
   memset(fresh + distinct, 0, (keyCount - distinct) * sizeof(uint64_t));
 
-  if (scratchBytes) pageFree(scratch, scratchBytes);
   if (edgeList) pageFree(edgeList, edgeListCapacity);
   edgeList = reinterpret_cast<Edge*>(fresh);
   edgeListCapacity = freshBytes;
+  build.keys = nullptr;
   clearStatus();
   return (int32_t)distinct;
 }

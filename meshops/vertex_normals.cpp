@@ -20,6 +20,8 @@
 // The accumulators come from page memory; if that cannot be had, the job
 // works through its range in blocks held in a small static buffer, one pass
 // over the faces per block (slower, same result).
+#include <cstring>
+
 #include "mesh/mesh_store.h"
 #include "meshops/normals.h"
 #include "meshops/normals_common.h"
@@ -88,6 +90,10 @@ void computeVertexNormals(int jobIndex) {
   size_t bytes = (size_t)span * sizeof(NormalSum);
   NormalSum* sums = static_cast<NormalSum*>(pageAlloc(bytes));
   if (sums) {
+    // Fresh pages written before they are read: a read first would map the
+    // shared zero page and make the first add a copy-on-write fault with a
+    // TLB flush on every processor running a worker.
+    memset(sums, 0, bytes);
     accumulateSums(first, span, sums);
     finishNormals(first, span, sums);
     pageFree(sums, bytes);

@@ -59,6 +59,12 @@ bool platformPeekMessage(PlatformMessage* message) {
   return takeQueuedMessage(message);
 }
 
+bool platformMessagePending() {
+  pumpAndPresent();
+  std::lock_guard<std::mutex> hold(queueLock);
+  return !messageQueue.empty();
+}
+
 // Headless, only another thread's post can end the wait; the SDL backend
 // waits for window events in short slices so posts are seen too.
 void platformWaitMessage(PlatformMessage* message) {

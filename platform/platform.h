@@ -133,6 +133,11 @@ void platformMessageBox(const char* text);
 // Modal open-file chooser. `path` (capacity 260) holds the remembered path on
 // entry and the chosen one on success. `filters` is a list of
 // (shown text, pattern) pairs ending with a null text. Returns false on cancel.
+// With the SDL backend it is drawn over the client area, serves paint
+// messages itself while open, puts the client area back and asks for a
+// repaint when it closes; a destroy or quit message cancels it and is posted
+// again for the caller. A chosen path that does not fit `capacity` is refused
+// with the message "Path too long." and the chooser stays open.
 struct FileFilter {
   const char* shown;
   const char* pattern;
@@ -160,9 +165,11 @@ void pageAllocFailAfter(int n);
 
 // ---------------------------------------------------------------- files
 
-// Reads a whole regular file into page memory (with 16 spare zero bytes).
-// False when it cannot be opened, is not a regular file or cannot be read
-// whole; *data is then nullptr.
+// Reads a whole regular file into page memory (with 16 spare zero bytes);
+// release it with pageFree(*data, *size + 16). False when it cannot be
+// opened, is not a regular file, cannot be read whole, or turns out shorter
+// or longer than its size at open (it changed while read); *data is then
+// nullptr.
 bool readWholeFile(const char* path, uint8_t** data, size_t* size);
 // Writes a whole file atomically: a temporary file in the same directory,
 // renamed over the target. False on any failure (the target is untouched).

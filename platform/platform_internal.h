@@ -30,6 +30,9 @@ void queueInputMessage(const PlatformMessage& message);
 bool takeQueuedMessage(PlatformMessage* message);
 void clearMessageQueue();
 
+// Drops the chooser answers still queued (at shutdown).
+void clearChooserAnswers();
+
 // SDL backend (sdl_window.cpp).
 bool sdlInit(const PlatformOptions& options, int* desktopWidth, int* desktopHeight);
 bool sdlCreateWindow(const char* title, int clientWidth, int clientHeight);

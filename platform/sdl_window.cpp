@@ -63,12 +63,12 @@ uint32_t virtualKey(SDL_Keycode key) {
 }
 
 uint32_t keyModifiers(Uint16 mod) {
-  return ((mod & KMOD_SHIFT) ? keyModShift : 0) | ((mod & KMOD_CTRL) ? keyModCtrl : 0);
+  return ((mod & KMOD_SHIFT) ? (uint32_t)keyModShift : 0u) | ((mod & KMOD_CTRL) ? (uint32_t)keyModCtrl : 0u);
 }
 
 uint32_t mouseState() {
   SDL_Keymod mod = SDL_GetModState();
-  return mouseButtons | ((mod & KMOD_SHIFT) ? mouseShift : 0) | ((mod & KMOD_CTRL) ? mouseCtrl : 0);
+  return mouseButtons | ((mod & KMOD_SHIFT) ? (uint32_t)mouseShift : 0u) | ((mod & KMOD_CTRL) ? (uint32_t)mouseCtrl : 0u);
 }
 
 void postDestroyOnce() {
@@ -97,7 +97,8 @@ void queueText(const char* text) {
 }
 
 void queueMouseButton(const SDL_MouseButtonEvent& event, bool down) {
-  uint32_t bit = event.button == SDL_BUTTON_LEFT ? mouseLeftButton : event.button == SDL_BUTTON_RIGHT ? mouseRightButton : 0;
+  uint32_t bit = event.button == SDL_BUTTON_LEFT ? (uint32_t)mouseLeftButton
+                 : event.button == SDL_BUTTON_RIGHT ? (uint32_t)mouseRightButton : 0u;
   if (!bit) return;
   if (down) mouseButtons |= bit;
   else mouseButtons &= ~bit;

@@ -46,6 +46,7 @@ void platformDestroyWindow() {
 void platformShutdown() {
   platformDestroyWindow();
   clearMessageQueue();
+  clearChooserAnswers();
   if (!headlessMode) sdlShutdown();
 }
 

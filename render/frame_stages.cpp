@@ -2,7 +2,6 @@
 // nothing; each moves to its own file with its mode.
 #include "render/frame_stages.h"
 
-void drawSpotLightScene() {}
 void prepareDepthPeeling() {}
 void finishDepthPeeling() {}
 void drawDepthPrePass(int) {}

@@ -1,27 +1,195 @@
-// Raster dispatch: works out the calling worker's region and hands every
-// face, edge or vertex to the current render mode's rasterizer.
+// Raster dispatch: works out the calling worker's screen region and hands
+// every face, edge or vertex to the current render mode's rasterizer.
+//
+// Every worker walks the whole mesh; the work is split by screen area only
+// (two row bands for modes 0-8, quadrants for modes 15-22), so workers never
+// write the same pixel. Per face: culling (when on, a face whose view normal
+// z has a clear sign bit is skipped, so z = +0 is culled and z = -0 drawn),
+// the corners as ScreenPoints and depth words, a band test on the corner rows
+// (the rasterizers' own acceptance, done before the mode's attributes are
+// looked up), then the mode's attributes and its rasterizer.
 #include "render/raster_dispatch.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "mesh/mesh_store.h"
+#include "render/advanced/draw_line.h"
+#include "render/raster_common.h"
+#include "render/rasterizers.h"
 #include "shell/buttons.h"
 #include "shell/screen.h"
 
 namespace {
 
-// Nodes: every vertex inside the viewport becomes a white pixel.
-void drawNodes() {
-  const int w = viewWidth, h = viewHeight;
-  for (int32_t i = 0; i < vertexCount; ++i) {
-    int16_t x = (int16_t)lrintf(viewVertexPositions[i].x);
-    int16_t y = (int16_t)lrintf(viewVertexPositions[i].y);
-    if (x >= 0 && x < w && y >= 0 && y < h) frameBuffer[y * w + x] = 0x00FFFFFF;
+struct FaceCorners {
+  int32_t vertex[3];
+  ScreenPoint point[3];
+  int16_t depth[3];
+};
+
+inline bool cullingOn() { return buttonOption(buttonCulling) == 0; }  // "on"
+
+inline bool facesAway(int32_t f) {
+  uint32_t bits;
+  std::memcpy(&bits, &viewFaceNormals[f].z, sizeof bits);
+  return (bits & 0x80000000u) == 0;
+}
+
+// The face's corners; false when the face has nothing to draw in the band.
+inline bool loadCorners(int32_t f, const ScreenRegion& region, FaceCorners* c) {
+  const Face& face = faceVertices[f];
+  c->vertex[0] = face.a;
+  c->vertex[1] = face.b;
+  c->vertex[2] = face.c;
+  int32_t top = 32767, bottom = -32768;
+  for (int i = 0; i < 3; ++i) {
+    const Vec3& p = viewVertexPositions[c->vertex[i]];
+    c->point[i] = packScreenPoint(p.x, p.y);
+    c->depth[i] = depthWord(p.z);
+    const int32_t y = screenY(c->point[i]);
+    top = y < top ? y : top;
+    bottom = y > bottom ? y : bottom;
   }
+  return triangleMeetsBand(top, bottom, region.yStart, region.yEnd);
+}
+
+// Face colour of modes 1 and 10: the shade texel of the mean of the corners'
+// view normals (x and y; the sum of three divided by 3 at extended precision,
+// not renormalised), top byte 0xFF.
+inline uint32_t averagedShadeColour(const FaceCorners& c) {
+  const Vec3& n0 = viewVertexNormals[c.vertex[0]];
+  const Vec3& n1 = viewVertexNormals[c.vertex[1]];
+  const Vec3& n2 = viewVertexNormals[c.vertex[2]];
+  const long double x = ((long double)n0.x + n1.x + n2.x) / 3.0L;
+  const long double y = ((long double)n0.y + n1.y + n2.y) / 3.0L;
+  const uint32_t u = (uint32_t)lrintl(x * 255.0L + 255.0L);
+  const uint32_t v = (uint32_t)lrintl(y * 255.0L + 255.0L);
+  return shadeMap[(v * 512u + u) & 0x3FFFFu] | 0xFF000000u;
+}
+
+template <typename Body>
+inline void forEachFace(const ScreenRegion& region, Body body) {
+  const bool cull = cullingOn();
+  FaceCorners c;
+  for (int32_t f = 0; f < faceCount; ++f) {
+    if (cull && facesAway(f)) continue;
+    if (!loadCorners(f, region, &c)) continue;
+    body(c);
+  }
+}
+
+// Mode 1.
+void drawFlatFaces(const ScreenRegion& region) {
+  forEachFace(region, [&](const FaceCorners& c) {
+    drawFlatTriangle(c.point[0], c.point[1], c.point[2], c.depth[0], c.depth[1], c.depth[2], averagedShadeColour(c),
+                     region.yStart, region.yEnd);
+  });
+}
+
+// Mode 2: corner colours from shadeMap by the vertex normals; mode 0: from
+// the point light.
+void drawGouraudFaces(const ScreenRegion& region, bool spotLight) {
+  forEachFace(region, [&](const FaceCorners& c) {
+    GouraudCorner corner[3];
+    for (int i = 0; i < 3; ++i) {
+      corner[i].point = c.point[i];
+      corner[i].depth = c.depth[i];
+      const Vec3& n = viewVertexNormals[c.vertex[i]];
+      if (spotLight) {
+        setSpotLightColour(viewVertexPositions[c.vertex[i]], n, &corner[i]);
+      } else {
+        const uint32_t texel = shadeMap[shadeTexelIndex(n.x, n.y)];
+        corner[i].blue = texel & 0xFF;
+        corner[i].green = (texel >> 8) & 0xFF;
+        corner[i].red = (texel >> 16) & 0xFF;
+      }
+    }
+    drawGouraudTriangle(corner[0], corner[1], corner[2], region.yStart, region.yEnd);
+  });
+}
+
+// Mode 3: envMap by the (u, v) of the vertex normals; mode 5: texture by the
+// vertex texture coordinates.
+void drawTexturedFaces(const ScreenRegion& region, bool environment) {
+  const uint32_t* image = environment ? envMap : texture;
+  forEachFace(region, [&](const FaceCorners& c) {
+    TexturedCorner corner[3];
+    for (int i = 0; i < 3; ++i) {
+      corner[i].point = c.point[i];
+      corner[i].depth = c.depth[i];
+      if (environment) {
+        const Vec3& n = viewVertexNormals[c.vertex[i]];
+        corner[i].texCoords = normalTexCoords(n.x, n.y);
+      } else {
+        corner[i].texCoords = vertexTexCoords[c.vertex[i]];
+      }
+    }
+    drawTexturedTriangle(corner[0], corner[1], corner[2], image, region.yStart, region.yEnd);
+  });
+}
+
+// Mode 14: every vertex inside the viewport becomes a white pixel; no depth
+// test, no culling, no region.
+void drawNodes() {
+  const int32_t w = viewWidth, h = viewHeight;
+  for (int32_t i = 0; i < vertexCount; ++i) {
+    const ScreenPoint p = packScreenPoint(viewVertexPositions[i].x, viewVertexPositions[i].y);
+    const int32_t x = screenX(p), y = screenY(p);
+    if (x >= 0 && x < w && y >= 0 && y < h) frameBuffer[(size_t)y * w + x] = 0x00FFFFFF;
+  }
+}
+
+ScreenRegion bandOf(int workerIndex) {
+  const int16_t half = (int16_t)(viewHeight / 2);
+  return ScreenRegion{(int16_t)(workerIndex * half), (int16_t)((workerIndex + 1) * half), 0, (int16_t)viewWidth};
+}
+
+ScreenRegion quadrantOf(int workerIndex) {
+  const int16_t halfW = (int16_t)(viewWidth / 2), halfH = (int16_t)(viewHeight / 2);
+  const int16_t row = (int16_t)(workerIndex / 2), column = (int16_t)(workerIndex % 2);
+  return ScreenRegion{(int16_t)(row * halfH), (int16_t)((row + 1) * halfH), (int16_t)(column * halfW),
+                      (int16_t)((column + 1) * halfW)};
 }
 
 }  // namespace
 
 void rasterizeRegion(int workerIndex) {
-  if (renderMode() == 14) drawNodes();
+  const int mode = renderMode();
+  switch (mode) {
+    case 0:
+      drawGouraudFaces(bandOf(workerIndex), true);
+      break;
+    case 1:
+      drawFlatFaces(bandOf(workerIndex));
+      break;
+    case 2:
+      drawGouraudFaces(bandOf(workerIndex), false);
+      break;
+    case 3:
+      drawTexturedFaces(bandOf(workerIndex), true);
+      break;
+    case 5:
+      drawTexturedFaces(bandOf(workerIndex), false);
+      break;
+    case 4:  // bump mapping
+    case 6:  // Gouraud shading with texture
+    case 7:  // double texture
+    case 8:  // bump and texture
+      break;
+    case 9:
+    case 11:
+    case 12:
+    case 13:
+      drawLineMode(mode);
+      break;
+    case 10:  // flat shading with a float depth buffer: the whole viewport
+      break;
+    case 14:
+      drawNodes();
+      break;
+    default:  // 15-19, 21, 22: the quadrant of the worker
+      (void)quadrantOf(workerIndex);
+      break;
+  }
 }

@@ -1,5 +1,26 @@
-// Start-up hooks of the renderer; each image generator adds its step here.
+// Start-up hooks of the renderer: the light directions normalised, then the
+// environment and shade maps, the bump map and the striped default texture,
+// in that order (the bump map draws its random heights before anything else
+// uses the generator).
 #include "render/startup_images.h"
 
+#include "render/generated_images.h"
+#include "render/lights.h"
+#include "render/transform.h"
+
 void prepareOneTimeTables() {}
-void prepareLightsAndImages() {}
+
+void prepareLightsAndImages() {
+  for (LightSource& light : lightSources) {
+    Vec3 d{light.direction[0], light.direction[1], light.direction[2]};
+    normalizeVec3(d);
+    light.direction[0] = d.x;
+    light.direction[1] = d.y;
+    light.direction[2] = d.z;
+  }
+  for (PhongLight& light : phongLights) normalizeVec4(light.direction);
+  buildEnvMap();
+  buildShadeMap();
+  buildBumpMap();
+  fillTexturePattern(0);
+}

@@ -44,9 +44,9 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   }
   if (chooseStartupMeshFile() != startupMeshFileRead) return false;
   if (!buildMeshFromFileData()) {
-    // The counting pass accepted the file when it was chosen; what fails here
-    // is the memory (already reported) or an image the reader cannot take.
-    if (vertexPositions) platformMessageBox("Not an 3d object file or read error.");
+    // A 3DS image was checked when it was chosen; what fails here is an ASC
+    // image its reader rejects, or the memory (already reported).
+    platformMessageBox("Not an 3d object file or read error.");
     return false;
   }
   prepareMesh(false);

@@ -3,6 +3,7 @@
 #include "shell/text.h"
 
 #include "platform/platform.h"
+#include "render/advanced/draw_line.h"
 
 void drawText(int x, int y, uint32_t* image, int imageWidth, int imageHeight, const char* text) {
   for (const unsigned char* c = (const unsigned char*)text; *c; ++c, x += 8) {
@@ -28,4 +29,12 @@ void formatDecimal(uint32_t value, char* destination) {
   } while (value != 0);
   for (int i = 0; i < n; ++i) destination[i] = digits[n - 1 - i];
   destination[n] = 0;
+}
+
+void drawRectOutline(int xa, int ya, int xb, int yb, uint32_t colour, uint32_t* image, int imageWidth,
+                     int imageHeight) {
+  drawLine(xa, ya, xb, ya, colour, image, imageWidth, 0, 0, imageWidth, imageHeight);
+  drawLine(xa, ya, xa, yb, colour, image, imageWidth, 0, 0, imageWidth, imageHeight);
+  drawLine(xa, yb, xb, yb, colour, image, imageWidth, 0, 0, imageWidth, imageHeight);
+  drawLine(xb, ya, xb, yb, colour, image, imageWidth, 0, 0, imageWidth, imageHeight);
 }

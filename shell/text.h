@@ -10,6 +10,10 @@
 void drawText(int x, int y, uint32_t* image, int imageWidth, int imageHeight, const char* text);
 // Decimal digits of value, most significant first, then a NUL (at most 11 bytes).
 void formatDecimal(uint32_t value, char* destination);
+// The four sides of the rectangle (xa, ya) .. (xb, yb) with drawLine, in
+// the order top, left, bottom, right; the image's size is the line window.
+void drawRectOutline(int xa, int ya, int xb, int yb, uint32_t colour, uint32_t* image, int imageWidth,
+                     int imageHeight);
 // Redraws the statistics block under the panel and shows it.
 void drawStatistics();
 

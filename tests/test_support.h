@@ -17,7 +17,7 @@ void setUpTestScreen(int desktopWidth = 1366, int desktopHeight = 768);
 void installTestMesh(const std::vector<Vec3>& positions, const std::vector<Face>& faces);
 // A random mesh: positions in [-1, 1], faces with random corners, some
 // degenerate and some deleted (0, 0, 0).
-void makeRandomMesh(uint32_t seed, int vertices, int faces, std::vector<Vec3>* positions, std::vector<Face>* faces);
+void makeRandomMesh(uint32_t seed, int vertices, int faceTotal, std::vector<Vec3>* positions, std::vector<Face>* faces);
 // A closed UV sphere with about the given number of faces.
 void makeSphere(int faceTarget, std::vector<Vec3>* positions, std::vector<Face>* faces);
 

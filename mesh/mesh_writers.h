@@ -1,0 +1,30 @@
+// Writers of the current mesh as last drawn (viewVertexPositions, in face
+// and vertex order, nothing sorted or renumbered) into the working directory.
+// Each builds the whole file image in page memory and writes it at once,
+// through a temporary file renamed over the target, so an existing file is
+// either replaced whole or left as it was.
+//
+// Failures are shown: "Memory fail." when the image cannot be had, and
+// "Cannot write PATH." when the file cannot be written (also for a mesh too
+// large for the format, or a store whose arrays are missing).
+#pragma once
+
+#include <cstddef>
+
+// Writes "object.asc".
+void saveAsc();
+// Writes "object.3ds". Leaves vertexCount and faceCount as they were.
+void save3ds();
+
+// The same into the file at `path`; true when it was written.
+bool saveAscTo(const char* path);
+bool save3dsTo(const char* path);
+
+// Writes a coordinate at `destination`: the truncated integer part of the
+// absolute value, ".", and 1 to 6 truncated fraction digits, the exact digits
+// of the float32, stopping after a digit when the rest of the fraction is 0
+// (2 -> "2.0", 0.1f -> "0.100000", 1/3 -> "0.333333"). When the sign bit is
+// set (also for -0.0) the byte before `destination`, the space in front of
+// the number, becomes "-". A non-finite value is written as 0.0. Writes at
+// most 46 bytes, no terminator; gives the position after the last one.
+char* formatFixed(float value, char* destination);

@@ -1,0 +1,85 @@
+// The line render modes: every edge of edgeList, in order, on the calling
+// thread. End points are the view positions rounded to the nearest integer
+// (ties to even) and saturated to 16 bits.
+//   9  Gouraud line, colours from shadeMap at each end's view normal;
+//   11 textured line over envMap at each end's view normal;
+//   12 textured line over `texture` at vertexTexCoords;
+//   13 drawLine in green.
+// Modes 9 and 13 skip an edge unless both ends lie in the viewport; 11 and 12
+// leave that to the textured line's own test.
+#include <immintrin.h>
+
+#include "mesh/mesh_store.h"
+#include "render/advanced/draw_line.h"
+#include "shell/screen.h"
+
+namespace {
+
+struct RoundedEnd {
+  int16_t x, y, z;
+};
+
+// x, y, z rounded to the nearest integer and saturated to 16 bits.
+RoundedEnd roundEnd(const Vec3& p) {
+  __m128i v = _mm_cvtps_epi32(_mm_setr_ps(p.x, p.y, p.z, 0.0f));
+  v = _mm_packs_epi32(v, v);
+  return {(int16_t)_mm_extract_epi16(v, 0), (int16_t)_mm_extract_epi16(v, 1), (int16_t)_mm_extract_epi16(v, 2)};
+}
+
+bool onScreen(const RoundedEnd& e) { return e.x >= 0 && e.x < viewWidth && e.y >= 0 && e.y < viewHeight; }
+
+// Lighting-image coordinates of a view normal: n.x * 255 + 255 and
+// n.y * 255 + 255, each to the nearest integer.
+void normalTexel(const Vec3& n, uint16_t* u, uint16_t* v) {
+  __m128 scaled = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(n.x, n.y, 0.0f, 0.0f), _mm_set1_ps(255.0f)), _mm_set1_ps(255.0f));
+  __m128i rounded = _mm_cvtps_epi32(scaled);
+  *u = (uint16_t)_mm_cvtsi128_si32(rounded);
+  *v = (uint16_t)_mm_extract_epi16(rounded, 2);
+}
+
+GouraudLineEnd gouraudEnd(int32_t vertex, const RoundedEnd& e) {
+  uint16_t u, v;
+  normalTexel(viewVertexNormals[vertex], &u, &v);
+  uint32_t texel = shadeMap[((uint32_t)v * 512 + u) & 0x3FFFF];
+  GouraudLineEnd end;
+  end.x = e.x;
+  end.y = e.y;
+  end.colour[0] = (float)(texel & 0xFF);
+  end.colour[1] = (float)((texel >> 8) & 0xFF);
+  end.colour[2] = (float)((texel >> 16) & 0xFF);
+  end.colour[3] = 1.0f;
+  end.depth = viewVertexPositions[vertex].z;
+  return end;
+}
+
+TexturedLineEnd texturedEnd(int mode, int32_t vertex, const RoundedEnd& e) {
+  TexturedLineEnd end{e.x, e.y, e.z, 0, 0};
+  if (mode == 11) {
+    normalTexel(viewVertexNormals[vertex], &end.u, &end.v);
+  } else {
+    uint32_t uv = vertexTexCoords[vertex];
+    end.u = (uint16_t)(uv & 0xFFFF);
+    end.v = (uint16_t)(uv >> 16);
+  }
+  return end;
+}
+
+}  // namespace
+
+void drawLineMode(int mode) {
+  const uint32_t* image = mode == 11 ? envMap : texture;
+  for (int32_t i = 0; i < edgeCount; ++i) {
+    int32_t va = edgeList[i].lower, vb = edgeList[i].higher;
+    RoundedEnd a = roundEnd(viewVertexPositions[va]);
+    RoundedEnd b = roundEnd(viewVertexPositions[vb]);
+    if (mode == 11 || mode == 12) {
+      drawTexturedLine(texturedEnd(mode, va, a), texturedEnd(mode, vb, b), image);
+      continue;
+    }
+    if (!onScreen(a) || !onScreen(b)) continue;
+    if (mode == 13)
+      drawLine(a.x, a.y, b.x, b.y, 0x00FF00, frameBuffer, viewWidth, 0, 0, viewWidth, viewHeight);
+    else if (mode == 9)
+      drawGouraudLine(gouraudEnd(va, a), gouraudEnd(vb, b));
+  }
+}

@@ -1,0 +1,130 @@
+// Flat shading: one colour per triangle, with a depth test.
+//
+// Fixed point: 10 fraction bits (value * 1024) for edge x, depth and their
+// steps, in 32-bit integers. An edge's steps are delta * 1024 / dy formed
+// through the truncated reciprocal 65536 / dy and a shift by 6. The corners
+// are sorted by y; the long edge (top to bottom) and the short edge (top to
+// middle, then middle to bottom) give each row's span, rows y0 .. y2 - 1, and
+// a span covers the pixels from its left end up to but excluding its right
+// end. Only the rows of the caller's band are visited; an accumulator reaches
+// a row by the same wrapping 32-bit sums as row-by-row stepping.
+//
+// Spans of four pixels or more are filled in three phases: single pixels up
+// to a 16-byte frame address, groups of four with one vector depth comparison
+// and a masked select, then the rest singly — the same pixels as one at a time.
+#include <immintrin.h>
+
+#include "render/rasterizers.h"
+#include "shell/screen.h"
+
+namespace {
+
+struct FlatCorner {
+  ScreenPoint point;
+  int16_t depth;
+};
+
+struct FlatEdge {
+  int32_t x, depth;          // at the edge's first row
+  int32_t xStep, depthStep;  // per row
+};
+
+FlatEdge makeEdge(const FlatCorner& from, const FlatCorner& to) {
+  FlatEdge e;
+  e.x = screenX(from.point) * 1024;
+  e.depth = from.depth * 1024;
+  e.xStep = e.depthStep = 0;
+  int32_t dy = difference16(screenY(from.point), screenY(to.point));
+  if (dy != 0) {
+    int32_t r = 65536 / dy;
+    e.xStep = wrapMul(r, difference16(screenX(from.point), screenX(to.point))) >> 6;
+    e.depthStep = wrapMul(r, difference16(from.depth, to.depth)) >> 6;
+  }
+  return e;
+}
+
+// Rows [from, to) of the band between edges l and s, which start at row
+// lRow and sRow.
+void fillRows(const FlatEdge& l, int32_t lRow, const FlatEdge& s, int32_t sRow, int32_t from, int32_t to,
+              uint32_t colour, int32_t yStart, int32_t yEnd) {
+  int32_t first, last;
+  clipRowsToBand(from, to, yStart, yEnd, &first, &last);
+  if (first >= last) return;
+  int32_t lx = wrapStep(l.x, first - lRow, l.xStep), lz = wrapStep(l.depth, first - lRow, l.depthStep);
+  int32_t sx = wrapStep(s.x, first - sRow, s.xStep), sz = wrapStep(s.depth, first - sRow, s.depthStep);
+  for (int32_t y = first; y < last; ++y) {
+    drawFlatSpan(lz, sz, lx >> 10, sx >> 10, y, colour, yStart, yEnd);
+    lx = wrapAdd(lx, l.xStep);
+    lz = wrapAdd(lz, l.depthStep);
+    sx = wrapAdd(sx, s.xStep);
+    sz = wrapAdd(sz, s.depthStep);
+  }
+}
+
+inline void flatPixel(uint32_t* frame, uint32_t* depth, int32_t z, uint32_t colour) {
+  if (z < (int32_t)*depth) {
+    *frame = colour;
+    *depth = (uint32_t)z;
+  }
+}
+
+}  // namespace
+
+void drawFlatSpan(int32_t leftDepth, int32_t rightDepth, int32_t leftX, int32_t rightX, int32_t y, uint32_t colour,
+                  int32_t yStart, int32_t yEnd) {
+  if (y < yStart || y >= yEnd) return;
+  if (leftX == rightX) return;
+  int32_t xa = leftX, xb = rightX, za = leftDepth, zb = rightDepth;
+  if (xa > xb) {
+    xa = rightX, xb = leftX;
+    za = rightDepth, zb = leftDepth;
+  }
+  const int32_t w = viewWidth;
+  if (xa >= w || xb <= 0) return;
+  const int32_t dz = (int32_t)((uint32_t)zb - (uint32_t)za) / (xb - xa);
+  if (xa < 0) {
+    za = wrapStep(za, -xa, dz);
+    xa = 0;
+  }
+  if (xb > w) xb = w;
+
+  const size_t row = (size_t)y * (size_t)w;
+  uint32_t* frame = frameBuffer + row + xa;
+  uint32_t* depth = depthBuffer + row + xa;
+  int32_t n = xb - xa, z = za;
+  if (n >= 4) {
+    while (((uintptr_t)frame & 15) != 0) {
+      flatPixel(frame++, depth++, z, colour);
+      z = wrapAdd(z, dz);
+      --n;
+    }
+    const __m128i colourV = _mm_set1_epi32((int32_t)colour);
+    const __m128i step4 = _mm_set1_epi32(wrapMul(dz, 4));
+    __m128i zv = _mm_set_epi32(wrapStep(z, 3, dz), wrapStep(z, 2, dz), wrapAdd(z, dz), z);
+    for (; n >= 4; n -= 4, frame += 4, depth += 4) {
+      __m128i stored = _mm_load_si128((const __m128i*)depth);
+      __m128i nearer = _mm_cmpgt_epi32(stored, zv);
+      __m128i oldColour = _mm_load_si128((const __m128i*)frame);
+      _mm_store_si128((__m128i*)depth, _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, stored)));
+      _mm_store_si128((__m128i*)frame,
+                      _mm_or_si128(_mm_and_si128(nearer, colourV), _mm_andnot_si128(nearer, oldColour)));
+      zv = _mm_add_epi32(zv, step4);
+    }
+    z = _mm_cvtsi128_si32(zv);
+  }
+  for (; n > 0; --n) {
+    flatPixel(frame++, depth++, z, colour);
+    z = wrapAdd(z, dz);
+  }
+}
+
+void drawFlatTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, int16_t zA, int16_t zB, int16_t zC,
+                      uint32_t colour, int32_t yStart, int32_t yEnd) {
+  FlatCorner c0{a, zA}, c1{b, zB}, c2{c, zC};
+  sortCornersByY(c0, c1, c2);
+  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
+  if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
+  const FlatEdge longEdge = makeEdge(c0, c2);
+  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, colour, yStart, yEnd);
+  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, colour, yStart, yEnd);
+}

@@ -1,0 +1,126 @@
+// Gouraud shading: blue, green and red interpolated linearly from the three
+// corners, with a depth test; the edge walk is that of the flat rasterizer.
+//
+// Fixed point: 8 fraction bits (value * 256) for edge x, depth, colours and
+// all steps, 32-bit signed. Edge steps are (32768 / dy) * delta >> 7; span
+// steps are (32768 / width) * delta >> 15 for the depth and >> 7 for the
+// colours. A span starts from the integer end colours (the edges' fractions
+// are dropped); each pixel takes its colour accumulators >> 8, limited to
+// 0..255 by two saturating packs, and the top byte 0.
+#include <immintrin.h>
+
+#include "render/rasterizers.h"
+#include "shell/screen.h"
+
+namespace {
+
+struct GouraudEdge {
+  int32_t x, depth, blue, green, red;
+  int32_t xStep, depthStep, blueStep, greenStep, redStep;
+};
+
+inline int32_t edgeStep(int32_t r, int32_t from, int32_t to) { return wrapMul(r, difference16(from, to)) >> 7; }
+
+GouraudEdge makeEdge(const GouraudCorner& from, const GouraudCorner& to) {
+  GouraudEdge e;
+  e.x = screenX(from.point) * 256;
+  e.depth = from.depth * 256;
+  e.blue = from.blue * 256;
+  e.green = from.green * 256;
+  e.red = from.red * 256;
+  e.xStep = e.depthStep = e.blueStep = e.greenStep = e.redStep = 0;
+  int32_t dy = difference16(screenY(from.point), screenY(to.point));
+  if (dy != 0) {
+    int32_t r = 32768 / dy;
+    e.xStep = edgeStep(r, screenX(from.point), screenX(to.point));
+    e.depthStep = edgeStep(r, from.depth, to.depth);
+    e.blueStep = edgeStep(r, from.blue, to.blue);
+    e.greenStep = edgeStep(r, from.green, to.green);
+    e.redStep = edgeStep(r, from.red, to.red);
+  }
+  return e;
+}
+
+// The edge advanced by k rows.
+GouraudEdge advanced(GouraudEdge e, int32_t k) {
+  e.x = wrapStep(e.x, k, e.xStep);
+  e.depth = wrapStep(e.depth, k, e.depthStep);
+  e.blue = wrapStep(e.blue, k, e.blueStep);
+  e.green = wrapStep(e.green, k, e.greenStep);
+  e.red = wrapStep(e.red, k, e.redStep);
+  return e;
+}
+
+void fillRows(const GouraudEdge& longEdge, int32_t lRow, const GouraudEdge& shortEdge, int32_t sRow, int32_t from,
+              int32_t to, int32_t yStart, int32_t yEnd) {
+  int32_t first, last;
+  clipRowsToBand(from, to, yStart, yEnd, &first, &last);
+  if (first >= last) return;
+  GouraudEdge l = advanced(longEdge, first - lRow), s = advanced(shortEdge, first - sRow);
+  for (int32_t y = first; y < last; ++y) {
+    drawGouraudSpan(l.depth, s.depth, y, l.x >> 8, l.blue >> 8, l.green >> 8, l.red >> 8, s.x >> 8, s.blue >> 8,
+                    s.green >> 8, s.red >> 8, yStart, yEnd);
+    l = advanced(l, 1);
+    s = advanced(s, 1);
+  }
+}
+
+}  // namespace
+
+void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t leftX, int32_t leftBlue,
+                     int32_t leftGreen, int32_t leftRed, int32_t rightX, int32_t rightBlue, int32_t rightGreen,
+                     int32_t rightRed, int32_t yStart, int32_t yEnd) {
+  if (y < yStart || y >= yEnd) return;
+  if (leftX == rightX) return;
+  int32_t xa = leftX, xb = rightX, za = leftDepth, zb = rightDepth;
+  int32_t ca[3] = {leftBlue, leftGreen, leftRed}, cb[3] = {rightBlue, rightGreen, rightRed};
+  if (xa > xb) {
+    xa = rightX, xb = leftX;
+    za = rightDepth, zb = leftDepth;
+    for (int i = 0; i < 3; ++i) {
+      int32_t t = ca[i];
+      ca[i] = cb[i];
+      cb[i] = t;
+    }
+  }
+  const int32_t w = viewWidth;
+  if (xa >= w || xb <= 0) return;
+  const int32_t r = 32768 / (xb - xa);
+  const int32_t dz = wrapMul((int32_t)((uint32_t)zb - (uint32_t)za), r) >> 15;
+  int32_t dc[3];
+  for (int i = 0; i < 3; ++i) dc[i] = wrapMul((int32_t)((uint32_t)cb[i] - (uint32_t)ca[i]), r) >> 7;
+  if (xa <= 0) {
+    const int32_t k = -xa;
+    za = wrapStep(za, k, dz);
+    for (int i = 0; i < 3; ++i) ca[i] = (int16_t)(uint16_t)wrapAdd(ca[i], wrapMul(k, dc[i]) >> 8);
+    xa = 0;
+  }
+  if (xb >= w) xb = w;
+
+  const size_t row = (size_t)y * (size_t)w;
+  uint32_t* frame = frameBuffer + row + xa;
+  uint32_t* depth = depthBuffer + row + xa;
+  __m128i colour = _mm_set_epi32(0, wrapMul(ca[2], 256), wrapMul(ca[1], 256), wrapMul(ca[0], 256));
+  const __m128i step = _mm_set_epi32(0, dc[2], dc[1], dc[0]);
+  int32_t z = za;
+  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+    if (z < (int32_t)*depth) {
+      *depth = (uint32_t)z;
+      __m128i c = _mm_packs_epi32(_mm_srai_epi32(colour, 8), _mm_setzero_si128());
+      *frame = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
+    }
+    z = wrapAdd(z, dz);
+    colour = _mm_add_epi32(colour, step);
+  }
+}
+
+void drawGouraudTriangle(const GouraudCorner& a, const GouraudCorner& b, const GouraudCorner& c, int32_t yStart,
+                         int32_t yEnd) {
+  GouraudCorner c0 = a, c1 = b, c2 = c;
+  sortCornersByY(c0, c1, c2);
+  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
+  if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
+  const GouraudEdge longEdge = makeEdge(c0, c2);
+  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, yStart, yEnd);
+  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, yStart, yEnd);
+}

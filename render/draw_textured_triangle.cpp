@@ -1,0 +1,122 @@
+// Texture and environment mapping: nearest texels of a 512 x 512 image,
+// addressed by texel coordinates interpolated from the corners, with a depth
+// test; the edge walk is that of the flat rasterizer.
+//
+// Fixed point: 8 fraction bits for edge x, u, v, depth and their steps, 32-bit
+// signed. Steps are exact truncating quotients (delta * 256) / dy along the
+// edges and (right - left) / width along a span; u and v keep their fractions
+// from the edges into the spans. A triangle with any corner's u or v outside
+// 0..511 is not drawn. The texel of (u, v) is element
+// ((v >> 8) * 512 + (u >> 8)) AND 0x3FFFF, so every lookup stays in the image.
+#include "render/rasterizers.h"
+#include "shell/screen.h"
+
+namespace {
+
+struct TexturedEdge {
+  int32_t x, u, v, depth;
+  int32_t xStep, uStep, vStep, depthStep;
+};
+
+inline int16_t cornerU(const TexturedCorner& c) { return (int16_t)(c.texCoords & 0xFFFF); }
+inline int16_t cornerV(const TexturedCorner& c) { return (int16_t)(c.texCoords >> 16); }
+
+inline int32_t edgeStep(int32_t dy, int32_t from, int32_t to) { return difference16(from, to) * 256 / dy; }
+
+TexturedEdge makeEdge(const TexturedCorner& from, const TexturedCorner& to) {
+  TexturedEdge e;
+  e.x = screenX(from.point) * 256;
+  e.u = cornerU(from) * 256;
+  e.v = cornerV(from) * 256;
+  e.depth = from.depth * 256;
+  e.xStep = e.uStep = e.vStep = e.depthStep = 0;
+  int32_t dy = difference16(screenY(from.point), screenY(to.point));
+  if (dy != 0) {
+    e.xStep = edgeStep(dy, screenX(from.point), screenX(to.point));
+    e.uStep = edgeStep(dy, cornerU(from), cornerU(to));
+    e.vStep = edgeStep(dy, cornerV(from), cornerV(to));
+    e.depthStep = edgeStep(dy, from.depth, to.depth);
+  }
+  return e;
+}
+
+TexturedEdge advanced(TexturedEdge e, int32_t k) {
+  e.x = wrapStep(e.x, k, e.xStep);
+  e.u = wrapStep(e.u, k, e.uStep);
+  e.v = wrapStep(e.v, k, e.vStep);
+  e.depth = wrapStep(e.depth, k, e.depthStep);
+  return e;
+}
+
+void fillRows(const TexturedEdge& longEdge, int32_t lRow, const TexturedEdge& shortEdge, int32_t sRow, int32_t from,
+              int32_t to, const uint32_t* image, int32_t yStart, int32_t yEnd) {
+  int32_t first, last;
+  clipRowsToBand(from, to, yStart, yEnd, &first, &last);
+  if (first >= last) return;
+  TexturedEdge l = advanced(longEdge, first - lRow), s = advanced(shortEdge, first - sRow);
+  for (int32_t y = first; y < last; ++y) {
+    drawTexturedSpan(l.x >> 8, s.x >> 8, y, image, l.u, l.v, s.u, s.v, s.depth, l.depth, yStart, yEnd);
+    l = advanced(l, 1);
+    s = advanced(s, 1);
+  }
+}
+
+inline bool texCoordsInImage(const TexturedCorner& c) {
+  return cornerU(c) >= 0 && cornerU(c) < 512 && cornerV(c) >= 0 && cornerV(c) < 512;
+}
+
+}  // namespace
+
+void drawTexturedSpan(int32_t leftX, int32_t rightX, int32_t y, const uint32_t* image, int32_t leftU, int32_t leftV,
+                      int32_t rightU, int32_t rightV, int32_t rightDepth, int32_t leftDepth, int32_t yStart,
+                      int32_t yEnd) {
+  if (y < yStart || y >= yEnd) return;
+  if (leftX == rightX) return;
+  int32_t xa = leftX, xb = rightX, ua = leftU, ub = rightU, va = leftV, vb = rightV, za = leftDepth, zb = rightDepth;
+  if (xa > xb) {
+    xa = rightX, xb = leftX;
+    ua = rightU, ub = leftU;
+    va = rightV, vb = leftV;
+    za = rightDepth, zb = leftDepth;
+  }
+  const int32_t w = viewWidth;
+  if (xa >= w || xb <= 0) return;
+  const int32_t width = xb - xa;
+  const int32_t du = (int32_t)((uint32_t)ub - (uint32_t)ua) / width;
+  const int32_t dv = (int32_t)((uint32_t)vb - (uint32_t)va) / width;
+  const int32_t dz = (int32_t)((uint32_t)zb - (uint32_t)za) / width;
+  if (xa <= 0) {
+    const int32_t k = -xa;
+    za = wrapStep(za, k, dz);
+    va = wrapStep(va, k, dv);
+    ua = wrapStep(ua, k, du);
+    xa = 0;
+  }
+  if (xb >= w) xb = w;
+
+  const size_t row = (size_t)y * (size_t)w;
+  uint32_t* frame = frameBuffer + row + xa;
+  uint32_t* depth = depthBuffer + row + xa;
+  int32_t u = ua, v = va, z = za;
+  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+    if (z < (int32_t)*depth) {
+      *frame = image[(((uint32_t)(v >> 8) << 9) + (uint32_t)(u >> 8)) & 0x3FFFFu];
+      *depth = (uint32_t)z;
+    }
+    z = wrapAdd(z, dz);
+    u = wrapAdd(u, du);
+    v = wrapAdd(v, dv);
+  }
+}
+
+void drawTexturedTriangle(const TexturedCorner& a, const TexturedCorner& b, const TexturedCorner& c,
+                          const uint32_t* image, int32_t yStart, int32_t yEnd) {
+  TexturedCorner c0 = a, c1 = b, c2 = c;
+  sortCornersByY(c0, c1, c2);
+  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
+  if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
+  if (!texCoordsInImage(c0) || !texCoordsInImage(c1) || !texCoordsInImage(c2)) return;
+  const TexturedEdge longEdge = makeEdge(c0, c2);
+  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, image, yStart, yEnd);
+  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, image, yStart, yEnd);
+}

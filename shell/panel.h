@@ -1,0 +1,29 @@
+// The command panel's mouse side: buttons armed by a left press and
+// activated by a release over them, and the vertical scroll of the panel
+// window by a drag on free panel space.
+#pragma once
+
+#include <cstdint>
+
+// x1 <= x < x2 and y1 <= y < y2, on signed 16-bit values.
+bool pointInRect(int16_t x, int16_t y, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+// Client positions of a left press, of a cursor move while a scroll drag is
+// active, and of a left release.
+void panelPress(int16_t x, int16_t y);
+void panelMove(int16_t x, int16_t y);
+void panelRelease(int16_t x, int16_t y);
+// The two halves of panelRelease, for the window procedure, which ends the
+// viewport drags between them: end a scroll drag; then activate the armed
+// button under the cursor and redraw the panel.
+void panelEndScrollDrag();
+void panelReleaseButton(int16_t x, int16_t y);
+
+bool scrollDragActive();
+// First panelBuffer row shown in the panel window.
+int scrollOffset();
+// Back to the start state: no drag, offset 0.
+void resetPanelScroll();
+
+// Shows rows scrollOffset .. scrollOffset + 249 of panelBuffer at (viewWidth, 0).
+void showPanelWindow();
