@@ -6,6 +6,8 @@
 // only when everything has been had, so a failure leaves the mesh as it was.
 #include "mesh/mesh_file.h"
 
+#include "mesh/read_asc.h"
+
 #include <cstring>
 #include <limits>
 
@@ -80,15 +82,25 @@ StartupMeshFileResult chooseStartupMeshFile() {
   return startupMeshFileRead;
 }
 
+bool meshBuildOutOfMemory = false;
+
 bool buildMeshFromFileData() {
+  meshBuildOutOfMemory = false;
   if (meshFileData == nullptr) return false;
-  // An ASC image is built by the ASC reader's counting pass, the same whole
-  // allocation and its reading pass; this reader takes 3DS images only.
-  if (meshFileKind != threeDs) return false;
-  Mesh3dsCounts counts;
-  if (!countUsable3ds(meshFileData, meshFileSize, &counts)) return false;
-  vertexCount = counts.vertices;
-  faceCount = counts.faces;
+  int32_t vertices = 0, faces = 0;
+  if (meshFileKind == threeDs) {
+    Mesh3dsCounts counts;
+    if (!countUsable3ds(meshFileData, meshFileSize, &counts)) return false;
+    vertices = counts.vertices;
+    faces = counts.faces;
+  } else {
+    AscCounts counts = scanAscCounts(meshFileData, meshFileSize);
+    if (!counts.accepted || counts.vertices <= 0) return false;
+    vertices = counts.vertices;
+    faces = counts.faces;
+  }
+  vertexCount = vertices;
+  faceCount = faces;
   if (!allocateMeshStore(meshStoreWhole)) {
     // Some arrays are missing: leave an empty mesh rather than counts that
     // point into absent storage.
@@ -96,9 +108,13 @@ bool buildMeshFromFileData() {
     vertexCount = 0;
     faceCount = 0;
     edgeCount = 0;
+    meshBuildOutOfMemory = true;
     return false;
   }
-  read3dsMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
+  if (meshFileKind == threeDs)
+    read3dsMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
+  else
+    readAscMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
   return true;
 }
 

@@ -37,12 +37,15 @@ enum StartupMeshFileResult {
 // success asks for a repaint.
 StartupMeshFileResult chooseStartupMeshFile();
 
-// Builds the current mesh from meshFileData: the counting pass sets
+// Builds the current mesh from meshFileData (3DS or ASC): the counting pass sets
 // vertexCount and faceCount, a whole allocateMeshStore, then the reading pass
 // into vertexPositions and faceVertices; prepareMesh is the caller's. False
 // when the image is rejected (the mesh is then untouched) or the store cannot
 // be allocated (the mesh is then empty: store released, counts 0).
 bool buildMeshFromFileData();
+// Set by buildMeshFromFileData when it failed for want of memory (the
+// message has been shown) rather than for the file's content.
+extern bool meshBuildOutOfMemory;
 
 enum MeshLoadMode { meshLoadReplace, meshLoadMerge };
 

@@ -41,7 +41,7 @@ namespace {
 
 constexpr int maxTopBits = 10;
 constexpr int maxBuckets = 1 << maxTopBits;
-constexpr int maxDigitBits = 11;
+constexpr int maxDigitBits = 10;
 constexpr size_t insertionSortLimit = 32;
 constexpr int maxJobs = 4;
 // From this many faces the steps run on four workers.
@@ -174,20 +174,23 @@ void sortKeys(uint64_t* keys, size_t count, int bits, uint64_t* scratch) {
     const int shift = bits - digitBits;
     const size_t digits = (size_t)1 << digitBits;
     const uint64_t mask = digits - 1;
-    size_t start[(1 << maxDigitBits) + 1];
-    memset(start, 0, (digits + 1) * sizeof(size_t));
-    for (size_t i = 0; i < count; ++i) ++start[((keys[i] >> shift) & mask) + 1];
-    if (start[((keys[0] >> shift) & mask) + 1] == count) {
+    size_t offsets[1 << maxDigitBits];
+    memset(offsets, 0, digits * sizeof(size_t));
+    for (size_t i = 0; i < count; ++i) ++offsets[(keys[i] >> shift) & mask];
+    if (offsets[(keys[0] >> shift) & mask] == count) {
       bits = shift;  // one digit value only: nothing moves
       continue;
     }
-    for (size_t d = 0; d < digits; ++d) start[d + 1] += start[d];
-    size_t cursor[1 << maxDigitBits];
-    memcpy(cursor, start, digits * sizeof(size_t));
-    for (size_t i = 0; i < count; ++i) scratch[cursor[(keys[i] >> shift) & mask]++] = keys[i];
+    for (size_t d = 0, running = 0; d < digits; ++d) {
+      size_t n = offsets[d];
+      offsets[d] = running;
+      running += n;
+    }
+    for (size_t i = 0; i < count; ++i) scratch[offsets[(keys[i] >> shift) & mask]++] = keys[i];
     memcpy(keys, scratch, count * sizeof(uint64_t));
-    for (size_t d = 0; d < digits; ++d)
-      sortKeys(keys + start[d], start[d + 1] - start[d], shift, scratch + start[d]);
+    // offsets[d] is now the end of the run of digit d.
+    for (size_t d = 0, begin = 0; d < digits; begin = offsets[d], ++d)
+      sortKeys(keys + begin, offsets[d] - begin, shift, scratch + begin);
     return;
   }
   if (bits > 0) insertionSort(keys, count);

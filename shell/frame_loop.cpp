@@ -5,6 +5,7 @@
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/panel.h"
 #include "shell/screen.h"
 #include "shell/text.h"
 
@@ -42,7 +43,7 @@ void drawFrame() {
   }
   rotationStep();
   platformShowImage(frameBuffer, viewWidth, 0, 30, viewWidth, viewHeight);
-  platformShowImage(panelBuffer, 400, viewWidth, 0, 400, 250);
+  showPanelWindow();
   platformShowImage(scrollStrip, 20, screenWidth - 30, 0, 20, 250);
   platformDrawText(10, 10, renderModeNames + 36 * renderMode(), 36);
   platformPresent();

@@ -46,7 +46,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   if (!buildMeshFromFileData()) {
     // A 3DS image was checked when it was chosen; what fails here is an ASC
     // image its reader rejects, or the memory (already reported).
-    platformMessageBox("Not an 3d object file or read error.");
+    if (!meshBuildOutOfMemory) platformMessageBox("Not an 3d object file or read error.");
     return false;
   }
   prepareMesh(false);

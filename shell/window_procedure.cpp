@@ -1,65 +1,241 @@
-// The window procedure: keys and mouse feed the panel and the viewport
-// tools; after every message the action of the activated button runs.
+// The window procedure: keys and mouse feed the command panel and the
+// viewport drags; after every message the action of the button activated by
+// it runs (runButtonAction), so an activation is acted upon within the
+// message that caused it. The mesh changes only here, between frames.
+//
+// Each mouse handler works through its steps in a fixed order; the chunk
+// clicks, the control-point, marker, target-area and element drags and the
+// texture shift of the editing tools take their places among these steps.
+#include "shell/window_procedure.h"
+
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
+#include "mesh/mesh_writers.h"
+#include "mesh/raw_texture.h"
+#include "render/frame_driver.h"
+#include "render/generated_images.h"
+#include "render/lights.h"
+#include "render/texcoords.h"
+#include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/editing_state.h"
+#include "shell/panel.h"
+#include "shell/screen.h"
+#include "shell/settings.h"
+#include "shell/status.h"
 #include "shell/text.h"
 
 int16_t rotateDragAnchor[2] = {0, 0};
 int16_t rotateDragVector[2] = {0, 0};
+bool rightDragActive = false;
+int16_t rightDragLast[2] = {0, 0};
 
 namespace {
 
-void loadFurtherMesh(bool merge) {
-  MeshFileAdded added = loadMeshFile(merge ? meshLoadMerge : meshLoadReplace);
-  if (merge) {
+// Options of the buttons the handlers test.
+constexpr int rotaryCustom = 3;
+constexpr int pipeEditing = 1;
+constexpr int editMeshOff = 0;
+constexpr int targetAreaOff = 1;
+constexpr int rayCastedShadows = 22;
+
+bool pipeEditorActive() { return buttonOption(buttonLongPipe) == pipeEditing; }
+
+bool elementDragActive() { return draggedVertex != -1 || draggedEdge != -1 || draggedFace != -1; }
+
+int16_t clampTo(int v, int16_t lo, int16_t hi) { return (int16_t)(v < lo ? lo : v > hi ? hi : v); }
+
+// Keys M and N: a further 3DS file merged into the mesh or replacing it. A
+// cancelled or failed load adds nothing, and the mesh is prepared anyway.
+void loadFurtherMesh(MeshLoadMode mode) {
+  MeshFileAdded added = loadMeshFile(mode);
+  if (mode == meshLoadMerge) {
     mergedVertexCount = added.vertices;
     mergedFaceCount = added.faces;
   }
   prepareMesh(false);
-  if (!merge) mergedVertexCount = mergedFaceCount = 0;
+  if (mode == meshLoadReplace) mergedVertexCount = mergedFaceCount = 0;
   releaseAnalysisData();
 }
 
-void keyPress(uint32_t code) {
-  const uint16_t key = (uint16_t)(code & 0xFFFF);
+void keyPress(uint16_t key) {
   if (key != keyUp) {
     pressHotkey(key);
-    if (key == 'M') loadFurtherMesh(true);
-    if (key == 'N') loadFurtherMesh(false);
+    if (key == 'M') loadFurtherMesh(meshLoadMerge);
+    if (key == 'N') loadFurtherMesh(meshLoadReplace);
+    if (key == 'X') loadRawTexture();
     if (key == keyEscape) platformPostQuit(0);
   }
   runButtonAction();
 }
 
+void repaint() {
+  drawPanel();
+  platformShowImage(frameBuffer, viewWidth, 0, 30, viewWidth, viewHeight);
+  drawStatistics();
+  platformShowImage(placementCanvas, 400, viewWidth, screenHeight - 470, 400, 400);
+}
+
+void leftPress(int16_t x, int16_t y) {
+  // Chunk deletion and inversion by a click on a chunk marker, then the
+  // Bezier control points and the placement markers, come first.
+  if (!pipeEditorActive()) {
+    if (buttonOption(buttonRotary) == rotaryCustom) {
+      rotateDragAnchor[0] = x;
+      rotateDragAnchor[1] = y;
+    }
+    if (buttonOption(buttonSetTargetArea) == targetAreaOff && buttonOption(buttonEditMesh) == editMeshOff) {
+      panelPress(x, y);
+      return;
+    }
+  }
+  // Inside the viewport (1 <= x <= viewWidth, 30 <= y < viewHeight + 30),
+  // at the point (x - 1, y - 30), the target-area corners and then the
+  // element drags of the mesh or the pipe take the press.
+  panelPress(x, y);
+}
+
+void cursorMove(int16_t x, int16_t y) {
+  if (scrollDragActive()) panelMove(x, y);
+  // A control-point or marker drag takes the move alone.
+  if ((pipeEditorActive() || buttonOption(buttonRotary) == rotaryCustom) && rotateDragAnchor[0] != 0) {
+    rotateDragVector[0] = (int16_t)((uint16_t)(x - rotateDragAnchor[0]) >> 2);
+    rotateDragVector[1] = (int16_t)((uint16_t)(y - rotateDragAnchor[1]) >> 2);
+  }
+  // A dragged target-area corner follows the cursor here.
+  if (rightDragActive) {
+    // The texture moves by the step (rightDragLast - cursor).
+    rightDragLast[0] = x;
+    rightDragLast[1] = y;
+  }
+  if (elementDragActive()) {
+    dragCurrentPoint[0] = clampTo(x - 1, dragClampMin[0], dragClampMax[0]);
+    dragCurrentPoint[1] = clampTo(y - 30, dragClampMin[1], dragClampMax[1]);
+  }
+}
+
+void leftRelease(int16_t x, int16_t y) {
+  panelEndScrollDrag();
+  // A control-point drag is committed here.
+  if (!pipeEditorActive()) rotateDragAnchor[0] = 0;
+  if (elementDragActive()) {
+    // The dragged element is committed at (x, y - 30) before the drag ends.
+    draggedVertex = draggedFace = draggedEdge = -1;
+    dragStartPoint[0] = dragStartPoint[1] = 0;
+    dragCurrentPoint[0] = dragCurrentPoint[1] = 0;
+  }
+  panelReleaseButton(x, y);
+}
+
+void rightPress(int16_t x, int16_t y) {
+  if (pipeEditorActive()) {
+    rotateDragAnchor[0] = x;
+    rotateDragAnchor[1] = y;
+  }
+  rightDragActive = true;
+  rightDragLast[0] = x;
+  rightDragLast[1] = y;
+}
+
+void rightRelease() {
+  rightDragActive = false;
+  if (pipeEditorActive()) rotateDragAnchor[0] = 0;
+}
+
+void drawModelAction(int mode) {
+  if (mode == rayCastedShadows) {
+    // The mode's one picture, drawn now; the frame loop then keeps showing it.
+    showStatus("Calculating ray casted shadows ..");
+    renderFrame();
+  }
+  clearStatus();
+  if (mode == 1) buildShadeMap();
+}
+
+void saveObjectAction() {
+  saveAsc();
+  const int32_t vertices = vertexCount, faces = faceCount;
+  save3ds();
+  vertexCount = vertices;
+  faceCount = faces;
+}
+
 }  // namespace
 
-void releaseAnalysisData() {}
+void randomizeShadowLight() {
+  lightPositions[0][0] = (float)nextRandom(-1000, 1000);
+  lightPositions[0][1] = (float)nextRandom(-1000, 1000);
+  lightDirection[0] = (float)nextRandom(0, 255) / 255.0f;
+  lightDirection[1] = (float)nextRandom(0, 255) / 255.0f;
+  normalizeVec4(lightDirection);
+}
+
+void releaseAnalysisData() {
+  if (buttonOption(buttonSearchChunks) == 1) button(buttonSearchChunks).currentOption = 0;
+  if (buttonOption(buttonMarkCollided) == 1) button(buttonMarkCollided).currentOption = 0;
+}
 
 void runButtonAction() {
-  if (activeCommand == 0) return;
+  const uint16_t id = activeCommand;
+  if (id == 0) return;
+  const int option = buttonOption(id);
+  switch (id) {
+    case buttonZoomIn: zoom = zoom * zoomInFactor; break;
+    case buttonZoomOut: zoom = zoom * zoomOutFactor; break;
+    case buttonTexMapping: generateTexCoords(); break;
+    case buttonRandomLight: randomizeLights(); break;
+    case buttonDrawModel: drawModelAction(option); break;
+    case buttonBumps: buildBumpMap(); break;
+    case buttonTexture: generateTexture(); break;  // the bump map follows the new texture
+    case buttonSaveObject: saveObjectAction(); break;
+    case buttonDoDisplace: break;
+    case buttonDoTriangulate: break;
+    case buttonCurrentObject: break;
+    case buttonRandomShadow: randomizeShadowLight(); break;
+    case buttonSetTargetColour: targetColour = option == 0 ? 0xFFFFFF : 0; break;
+    case buttonDisplaceFactor: displacementFactor = displacementFactors[option]; break;
+    case buttonBezierSurface: break;
+    case buttonRemoveUnused: break;
+    case buttonLongPipe: break;
+    case buttonPipeSegments: break;
+    case buttonPipeQuality: pipeSamplesPerSegment = 4 * (option + 1); break;
+    case buttonPlacementEdit: break;
+    case buttonRemoveRedundant: break;
+    case buttonRemoveInside: break;
+    case buttonMarkCollided: break;
+    case buttonSearchChunks: break;
+    case buttonSmoothInside: break;
+    case buttonClipFaces: break;
+    case buttonCropFront: break;
+    case buttonDeleteChunk: break;
+    default: break;  // settings read where they are used
+  }
   activeCommand = 0;
 }
 
 intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
+  const int16_t x = (int16_t)(second & 0xFFFF), y = (int16_t)(second >> 16);
   switch (message) {
     case messageKeyDown:
-      keyPress(first);
+      keyPress((uint16_t)(first & 0xFFFF));
       return 0;
     case messageDestroy:
       platformPostQuit(0);
+      runButtonAction();
       return 0;
-    case messagePaint:
-      drawPanel();
-      drawStatistics();
-      break;
+    case messagePaint: repaint(); break;
+    case messageLeftDown: leftPress(x, y); break;
+    case messageMouseMove: cursorMove(x, y); break;
+    case messageLeftUp: leftRelease(x, y); break;
+    case messageRightDown: rightPress(x, y); break;
+    case messageRightUp: rightRelease(); break;
     case messageScriptButton:
+      // As a click on the button: activation, then the panel redrawn.
       activateButton((uint16_t)first);
       drawPanel();
       break;
-    default:
-      break;
+    default: break;
   }
   runButtonAction();
   return 0;

@@ -105,10 +105,11 @@ TEST(DrawLine, RunsCoverEveryRowContiguously) {
       ASSERT_LE(std::max(gapRight, gapLeft), 1) << x1 << "," << y1 << " " << x2 << "," << y2 << " row " << y;
     }
   }
-  // A shallow line: (2, 2) to (21, 3) in two runs of 10 from x = 2.
+  // A shallow line: (2, 2) to (21, 3), x walked from 2.5 in steps of 9.5:
+  // row 2 gets 2..10, row 3 gets 11..20.
   std::set<std::pair<int, int>> shallow;
-  for (int x = 2; x < 12; ++x) shallow.insert({x, 2});
-  for (int x = 12; x < 21; ++x) shallow.insert({x, 3});
+  for (int x = 2; x <= 10; ++x) shallow.insert({x, 2});
+  for (int x = 11; x <= 20; ++x) shallow.insert({x, 3});
   EXPECT_EQ(drawOne(2, 2, 21, 3), shallow);
 }
 
@@ -172,8 +173,8 @@ TEST_F(LineRasterTest, GouraudLineInterpolatesInDrawingOrderAndSaturates) {
 
 TEST_F(LineRasterTest, GouraudLineTestsDepthWithoutWriting) {
   fillFloatDepth(10.0f);
-  // Depth 0 -> 20 along 20 pixels: only the pixels nearer than 10 are drawn.
-  drawGouraudLine(gEnd(50, 30, 200, 200, 200, 0.0f), gEnd(70, 30, 200, 200, 200, 20.0f));
+  // Depth 0.5 -> 20.5 along 20 pixels: only the pixels nearer than 10 are drawn.
+  drawGouraudLine(gEnd(50, 30, 200, 200, 200, 0.5f), gEnd(70, 30, 200, 200, 200, 20.5f));
   int drawn = 0;
   for (int x = 50; x < 70; ++x) drawn += pixel(x, 30) != 0;
   EXPECT_EQ(drawn, 10);

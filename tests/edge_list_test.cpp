@@ -90,7 +90,7 @@ class EdgeListTest : public ::testing::Test {
 std::vector<Edge> tableNow() { return std::vector<Edge>(edgeList, edgeList + edgeCount); }
 
 bool sameBytes(const std::vector<Edge>& a, const std::vector<Edge>& b) {
-  return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(Edge)) == 0;
+  return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(Edge)) == 0);
 }
 
 std::string describe(const std::vector<Edge>& edges) {
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 // then shuffled with their corners rotated give the same table.
 TEST_F(EdgeListTest, FaceOrderAndCornerRotationDoNotMatter) {
   for (bool grid : {true, false}) {
-    std::vector<Face> faces = randomFaces({"", 21, 20000, 0, 9000, grid});
+    std::vector<Face> faces = randomFaces({"", 21, 17000, 0, 9000, grid});
     setFaces(faces);
     buildAndCheckArray();
     std::vector<Edge> inFileOrder = tableNow();
@@ -297,13 +297,17 @@ TEST_F(EdgeListTest, FailedAllocationKeepsThePreviousTable) {
 // Without scratch memory for the bucket sorts (the second allocation) the
 // table is still built, on the calling thread and on workers.
 TEST_F(EdgeListTest, WithoutScratchMemoryTheTableIsTheSame) {
-  for (int32_t count : {5000, 20000}) {
+  for (int32_t count : {5000, 17000}) {
     std::vector<Face> faces = randomFaces({"", 51, count, 0, 3000, false});
     setFaces(faces);
     pageAllocFailAfter(2);
     testing::internal::CaptureStderr();
     buildAndCheckArray();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The hook has fired: the next allocation works again.
+    void* probe = pageAlloc(1);
+    EXPECT_NE(probe, nullptr);
+    pageFree(probe, 1);
     pageAllocFailAfter(0);
     EXPECT_TRUE(sameBytes(tableNow(), referenceEdgeList(faces))) << count << " faces";
   }

@@ -48,8 +48,10 @@ TEST_F(GeneratedImagesTest, TextureOptions) {
   for (int option = 0; option < 3; ++option) {
     choose(buttonTexture, option);
     generateTexture();
-    for (const Case& c : cases)
-      if (c.option == option) EXPECT_EQ(texture[c.row * 512 + c.column], c.texel) << option << " " << c.row << "," << c.column;
+    for (const Case& c : cases) {
+      if (c.option != option) continue;
+      EXPECT_EQ(texture[c.row * 512 + c.column], c.texel) << option << " " << c.row << "," << c.column;
+    }
   }
   // Stripes are the same in every row.
   choose(buttonTexture, 0);

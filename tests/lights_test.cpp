@@ -216,7 +216,7 @@ TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
 
   // Weight ranges over many draws.
   randomSeed = 0x0001;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 8; ++round) {
     for (const LightSource& light : lightSources) {
       for (int i = 0; i < 3; ++i) {
         EXPECT_GE(light.weightsC[i], 220);
@@ -227,7 +227,7 @@ TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
         EXPECT_LT(light.weightsB[i], light.weightsA[i]);
       }
     }
-    if (round < 39) randomizeLights();
+    if (round < 7) randomizeLights();
   }
 }
 

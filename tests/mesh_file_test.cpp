@@ -177,12 +177,6 @@ TEST_F(MeshFileTest, StartupChoiceTakesOtherFilesAsAsc) {
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
   EXPECT_EQ(meshFileKind, asc);
   EXPECT_EQ(std::string((const char*)meshFileData, meshFileSize), text);
-  // This reader does not build ASC meshes; the mesh stays as it was.
-  State before = currentState();
-  EXPECT_FALSE(buildMeshFromFileData());
-  EXPECT_EQ(vertexCount, before.vertices);
-  EXPECT_EQ(vertexPositions, before.positionArray);
-  EXPECT_EQ(points(vertexPositions, vertexCount), before.positions);
 }
 
 TEST_F(MeshFileTest, StartupFailuresKeepTheFileThatWasKept) {

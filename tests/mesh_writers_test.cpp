@@ -332,6 +332,27 @@ TEST_F(MeshWritersTest, NoMemoryForTheImageKeepsTheOldFile) {
   EXPECT_EQ(readFileBytes("object.3ds"), "old 3ds");
 }
 
+// The samples written by DISABLED_WriteSamples read back as one mesh from
+// either file.
+TEST(MeshWriterSamples, ReadBackAlike) {
+  const std::string samples = std::string(sourceDir) + "/samples/";
+  ReadBack tetrahedronAsc = readAscFile(samples + "saved_tetrahedron.asc");
+  ASSERT_TRUE(tetrahedronAsc.accepted);
+  EXPECT_EQ(tetrahedronAsc.positions.size(), 4u);
+  ASSERT_EQ(tetrahedronAsc.faces.size(), 4u);
+  EXPECT_EQ(std::memcmp(tetrahedronAsc.faces.data(), tetrahedronFaces.data(), 4 * sizeof(Face)), 0);
+
+  ReadBack asc = readAscFile(samples + "saved_sphere.asc");
+  ReadBack threeDs = read3dsFile(samples + "saved_sphere.3ds");
+  ASSERT_TRUE(asc.accepted);
+  ASSERT_TRUE(threeDs.accepted);
+  ASSERT_GT(asc.faces.size(), 0u);
+  ASSERT_EQ(asc.positions.size(), threeDs.positions.size());
+  ASSERT_EQ(asc.faces.size(), threeDs.faces.size());
+  EXPECT_EQ(std::memcmp(asc.faces.data(), threeDs.faces.data(), asc.faces.size() * sizeof(Face)), 0);
+  for (size_t i = 0; i < asc.positions.size(); ++i) expectNearWritten(asc.positions[i], threeDs.positions[i]);
+}
+
 // Writes the sample files in samples/ with the writers themselves. Run by
 // hand: taminel_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteSamples'
 TEST_F(MeshWritersTest, DISABLED_WriteSamples) {
@@ -346,15 +367,23 @@ TEST_F(MeshWritersTest, DISABLED_WriteSamples) {
                                  std::filesystem::copy_options::overwrite_existing);
     }
   };
-  // The tetrahedron as the frame transform leaves it at the start zoom.
+  // As a frame leaves them: turned a little about x and y, scaled and moved
+  // to the middle of a 936 x 668 viewport.
+  auto toView = [](const Vec3& p) {
+    const float cx = 0.8660254f, sx = 0.5f, cy = 0.9396926f, sy = 0.3420201f;
+    float y = p.y * cx - p.z * sx, z = p.y * sx + p.z * cx;
+    float x = p.x * cy + z * sy;
+    z = z * cy - p.x * sy;
+    return Vec3{x * 237.5f + 468.0f, y * -237.5f + 334.0f, z * 237.5f};
+  };
   std::vector<Vec3> view;
-  for (const Vec3& p : tetrahedron) view.push_back({p.x * 250.0f + 468.0f, p.y * -250.0f + 334.0f, p.z * 250.0f});
+  for (const Vec3& p : tetrahedron) view.push_back(toView(p));
   installViewMesh(view, tetrahedronFaces);
   save("saved_tetrahedron", false);
 
   std::vector<Face> faces;
   makeSphere(960, &view, &faces);
-  for (Vec3& p : view) p = {p.x * 250.0f + 468.0f, p.y * -250.0f + 334.0f, p.z * 250.0f};
+  for (Vec3& p : view) p = toView(p);
   installViewMesh(view, faces);
   save("saved_sphere", true);
 }

@@ -121,7 +121,7 @@ std::vector<Vec3> faceNormalsNow() { return std::vector<Vec3>(faceNormals, faceN
 std::vector<Vec3> vertexNormalsNow() { return std::vector<Vec3>(vertexNormals, vertexNormals + vertexCount); }
 
 bool sameBytes(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
-  return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0;
+  return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
 }
 
 // First record that differs, for a readable failure.
@@ -270,6 +270,10 @@ TEST_F(NormalsTest, WithoutWorkingMemoryVertexNormalsAreTheSame) {
   memset(vertexNormals, 0, (size_t)vertexCount * sizeof(Vec3));
   pageAllocFailAfter(1);
   computeVertexNormals(wholeMesh);
+  // The hook has fired: the next allocation works again.
+  void* probe = pageAlloc(1);
+  EXPECT_NE(probe, nullptr);
+  pageFree(probe, 1);
   pageAllocFailAfter(0);
   std::vector<Vec3> got = vertexNormalsNow();
   EXPECT_TRUE(sameBytes(got, want)) << firstDifference(got, want);

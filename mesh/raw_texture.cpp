@@ -1,0 +1,42 @@
+// RAW texture loading: the file is read whole, then each of its first
+// 262144 byte triples (blue, green, red) becomes one texture pixel
+// 0x00RRGGBB, row after row, first row first.
+#include "mesh/raw_texture.h"
+
+#include "shell/screen.h"
+
+namespace {
+
+const FileFilter rawFilters[] = {
+    {"raw file 512X512 (*.raw)", "*.raw"},
+    {"All files (*.*)", "*.*"},
+    {nullptr, nullptr},
+};
+
+void convertToTexture(const uint8_t* bytes) {
+  for (size_t k = 0; k < 512 * 512; ++k, bytes += 3)
+    texture[k] = (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16);
+}
+
+}  // namespace
+
+RawTextureDialog rawTextureDialog = {{0}, rawFilters};
+uint8_t* rawFileData = nullptr;
+size_t rawFileSize = 0;
+
+void loadRawTexture() {
+  if (!platformChooseFile(rawTextureDialog.path, (int)sizeof rawTextureDialog.path, rawTextureDialog.filters))
+    return;
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  if (!readWholeFile(rawTextureDialog.path, &data, &size) || size < rawTextureBytes) {
+    if (data) pageFree(data, size + 16);
+    platformMessageBox("Not an RAW 512X512 file or read error.");
+    return;
+  }
+  if (rawFileData) pageFree(rawFileData, rawFileSize + 16);
+  rawFileData = data;
+  rawFileSize = size;
+  convertToTexture(rawFileData);
+  platformInvalidate();
+}

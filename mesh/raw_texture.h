@@ -1,0 +1,30 @@
+// The RAW texture loader: a headerless file of 512 x 512 blue, green, red
+// byte triples becomes the texture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+constexpr size_t rawTextureBytes = 512 * 512 * 3;
+
+// The open-file dialog record for RAW files, separate from the mesh files'
+// one: the remembered path and the filter list, ending with a null.
+struct RawTextureDialog {
+  char path[260];
+  const FileFilter* filters;
+};
+extern RawTextureDialog rawTextureDialog;
+
+// The bytes of the last RAW file loaded (page memory from readWholeFile),
+// replaced by each successful load.
+extern uint8_t* rawFileData;
+extern size_t rawFileSize;
+
+// Shows the dialog and loads the chosen file into `texture`; a cancel
+// changes nothing. A file that cannot be read or is shorter than 786432
+// bytes shows "Not an RAW 512X512 file or read error." and leaves the
+// texture as it was; bytes after the first 786432 are ignored. The maps
+// derived from the texture are not rebuilt. Asks for a repaint on success.
+void loadRawTexture();

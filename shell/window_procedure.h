@@ -1,0 +1,16 @@
+// State of the window procedure's own mouse drags: the custom rotation,
+// which turns the object by cursor travel, and the right-button drag.
+#pragma once
+
+#include <cstdint>
+
+// Where a rotation drag began; x = 0 means no drag.
+extern int16_t rotateDragAnchor[2];
+// The drag's cursor offset shifted right by 2 as 16-bit values; its low 8
+// bits are the custom rotation's angles (x part to angleX, y part to angleY).
+extern int16_t rotateDragVector[2];
+extern bool rightDragActive;
+extern int16_t rightDragLast[2];  // cursor at the last right-button step
+
+// The `rand. shd.` action: a new ground-light position and shadow direction.
+void randomizeShadowLight();

@@ -1,0 +1,335 @@
+// The command panel: drawing, arming and activating buttons by press and
+// release, hotkeys, the scroll drag and its limits; the rectangle outline and
+// the statistics block that sit beside it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/app.h"
+#include "shell/buttons.h"
+#include "shell/panel.h"
+#include "shell/screen.h"
+#include "shell/text.h"
+#include "tests/test_support.h"
+
+namespace {
+
+constexpr uint32_t green = 0x00FF00, white = 0xFFFFFF;
+
+class PanelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformOptions options;
+    options.headless = true;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platformInit(options, &width, &height));
+    setUpTestScreen(1366, 768);
+    ASSERT_TRUE(platformCreateWindow("panel", screenWidth, screenHeight + 30));
+    resetPanelScroll();
+    activeCommand = 0;
+    drawPanel();
+  }
+  void TearDown() override {
+    resetPanelScroll();
+    resetButtonTable();
+    activeCommand = 0;
+    platformShutdown();
+  }
+
+  // Client point of a panel point at the current scroll offset.
+  static int16_t clientX(int px) { return (int16_t)(viewWidth + px); }
+  static int16_t clientY(int py) { return (int16_t)(py - scrollOffset()); }
+  // A point inside the button, in client coordinates.
+  static int16_t insideX(uint16_t id) { return clientX(button(id).x1 + 10); }
+  static int16_t insideY(uint16_t id) { return clientY(button(id).y1 + 9); }
+
+  static std::vector<uint8_t> options() {
+    std::vector<uint8_t> o;
+    for (int i = 0; i < buttonCount; ++i) o.push_back(buttonTable[i].currentOption);
+    return o;
+  }
+
+  // A whole scroll drag on free panel space (between the first two columns).
+  static void scrollBy(int dy) {
+    panelPress(clientX(100), 100);
+    panelMove(clientX(100), (int16_t)(100 + dy));
+    panelRelease(clientX(100), (int16_t)(100 + dy));
+  }
+};
+
+TEST(PointInRect, HalfOpenOnSignedValues) {
+  struct Case {
+    int16_t x, y;
+    bool inside;
+  } cases[] = {{2, 2, true},   {84, 19, true},  {85, 10, false}, {10, 20, false},
+               {1, 10, false}, {10, 1, false},  {-5, 10, false}, {10, -32768, false}};
+  for (const Case& c : cases) EXPECT_EQ(pointInRect(c.x, c.y, 2, 2, 85, 20), c.inside) << c.x << "," << c.y;
+  EXPECT_TRUE(pointInRect(-3, -3, -10, -10, 0, 0));
+}
+
+TEST(DrawRectOutline, CoversTheBorderAndNothingElse) {
+  constexpr int w = 40, h = 30;
+  std::vector<uint32_t> image(w * h, 0x123456);
+  drawRectOutline(3, 4, 20, 15, green, image.data(), w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool inBox = x >= 3 && x <= 20 && y >= 4 && y <= 15;
+      const bool border = inBox && (x == 3 || x == 20 || y == 4 || y == 15);
+      ASSERT_EQ(image[y * w + x], border ? green : 0x123456u) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(PanelTest, DrawPanelOutlinesLabelsOptionsAndThumb) {
+  const ButtonRecord& rotary = button(buttonRotary);
+  EXPECT_EQ(panelBuffer[rotary.y1 * 400 + rotary.x1], green);
+  EXPECT_EQ(panelBuffer[rotary.y2 * 400 + rotary.x2], green);
+  EXPECT_EQ(panelBuffer[(rotary.y1 + 1) * 400 + rotary.x1 + 1], 0u);
+  // The label is drawn from x1 + 3, the option label from x1 + 93.
+  auto ink = [](int x0, int y0, int width) {
+    int n = 0;
+    for (int y = y0; y < y0 + 16; ++y)
+      for (int x = x0; x < x0 + width; ++x) n += panelBuffer[y * 400 + x] == white;
+    return n;
+  };
+  EXPECT_GT(ink(rotary.x1 + 3, rotary.y1, 8), 0);      // "r"
+  EXPECT_GT(ink(rotary.x1 + 93, rotary.y1, 8), 0);     // "y"
+  EXPECT_EQ(ink(rotary.x1 + 93 + 8, rotary.y1, 24), 0);  // "y   " padding
+  const ButtonRecord& zoomIn = button(buttonZoomIn);  // no option labels
+  EXPECT_EQ(ink(zoomIn.x1 + 93, zoomIn.y1, 32), 0);
+  // The option label follows the current option.
+  activateButton(buttonRotary);
+  activateButton(buttonRotary);
+  activateButton(buttonRotary);
+  drawPanel();
+  EXPECT_GT(ink(rotary.x1 + 93 + 24, rotary.y1, 8), 0);  // "cust"
+  // The thumb at (5, 5) .. (15, 25) of the strip, the panel window on the client.
+  EXPECT_EQ(scrollStrip[5 * 20 + 5], green);
+  EXPECT_EQ(scrollStrip[25 * 20 + 15], green);
+  EXPECT_EQ(scrollStrip[15 * 20 + 10], 0u);
+  const uint32_t* client = platformClientPixels();
+  const int cw = platformClientWidth();
+  EXPECT_EQ(client[rotary.y1 * cw + viewWidth + rotary.x1], green);
+  EXPECT_EQ(client[5 * cw + screenWidth - 30 + 5], green);
+}
+
+TEST_F(PanelTest, PressArmsReleaseOverTheArmedButtonActivates) {
+  const uint16_t id = buttonDrawModel;
+  // Press on the button: armed, inner outline drawn, nothing activated.
+  panelPress(insideX(id), insideY(id));
+  EXPECT_EQ(button(id).pressed, 1);
+  EXPECT_EQ(panelBuffer[(button(id).y1 + 2) * 400 + button(id).x1 + 2], green);
+  EXPECT_EQ(activeCommand, 0);
+  // Release elsewhere (another button, the viewport): it stays armed.
+  panelRelease(insideX(buttonBumps), insideY(buttonBumps));
+  panelRelease(100, 300);
+  EXPECT_EQ(button(id).pressed, 1);
+  EXPECT_EQ(renderMode(), 18);
+  EXPECT_EQ(activeCommand, 0);
+  // A later press anywhere and a release over it: activated, disarmed.
+  panelPress(100, 300);
+  panelRelease(insideX(id), insideY(id));
+  EXPECT_EQ(button(id).pressed, 0);
+  EXPECT_EQ(renderMode(), 19);
+  EXPECT_EQ(activeCommand, id);
+  // The redraw drops the pressed look.
+  EXPECT_EQ(panelBuffer[(button(id).y1 + 2) * 400 + button(id).x1 + 2], 0u);
+  // A release over an unarmed button does nothing.
+  activeCommand = 0;
+  panelRelease(insideX(id), insideY(id));
+  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(renderMode(), 19);
+}
+
+TEST_F(PanelTest, PressOutsideThePanelWindowIsIgnoredReleaseReachesRow450) {
+  // Srch Chunk spans panel rows 242 .. 259: at offset 0 its rows down to 250
+  // take a press, row 251 does not.
+  const uint16_t id = buttonSearchChunks;
+  panelPress(insideX(id), 251);
+  EXPECT_EQ(button(id).pressed, 0);
+  EXPECT_FALSE(scrollDragActive());
+  panelPress((int16_t)(viewWidth - 1), 100);  // left of the panel: no drag either
+  EXPECT_FALSE(scrollDragActive());
+  panelPress(insideX(id), 250);
+  EXPECT_EQ(button(id).pressed, 1);
+  // A release below the window still finds the armed button...
+  panelRelease(insideX(id), 255);
+  EXPECT_EQ(buttonOption(id), 1);
+  EXPECT_EQ(activeCommand, id);
+  // ...but not below row 450 or left of the panel.
+  activeCommand = 0;
+  const uint16_t del = buttonDeleteChunk;  // rows 342 .. 359
+  button(del).pressed = 1;
+  panelRelease(insideX(del), 451);
+  panelRelease((int16_t)(viewWidth - 1), 350);
+  EXPECT_EQ(activeCommand, 0);
+  panelRelease(insideX(del), 350);
+  EXPECT_EQ(activeCommand, del);
+}
+
+TEST_F(PanelTest, ButtonsBelowRow250NeedScrolling) {
+  // Press and release down each column at offset 0: ids 38 .. 42 never activate.
+  std::set<uint16_t> reached;
+  for (int column : {10, 140, 270}) {
+    for (int y = 0; y <= 260; ++y) {
+      activeCommand = 0;
+      panelPress(clientX(column), (int16_t)y);
+      panelRelease(clientX(column), (int16_t)y);
+      if (activeCommand) reached.insert(activeCommand);
+      if (scrollDragActive()) FAIL();
+    }
+  }
+  resetPanelScroll();
+  for (uint16_t id = 38; id <= 42; ++id) EXPECT_EQ(reached.count(id), 0u) << id;
+  EXPECT_EQ(reached.count(buttonSearchChunks), 1u);  // its top rows show
+  EXPECT_EQ(reached.count(buttonCulling), 1u);
+  // Scrolled down by 200 all of them can be clicked at their middle.
+  scrollBy(200);
+  ASSERT_EQ(scrollOffset(), 200);
+  for (uint16_t id = 37; id <= 42; ++id) {
+    activeCommand = 0;
+    ASSERT_LE(insideY(id), 250);
+    panelPress(insideX(id), insideY(id));
+    panelRelease(insideX(id), insideY(id));
+    EXPECT_EQ(activeCommand, id);
+  }
+}
+
+TEST_F(PanelTest, ScrollDragFollowsTheCursorWithinOneTo200) {
+  const int16_t x = clientX(100);
+  panelPress(x, 100);
+  ASSERT_TRUE(scrollDragActive());
+  EXPECT_EQ(scrollOffset(), 0);
+  panelMove(x, 150);
+  EXPECT_EQ(scrollOffset(), 50);
+  panelMove(x, 301);  // 201: refused, the offset keeps 50
+  EXPECT_EQ(scrollOffset(), 50);
+  panelMove(x, 100);  // 0: refused
+  EXPECT_EQ(scrollOffset(), 50);
+  panelMove(x, 300);  // 200: back in range
+  EXPECT_EQ(scrollOffset(), 200);
+  // The window on the client shows rows 200 .. 449, the thumb moved down.
+  const uint32_t* client = platformClientPixels();
+  const int cw = platformClientWidth();
+  for (int row : {0, 100, 249})
+    for (int col : {2, 85, 130, 399})
+      ASSERT_EQ(client[row * cw + viewWidth + col], panelBuffer[(200 + row) * 400 + col]) << row << "," << col;
+  EXPECT_EQ(scrollStrip[205 * 20 + 5], green);
+  EXPECT_EQ(scrollStrip[5 * 20 + 5], 0u);
+  // A second press while the drag lasts does not restart it.
+  panelPress(x, 10);
+  panelMove(x, 299);
+  EXPECT_EQ(scrollOffset(), 199);
+  panelRelease(0, 0);  // anywhere
+  EXPECT_FALSE(scrollDragActive());
+  EXPECT_EQ(scrollOffset(), 199);
+  // The next drag starts from there: down to 1, never 0.
+  panelPress(x, 240);
+  panelMove(x, 42);
+  EXPECT_EQ(scrollOffset(), 1);
+  panelMove(x, 41);
+  EXPECT_EQ(scrollOffset(), 1);
+  panelRelease(x, 41);
+  EXPECT_EQ(scrollOffset(), 1);
+}
+
+TEST_F(PanelTest, RandomDragsKeepTheOffsetInRange) {
+  std::mt19937 random(7);
+  const int16_t x = clientX(100);
+  int accepted = 0, refused = 0;
+  for (int drag = 0; drag < 60; ++drag) {
+    const int16_t start = (int16_t)(random() % 251);
+    panelPress(x, start);
+    ASSERT_TRUE(scrollDragActive());
+    const int base = scrollOffset();
+    for (int m = 0; m < 20; ++m) {
+      const int before = scrollOffset();
+      const int16_t y = (int16_t)((int)(random() % 1200) - 600);
+      panelMove(x, y);
+      const int candidate = base + (y - start);
+      if (candidate >= 1 && candidate <= 200) {
+        ASSERT_EQ(scrollOffset(), candidate);
+        ++accepted;
+      } else {
+        ASSERT_EQ(scrollOffset(), before);
+        ++refused;
+      }
+    }
+    const int last = scrollOffset();
+    panelRelease(x, 0);
+    ASSERT_EQ(scrollOffset(), last);
+  }
+  EXPECT_GT(accepted, 100);
+  EXPECT_GT(refused, 100);
+  EXPECT_GE(scrollOffset(), 1);
+  EXPECT_LE(scrollOffset(), 200);
+}
+
+TEST_F(PanelTest, SharedHotkeysReachOnlyTheFirstButton) {
+  struct Case {
+    uint16_t key, id;
+  } cases[] = {{'F', buttonDisplaceFactor},  {'I', buttonPipeSegments}, {'H', buttonRemoveUnused},
+               {0x1E, buttonMarkCollided},   {0x16, buttonPlacementEdit}, {keyKeypadAdd, buttonZoomIn},
+               {keyF1 + 11, buttonRotary}, {keySpace, buttonDrawModel}};
+  for (const Case& c : cases) {
+    resetButtonTable();
+    activeCommand = 0;
+    const std::vector<uint8_t> before = options();
+    pressHotkey(c.key);
+    const std::vector<uint8_t> after = options();
+    EXPECT_EQ(activeCommand, c.id) << c.key;
+    for (int i = 0; i < buttonCount; ++i) {
+      const int expected = i + 1 == c.id ? (before[i] + 1) % buttonTable[i].optionCount : before[i];
+      EXPECT_EQ(after[i], expected) << "key " << c.key << " button " << i + 1;
+    }
+  }
+  // Keys that no button carries change nothing.
+  for (uint16_t key : {(uint16_t)'M', (uint16_t)'N', (uint16_t)'X', (uint16_t)keyUp, (uint16_t)0}) {
+    resetButtonTable();
+    activeCommand = 0;
+    const std::vector<uint8_t> before = options();
+    pressHotkey(key);
+    EXPECT_EQ(options(), before) << key;
+    EXPECT_EQ(activeCommand, 0) << key;
+  }
+}
+
+TEST_F(PanelTest, DrawModelCyclesThroughAll23ModesAndWraps) {
+  std::vector<int> seen;
+  for (int i = 0; i < 24; ++i) {
+    pressHotkey(keySpace);
+    seen.push_back(renderMode());
+  }
+  std::vector<int> expected;
+  for (int i = 0; i < 24; ++i) expected.push_back((18 + 1 + i) % 23);
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(PanelTest, StatisticsShowThreePairsOrMore) {
+  // Ink in a text cell block of the statistics image.
+  auto ink = [](int x0, int y0, int width, int height) {
+    int n = 0;
+    for (int y = y0; y < y0 + height; ++y)
+      for (int x = x0; x < x0 + width; ++x) n += statsBuffer[y * 400 + x] == white;
+    return n;
+  };
+  struct Case {
+    uint8_t collided, chunks;
+  } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (const Case& c : cases) {
+    button(buttonMarkCollided).currentOption = c.collided;
+    button(buttonSearchChunks).currentOption = c.chunks;
+    drawStatistics();
+    for (int y : {2, 19, 36, 53, 70, 87}) EXPECT_GT(ink(5, y, 8, 16), 0) << y;
+    EXPECT_EQ(ink(5, 104, 120, 33) > 0, c.collided == 1);
+    EXPECT_EQ(ink(200, 0, 176, 34) > 0, c.chunks == 1);
+    // Nothing else: right of the three counts' column and below the pairs.
+    EXPECT_EQ(ink(5, 138, 395, 2), 0);
+    EXPECT_EQ(ink(200, 34, 200, 106), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,562 @@
+// The integer-depth rasterizers (flat, Gouraud, textured), their span
+// fillers, the band split of the dispatcher, culling, texel rejection, the
+// mode-0 corner colours and the ground shadow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "render/lights.h"
+#include "render/raster_dispatch.h"
+#include "render/rasterizers.h"
+#include "render/transform.h"
+#include "shell/buttons.h"
+#include "shell/screen.h"
+#include "tests/test_support.h"
+
+namespace {
+
+alignas(16) uint32_t testImage[512 * 512];
+
+// One triangle of uniform colour and per-corner depth words through each of
+// the three rasterizers.
+struct Rasterizer {
+  const char* name;
+  int32_t depthScale;  // fraction bits of the stored depth
+  void (*draw)(ScreenPoint a, ScreenPoint b, ScreenPoint c, int16_t za, int16_t zb, int16_t zc, uint32_t colour,
+               int32_t yStart, int32_t yEnd);
+};
+
+void drawFlat(ScreenPoint a, ScreenPoint b, ScreenPoint c, int16_t za, int16_t zb, int16_t zc, uint32_t colour,
+              int32_t yStart, int32_t yEnd) {
+  drawFlatTriangle(a, b, c, za, zb, zc, colour, yStart, yEnd);
+}
+
+void drawGouraud(ScreenPoint a, ScreenPoint b, ScreenPoint c, int16_t za, int16_t zb, int16_t zc, uint32_t colour,
+                 int32_t yStart, int32_t yEnd) {
+  auto corner = [&](ScreenPoint p, int16_t z) {
+    return GouraudCorner{p, z, (uint16_t)(colour & 0xFF), (uint16_t)((colour >> 8) & 0xFF),
+                         (uint16_t)((colour >> 16) & 0xFF)};
+  };
+  drawGouraudTriangle(corner(a, za), corner(b, zb), corner(c, zc), yStart, yEnd);
+}
+
+// Every corner at texel (7, 9), which holds the colour.
+void drawTextured(ScreenPoint a, ScreenPoint b, ScreenPoint c, int16_t za, int16_t zb, int16_t zc, uint32_t colour,
+                  int32_t yStart, int32_t yEnd) {
+  testImage[9 * 512 + 7] = colour;
+  const uint32_t uv = (9u << 16) | 7u;
+  drawTexturedTriangle({a, za, uv}, {b, zb, uv}, {c, zc, uv}, testImage, yStart, yEnd);
+}
+
+const Rasterizer rasterizers[] = {
+    {"flat", 1024, drawFlat}, {"gouraud", 256, drawGouraud}, {"textured", 256, drawTextured}};
+
+class RasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setUpTestScreen(1366, 768);
+    w = viewWidth;
+    h = viewHeight;
+    clear();
+  }
+  void clear() {
+    fillWords(frameBuffer, (size_t)w * h, 0);
+    fillWords(depthBuffer, (size_t)w * h, farDepthFixed);
+  }
+  std::vector<uint32_t> frame() const { return std::vector<uint32_t>(frameBuffer, frameBuffer + (size_t)w * h); }
+  std::vector<uint32_t> depth() const { return std::vector<uint32_t>(depthBuffer, depthBuffer + (size_t)w * h); }
+  std::set<size_t> covered() const {
+    std::set<size_t> s;
+    for (size_t i = 0; i < (size_t)w * h; ++i)
+      if (frameBuffer[i] != 0) s.insert(i);
+    return s;
+  }
+  uint32_t& pixel(int x, int y) { return frameBuffer[(size_t)y * w + x]; }
+  uint32_t& depthAt(int x, int y) { return depthBuffer[(size_t)y * w + x]; }
+  int w = 0, h = 0;
+};
+
+// A row's covered pixels as [first, last], or (-1, -1) when none.
+std::pair<int, int> rowExtent(const std::set<size_t>& s, int w, int y) {
+  int first = -1, last = -1;
+  for (int x = 0; x < w; ++x)
+    if (s.count((size_t)y * w + x)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
+}
+
+TEST_F(RasterTest, ExampleTriangleCoversRowsTopToBottomMinusOne) {
+  for (const Rasterizer& r : rasterizers) {
+    SCOPED_TRACE(r.name);
+    clear();
+    r.draw(makeScreenPoint(10, 10), makeScreenPoint(20, 10), makeScreenPoint(10, 20), 100, 100, 100, 0xFF00FF, 0, h);
+    std::set<size_t> s = covered();
+    for (int y = 0; y < h; ++y) {
+      auto [first, last] = rowExtent(s, w, y);
+      if (y < 10 || y > 19) {
+        EXPECT_EQ(first, -1) << "row " << y;
+        continue;
+      }
+      EXPECT_EQ(first, 10) << "row " << y;
+      EXPECT_EQ(last, 19 - (y - 10)) << "row " << y;
+      for (int x = first; x <= last; ++x) EXPECT_EQ(depthAt(x, y), (uint32_t)(100 * r.depthScale));
+    }
+    EXPECT_EQ(rowExtent(s, w, 10), std::make_pair(10, 19));
+    EXPECT_EQ(rowExtent(s, w, 19), std::make_pair(10, 10));
+  }
+}
+
+TEST_F(RasterTest, CollinearOrFlatTrianglesDrawNothing) {
+  for (const Rasterizer& r : rasterizers) {
+    SCOPED_TRACE(r.name);
+    clear();
+    r.draw(makeScreenPoint(10, 30), makeScreenPoint(200, 30), makeScreenPoint(90, 30), 5, 5, 5, 0xFFFFFF, 0, h);
+    r.draw(makeScreenPoint(10, 40), makeScreenPoint(10, 90), makeScreenPoint(10, 60), 5, 5, 5, 0xFFFFFF, 0, h);
+    EXPECT_TRUE(covered().empty());
+  }
+}
+
+// Spans of the three fillers cut at the left and right edges of the
+// viewport. Depths chosen so that every filler's step is exactly 300.
+TEST_F(RasterTest, SpansClipAtBothViewportEdges) {
+  struct Filler {
+    const char* name;
+    void (*span)(int32_t xa, int32_t xb, int32_t y, int32_t za, int32_t zb);
+  };
+  const Filler fillers[] = {
+      {"flat", [](int32_t xa, int32_t xb, int32_t y, int32_t za, int32_t zb) {
+         drawFlatSpan(za, zb, xa, xb, y, 0x00ABCDEF, 0, viewHeight);
+       }},
+      {"gouraud", [](int32_t xa, int32_t xb, int32_t y, int32_t za, int32_t zb) {
+         drawGouraudSpan(za, zb, y, xa, 10, 20, 30, xb, 10, 20, 30, 0, viewHeight);
+       }},
+      {"textured", [](int32_t xa, int32_t xb, int32_t y, int32_t za, int32_t zb) {
+         testImage[0] = 0x00ABCDEF;
+         drawTexturedSpan(xa, xb, y, testImage, 0, 0, 0, 0, zb, za, 0, viewHeight);
+       }},
+  };
+  for (const Filler& f : fillers) {
+    SCOPED_TRACE(f.name);
+    clear();
+    const int32_t za = 1000 * 256;
+    // x -5 .. 3: pixels 0, 1, 2, the first with the depth of five steps.
+    f.span(-5, 3, 50, za, za + 8 * 300);
+    EXPECT_EQ(depthAt(0, 50), (uint32_t)(za + 5 * 300));
+    EXPECT_EQ(depthAt(2, 50), (uint32_t)(za + 7 * 300));
+    EXPECT_EQ(depthAt(3, 50), farDepthFixed);
+    EXPECT_EQ(pixel(w - 1, 49), 0u);  // nothing wraps back into the row above
+    // Reversed ends, reaching past the right edge: stops at column w - 1.
+    f.span(w + 12, w - 4, 60, za + 16 * 300, za);
+    for (int x = w - 4; x < w; ++x) EXPECT_NE(pixel(x, 60), 0u) << x;
+    EXPECT_EQ(pixel(w - 5, 60), 0u);
+    EXPECT_EQ(pixel(0, 61), 0u);
+    // Entirely outside: nothing.
+    f.span(-20, 0, 70, za, za);
+    f.span(w, w + 30, 70, za, za);
+    std::set<size_t> s = covered();
+    EXPECT_EQ(s.size(), 3u + 4u);
+  }
+}
+
+// Random convex quads split along a diagonal: the two triangles' pixels never
+// overlap and together fill each row without a gap.
+TEST_F(RasterTest, TrianglesSharingAnEdgeLeaveNoGapAndNoOverlap) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const Rasterizer& r : rasterizers) {
+    SCOPED_TRACE(r.name);
+    for (int trial = 0; trial < 60; ++trial) {
+      double angles[4];
+      for (double& a : angles) a = unit(random) * 2 * M_PI;
+      std::sort(angles, angles + 4);
+      const double cx = -50 + unit(random) * (w + 100), cy = unit(random) * h;
+      const double rx = 5 + unit(random) * 300, ry = 5 + unit(random) * 300;
+      ScreenPoint q[4];
+      for (int i = 0; i < 4; ++i)
+        q[i] = makeScreenPoint((int)std::lround(cx + rx * std::cos(angles[i])),
+                               (int)std::lround(cy + ry * std::sin(angles[i])));
+      // Rounding can fold a thin quad; keep strictly convex ones only.
+      bool convex = true;
+      for (int i = 0; i < 4; ++i) {
+        const ScreenPoint p0 = q[i], p1 = q[(i + 1) % 4], p2 = q[(i + 2) % 4];
+        const long cross = (long)(screenX(p1) - screenX(p0)) * (screenY(p2) - screenY(p1)) -
+                           (long)(screenY(p1) - screenY(p0)) * (screenX(p2) - screenX(p1));
+        convex = convex && cross > 0;
+      }
+      if (!convex) {
+        --trial;
+        continue;
+      }
+      if (trial == 0) {  // a sharp corner where truncated steps carry two edges past each other
+        q[0] = makeScreenPoint(630, 642), q[1] = makeScreenPoint(610, 695);
+        q[2] = makeScreenPoint(551, 396), q[3] = makeScreenPoint(555, 382);
+      }
+      clear();
+      r.draw(q[0], q[1], q[2], 10, 20, 30, 0x111111, 0, h);
+      const std::vector<uint32_t> first = frame();
+      clear();
+      r.draw(q[2], q[3], q[0], 30, 40, 10, 0x222222, 0, h);
+      const std::vector<uint32_t> second = frame();
+      for (int y = 0; y < h; ++y) {
+        int lo = -1, hi = -1;
+        for (int x = 0; x < w; ++x) {
+          const size_t p = (size_t)y * w + x;
+          ASSERT_FALSE(first[p] != 0 && second[p] != 0) << "overlap at " << x << "," << y << " trial " << trial;
+          if (first[p] != 0 || second[p] != 0) {
+            if (lo < 0) lo = x;
+            hi = x;
+          }
+        }
+        for (int x = lo; lo >= 0 && x <= hi; ++x) {
+          const size_t p = (size_t)y * w + x;
+          ASSERT_TRUE(first[p] != 0 || second[p] != 0) << "gap at " << x << "," << y << " trial " << trial;
+        }
+      }
+    }
+  }
+}
+
+// Two crossing triangles with sloped depths: each pixel shows the nearer
+// one in either drawing order; at equal depth the first drawn stays.
+TEST_F(RasterTest, DepthTestKeepsTheNearerFragmentInEitherOrder) {
+  const ScreenPoint a[3] = {makeScreenPoint(100, 100), makeScreenPoint(400, 120), makeScreenPoint(150, 380)};
+  const ScreenPoint b[3] = {makeScreenPoint(380, 90), makeScreenPoint(420, 360), makeScreenPoint(90, 300)};
+  const int16_t za[3] = {-200, 100, 300}, zb[3] = {250, -150, 50};
+  for (const Rasterizer& r : rasterizers) {
+    SCOPED_TRACE(r.name);
+    clear();
+    r.draw(a[0], a[1], a[2], za[0], za[1], za[2], 0xA, 0, h);
+    std::vector<uint32_t> depthA = depth();
+    clear();
+    r.draw(b[0], b[1], b[2], zb[0], zb[1], zb[2], 0xB, 0, h);
+    std::vector<uint32_t> depthB = depth();
+    clear();
+    r.draw(a[0], a[1], a[2], za[0], za[1], za[2], 0xA, 0, h);
+    r.draw(b[0], b[1], b[2], zb[0], zb[1], zb[2], 0xB, 0, h);
+    std::vector<uint32_t> aThenB = frame();
+    clear();
+    r.draw(b[0], b[1], b[2], zb[0], zb[1], zb[2], 0xB, 0, h);
+    r.draw(a[0], a[1], a[2], za[0], za[1], za[2], 0xA, 0, h);
+    std::vector<uint32_t> bThenA = frame();
+    size_t both = 0, aWins = 0, bWins = 0;
+    for (size_t p = 0; p < depthA.size(); ++p) {
+      const bool inA = depthA[p] != farDepthFixed, inB = depthB[p] != farDepthFixed;
+      if (!inA || !inB) continue;
+      ++both;
+      const int32_t da = (int32_t)depthA[p], db = (int32_t)depthB[p];
+      ASSERT_EQ(aThenB[p], db < da ? 0xBu : 0xAu) << p;
+      ASSERT_EQ(bThenA[p], da < db ? 0xAu : 0xBu) << p;
+      aWins += da < db;
+      bWins += db < da;
+    }
+    EXPECT_GT(aWins, 1000u);
+    EXPECT_GT(bWins, 1000u);
+    EXPECT_GT(both, 0u);
+  }
+}
+
+// The dispatcher's split into two row bands: random triangles, including
+// tall ones with no corner in a band and ones far off-screen, draw the same
+// pixels in two bands as in one band over all rows.
+TEST_F(RasterTest, TwoBandsDrawTheSamePixelsAsOneBand) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> xs(-300, w + 300), ys(-400, h + 400), zs(-500, 500);
+  for (const Rasterizer& r : rasterizers) {
+    SCOPED_TRACE(r.name);
+    for (int trial = 0; trial < 80; ++trial) {
+      ScreenPoint p[3];
+      int16_t z[3];
+      for (int i = 0; i < 3; ++i) {
+        p[i] = makeScreenPoint(xs(random), ys(random));
+        z[i] = (int16_t)zs(random);
+      }
+      if (trial == 0) {  // corners above and below both bands
+        p[0] = makeScreenPoint(200, -100);
+        p[1] = makeScreenPoint(600, -50);
+        p[2] = makeScreenPoint(400, h + 100);
+      }
+      if (trial == 1) {  // one corner on the middle row, two below the picture
+        p[0] = makeScreenPoint(300, h / 2);
+        p[1] = makeScreenPoint(100, h + 40);
+        p[2] = makeScreenPoint(700, h + 90);
+      }
+      clear();
+      r.draw(p[0], p[1], p[2], z[0], z[1], z[2], 0x77, 0, h);
+      std::vector<uint32_t> one = frame(), oneDepth = depth();
+      clear();
+      r.draw(p[0], p[1], p[2], z[0], z[1], z[2], 0x77, 0, h / 2);
+      r.draw(p[0], p[1], p[2], z[0], z[1], z[2], 0x77, h / 2, h);
+      ASSERT_EQ(frame(), one) << "trial " << trial;
+      ASSERT_EQ(depth(), oneDepth) << "trial " << trial;
+      if (trial < 2) EXPECT_FALSE(covered().empty());
+    }
+  }
+}
+
+// A band fills only its own rows, even when the triangle reaches beyond.
+TEST_F(RasterTest, BandFillsOnlyItsOwnRows) {
+  for (const Rasterizer& r : rasterizers) {
+    SCOPED_TRACE(r.name);
+    clear();
+    r.draw(makeScreenPoint(50, 10), makeScreenPoint(500, 200), makeScreenPoint(100, 600), 0, 0, 0, 0x99, 100, 300);
+    std::set<size_t> s = covered();
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(*s.begin() / w, 100u);
+    EXPECT_EQ(*s.rbegin() / w, 299u);
+  }
+}
+
+// The plain rule of the flat span on one row: pixel by pixel, depth
+// za + k * dz.
+void referenceFlatSpan(int32_t za, int32_t zb, int32_t xa, int32_t xb, uint32_t colour, uint32_t* frameRow,
+                       uint32_t* depthRow, int32_t w) {
+  if (xa == xb) return;
+  if (xa > xb) std::swap(xa, xb), std::swap(za, zb);
+  if (xa >= w || xb <= 0) return;
+  const int32_t dz = (zb - za) / (xb - xa);
+  if (xa < 0) za += -xa * dz, xa = 0;
+  if (xb > w) xb = w;
+  int32_t z = za;
+  for (int32_t x = xa; x < xb; ++x, z += dz)
+    if (z < (int32_t)depthRow[x]) frameRow[x] = colour, depthRow[x] = (uint32_t)z;
+}
+
+// Random spans at every alignment over random stored depths: the grouped
+// filler writes exactly the pixels and depths of the plain rule.
+TEST_F(RasterTest, FourPixelGroupsFillAsOnePixelAtATime) {
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-20000 * 1024, 20000 * 1024);
+  std::vector<uint32_t> refFrame(w), refDepth(w);
+  for (int trial = 0; trial < 5000; ++trial) {
+    const int y = 1 + trial % (h - 2);
+    for (int x = 0; x < w; ++x) {
+      depthAt(x, y) = (uint32_t)depths(random);
+      pixel(x, y) = (uint32_t)random();
+    }
+    const uint32_t nextRowFirst = pixel(0, y + 1), previousRowLast = pixel(w - 1, y - 1);
+    const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
+    const int32_t za = depths(random), zb = depths(random);
+    const uint32_t colour = (uint32_t)random();
+    std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
+    std::copy(depthBuffer + (size_t)y * w, depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
+    referenceFlatSpan(za, zb, xa, xb, colour, refFrame.data(), refDepth.data(), w);
+    drawFlatSpan(za, zb, xa, xb, y, colour, 0, h);
+    for (int x = 0; x < w; ++x) {
+      ASSERT_EQ(pixel(x, y), refFrame[x]) << "trial " << trial << " x " << x;
+      ASSERT_EQ(depthAt(x, y), refDepth[x]) << "trial " << trial << " x " << x;
+    }
+    ASSERT_EQ(pixel(0, y + 1), nextRowFirst);
+    ASSERT_EQ(pixel(w - 1, y - 1), previousRowLast);
+  }
+}
+
+// Gouraud colours stay between the end colours (one unit of truncation
+// aside) and never wrap: a channel falling to 0 is written as 0, not 255.
+TEST_F(RasterTest, GouraudSpanColoursStayBetweenTheEndColours) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> colours(0, 255), xs(-60, 200), lengths(1, 500);
+  for (int trial = 0; trial < 500; ++trial) {
+    clear();
+    int ca[3], cb[3];
+    for (int i = 0; i < 3; ++i) ca[i] = colours(random), cb[i] = colours(random);
+    if (trial % 4 == 0) cb[0] = cb[1] = cb[2] = 0;
+    const int xa = xs(random), xb = xa + lengths(random);
+    drawGouraudSpan(0, 0, 20, xa, ca[0], ca[1], ca[2], xb, cb[0], cb[1], cb[2], 0, h);
+    for (int c = 0; c < 3; ++c) {
+      // Truncated steps may undershoot by one unit per 256 pixels, the left
+      // clip's whole-number start by one more.
+      const int lo = std::max(0, std::min(ca[c], cb[c]) - 2 - (xb - xa) / 256), hi = std::max(ca[c], cb[c]);
+      int previous = -1;
+      for (int x = std::max(xa, 0); x < std::min(xb, w); ++x) {
+        const int value = (int)((pixel(x, 20) >> (8 * c)) & 0xFF);
+        ASSERT_GE(value, lo) << trial;
+        ASSERT_LE(value, hi) << trial;
+        if (previous >= 0) ASSERT_TRUE(cb[c] >= ca[c] ? value >= previous : value <= previous) << trial;
+        previous = value;
+      }
+    }
+  }
+  // Falling from 1 to 0 over 100 pixels the truncated step overshoots below
+  // 0: those pixels are written as 0, not as a wrapped bright value.
+  clear();
+  drawGouraudSpan(0, 0, 30, 0, 1, 1, 1, 100, 0, 0, 0, 0, h);
+  EXPECT_EQ(pixel(0, 30), 0x00010101u);
+  EXPECT_EQ(pixel(99, 30), 0u);
+  for (int x = 0; x < 100; ++x) EXPECT_LE(pixel(x, 30), 0x00010101u) << x;
+}
+
+TEST_F(RasterTest, TexturedTriangleWithEqualCoordinatesShowsOneTexel) {
+  for (int i = 0; i < 512 * 512; ++i) testImage[i] = (uint32_t)i;
+  const uint32_t uv = (300u << 16) | 123u;
+  drawTexturedTriangle({makeScreenPoint(5, 5), 0, uv}, {makeScreenPoint(300, 40), 0, uv},
+                       {makeScreenPoint(60, 200), 0, uv}, testImage, 0, h);
+  std::set<size_t> s = covered();
+  ASSERT_GT(s.size(), 1000u);
+  for (size_t p : s) ASSERT_EQ(frameBuffer[p], 300u * 512u + 123u);
+  std::fill(testImage, testImage + 512 * 512, 0u);
+}
+
+// Runs the dispatcher like the frame driver for modes 0-8: two bands.
+void rasterizeBothBands() {
+  rasterizeRegion(0);
+  rasterizeRegion(1);
+}
+
+// One face in screen coordinates, with view normals facing the viewer.
+void installOneFace(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
+  installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}});
+  const ScreenPoint p[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    viewVertexPositions[i] = {(float)screenX(p[i]), (float)screenY(p[i]), 10.0f};
+    viewVertexNormals[i] = {0.0f, 0.0f, -1.0f};
+    vertexTexCoords[i] = (50u << 16) | 60u;
+  }
+  viewFaceNormals[0] = {0.0f, 0.0f, -1.0f};
+}
+
+void setMode(int mode) { button(buttonDrawModel).currentOption = (uint8_t)mode; }
+
+TEST_F(RasterTest, CullingSkipsPositiveZIncludingPlusZeroOnly) {
+  std::fill(shadeMap, shadeMap + 512 * 512, 0x00336699u);
+  installOneFace(makeScreenPoint(100, 100), makeScreenPoint(300, 120), makeScreenPoint(150, 400));
+  setMode(1);
+  struct Case {
+    float z;
+    bool cullingOn;
+    bool drawn;
+  };
+  const Case cases[] = {{+0.0f, true, false}, {-0.0f, true, true},  {0.5f, true, false},
+                        {-0.5f, true, true},  {+0.0f, false, true}, {0.5f, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "z " << c.z << (std::signbit(c.z) ? " (negative)" : "") << " culling "
+                                    << c.cullingOn);
+    clear();
+    viewFaceNormals[0].z = c.z;
+    button(buttonCulling).currentOption = c.cullingOn ? 0 : 1;
+    rasterizeBothBands();
+    EXPECT_EQ(!covered().empty(), c.drawn);
+    if (c.drawn) EXPECT_EQ(pixel(150, 150), 0xFF336699u);
+  }
+  std::fill(shadeMap, shadeMap + 512 * 512, 0u);
+}
+
+TEST_F(RasterTest, TextureModeSkipsFacesWithTexelCoordinatesOutsideTheImage) {
+  for (int i = 0; i < 512 * 512; ++i) texture[i] = 0x00010101u * (uint32_t)(1 + i % 200);
+  installOneFace(makeScreenPoint(100, 100), makeScreenPoint(300, 120), makeScreenPoint(150, 400));
+  setMode(5);
+  struct Case {
+    int u, v;
+    bool drawn;
+  };
+  const Case cases[] = {{511, 511, true}, {0, 0, true}, {512, 10, false}, {10, 512, false},
+                        {-1, 10, false},  {10, -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "u " << c.u << " v " << c.v);
+    clear();
+    vertexTexCoords[1] = ((uint32_t)(uint16_t)c.v << 16) | (uint16_t)c.u;
+    rasterizeBothBands();
+    EXPECT_EQ(!covered().empty(), c.drawn);
+  }
+}
+
+// Through the dispatcher: a face whose corners lie above and below both
+// bands is drawn in full, as one band would draw it.
+TEST_F(RasterTest, DispatcherDrawsTallFacesInEveryBandTheyCover) {
+  std::fill(shadeMap, shadeMap + 512 * 512, 0x00336699u);
+  std::fill(envMap, envMap + 512 * 512, 0xFF00FF00u);
+  for (int i = 0; i < 512 * 512; ++i) texture[i] = 0x00808080u;
+  lightSources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
+  const ScreenPoint a = makeScreenPoint(200, -80), b = makeScreenPoint(700, -20), c = makeScreenPoint(400, h + 60);
+  installOneFace(a, b, c);
+  struct Case {
+    int mode;
+    const Rasterizer& family;
+  };
+  const Case cases[] = {{0, rasterizers[1]}, {1, rasterizers[0]}, {2, rasterizers[1]}, {3, rasterizers[2]},
+                        {5, rasterizers[2]}};
+  for (const Case& m : cases) {
+    SCOPED_TRACE(m.mode);
+    clear();
+    m.family.draw(a, b, c, 10, 10, 10, 1, 0, h);
+    const std::set<size_t> expected = covered();
+    ASSERT_GT(expected.size(), 50000u);
+    setMode(m.mode);
+    clear();
+    rasterizeBothBands();
+    EXPECT_EQ(covered(), expected);
+  }
+  std::fill(shadeMap, shadeMap + 512 * 512, 0u);
+  std::fill(envMap, envMap + 512 * 512, 0u);
+}
+
+TEST_F(RasterTest, NodesLightOnlyVerticesInsideTheViewport) {
+  installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {});
+  const Vec3 positions[6] = {{0, 0, 5}, {(float)w - 1, (float)h - 1, 0}, {-1, 10, 0}, {10, (float)h, 0},
+                             {(float)w, 3, 0}, {40000.0f, 20, 0}};
+  for (int i = 0; i < 6; ++i) viewVertexPositions[i] = positions[i];
+  setMode(14);
+  rasterizeRegion(1);
+  std::set<size_t> s = covered();
+  EXPECT_EQ(s, (std::set<size_t>{0, (size_t)w * h - 1}));
+  EXPECT_EQ(frameBuffer[0], 0x00FFFFFFu);
+}
+
+// Mode 0 corner colours with light 0's start weights.
+TEST_F(RasterTest, SpotLightColourRangesFromWeightsAToTheHighlight) {
+  lightSources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
+  const Vec3 p{300, 200, 0};
+  const Vec3 light{lightPositions[0][0], lightPositions[0][1], lightPositions[0][2]};
+  Vec3 towards = subtractVec3(light, p);
+  normalizeVec3(towards);
+  const Vec3 away{-towards.x, -towards.y, -towards.z};
+  const Vec3 side{towards.y, -towards.x, 0};
+  struct Case {
+    Vec3 n;
+    uint16_t red, green, blue;
+  };
+  const Case cases[] = {{away, 71, 51, 11}, {side, 71, 51, 11}, {towards, 255, 255, 33}};
+  for (const Case& c : cases) {
+    GouraudCorner corner{};
+    setSpotLightColour(p, c.n, &corner);
+    EXPECT_EQ(corner.red, c.red);
+    EXPECT_EQ(corner.green, c.green);
+    EXPECT_EQ(corner.blue, c.blue);
+  }
+}
+
+TEST_F(RasterTest, ShadowDarkensEachPixelOnceAndNeverRowZero) {
+  fillWords(frameBuffer, (size_t)w * h, 0x00FFFFFFu);
+  pixel(30, 5) = 0x00102030u;
+  std::memset(shadowMask, 0, (size_t)w * h);
+  // Two overlapping triangles reaching above row 0 and past the left edge.
+  drawShadowTriangle(makeScreenPoint(-20, -10), makeScreenPoint(200, 0), makeScreenPoint(50, 100), 0xFFAFAFAFu);
+  drawShadowTriangle(makeScreenPoint(10, -30), makeScreenPoint(150, 20), makeScreenPoint(-40, 80), 0xFFAFAFAFu);
+  size_t darkened = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = pixel(x, y);
+      if (x == 30 && y == 5) {
+        EXPECT_EQ(v, 0u);  // saturates at 0
+        continue;
+      }
+      ASSERT_TRUE(v == 0x00FFFFFFu || v == 0x00505050u) << x << "," << y;
+      if (v == 0x00505050u) {
+        ++darkened;
+        EXPECT_GT(y, 0);
+        EXPECT_EQ(shadowMask[(size_t)y * w + x], 1);
+      }
+    }
+  EXPECT_GT(darkened, 5000u);
+  EXPECT_EQ(pixel(0, 1), 0x00505050u);
+  // All corners left of the picture: rejected.
+  drawShadowTriangle(makeScreenPoint(-1, 300), makeScreenPoint(-50, 350), makeScreenPoint(-9, 500), 0xFFAFAFAFu);
+  for (int y = 300; y < 500; ++y) EXPECT_EQ(pixel(0, y), 0x00FFFFFFu);
+}
+
+}  // namespace

@@ -1,0 +1,453 @@
+// The window procedure on the headless backend: keys, mouse drags and the
+// button actions they trigger, all within the message that caused them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mesh/mesh_file.h"
+#include "mesh/mesh_store.h"
+#include "mesh/read_3ds.h"
+#include "platform/platform.h"
+#include "render/frame_driver.h"
+#include "render/lights.h"
+#include "render/transform.h"
+#include "shell/app.h"
+#include "shell/buttons.h"
+#include "shell/editing_state.h"
+#include "shell/panel.h"
+#include "shell/screen.h"
+#include "shell/settings.h"
+#include "shell/window_procedure.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
+
+Mesh3dsCounts countsOf(const std::string& path) {
+  const std::string bytes = readFileBytes(path);
+  std::vector<uint8_t> data(bytes.begin(), bytes.end());
+  data.resize(data.size() + 16);
+  return scan3dsCounts(data.data(), bytes.size());
+}
+
+// What a message may change, for the "nothing happened" checks.
+struct Snapshot {
+  std::vector<uint8_t> options;
+  int32_t vertices, faces, edges, mergedVertices, mergedFaces;
+  std::vector<float> positions;
+  float zoomValue;
+  std::array<float, 4> direction;
+  uint32_t texel;
+  uint16_t seed;
+  int offset;
+
+  static Snapshot take() {
+    Snapshot s;
+    for (int i = 0; i < buttonCount; ++i) s.options.push_back(buttonTable[i].currentOption);
+    s.vertices = vertexCount;
+    s.faces = faceCount;
+    s.edges = edgeCount;
+    s.mergedVertices = mergedVertexCount;
+    s.mergedFaces = mergedFaceCount;
+    const float* p = reinterpret_cast<const float*>(vertexPositions);
+    s.positions.assign(p, p + 3 * vertexCount);
+    s.zoomValue = zoom;
+    std::memcpy(s.direction.data(), lightDirection, sizeof lightDirection);
+    s.texel = texture[1000];
+    s.seed = randomSeed;
+    s.offset = scrollOffset();
+    return s;
+  }
+  bool operator==(const Snapshot&) const = default;
+};
+
+class WindowProcedureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformOptions options;
+    options.headless = true;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platformInit(options, &width, &height));
+    setUpTestScreen(1366, 768);
+    ASSERT_TRUE(platformCreateWindow("window", screenWidth, screenHeight + 30));
+    resetPanelScroll();
+    activeCommand = 0;
+    displacementFactor = 5800;
+    targetColour = 0xFFFFFF;
+    pipeSamplesPerSegment = 12;
+    rotateDragAnchor[0] = rotateDragAnchor[1] = 0;
+    rotateDragVector[0] = rotateDragVector[1] = 0;
+    rightDragActive = false;
+    zoom = (float)(viewHeight / 2);
+    std::vector<Vec3> positions;
+    std::vector<Face> faces;
+    makeSphere(300, &positions, &faces);
+    installTestMesh(positions, faces);
+    prepareMesh(false);
+    drawPanel();
+  }
+  void TearDown() override {
+    resetPanelScroll();
+    resetButtonTable();
+    activeCommand = 0;
+    platformShutdown();
+  }
+
+  static intptr_t key(uint32_t code) { return windowProcedure(messageKeyDown, code, 0); }
+  static void mouse(uint32_t kind, int x, int y) { windowProcedure(kind, 0, packPoint(x, y)); }
+  static void click(uint16_t id) {
+    const ButtonRecord& b = button(id);
+    const int x = viewWidth + b.x1 + 10, y = b.y1 + 9 - scrollOffset();
+    mouse(messageLeftDown, x, y);
+    mouse(messageLeftUp, x, y);
+  }
+};
+
+TEST_F(WindowProcedureTest, KeysAndClicksRunTheActionWithinTheMessage) {
+  const float start = zoom;
+  EXPECT_EQ(key(keyF1 + 2), 0);  // F3, zoom in
+  EXPECT_EQ(zoom, start * 1.2f);
+  EXPECT_EQ(activeCommand, 0);
+  key(keyKeypadSubtract);  // zoom out by its second key
+  EXPECT_EQ(zoom, start * 1.2f * 0.8f);
+  click(buttonZoomIn);
+  EXPECT_EQ(zoom, start * 1.2f * 0.8f * 1.2f);
+  EXPECT_EQ(activeCommand, 0);
+  // A script activation acts like the click.
+  windowProcedure(messageScriptButton, buttonZoomOut, 0);
+  EXPECT_EQ(zoom, start * 1.2f * 0.8f * 1.2f * 0.8f);
+  EXPECT_EQ(activeCommand, 0);
+}
+
+TEST_F(WindowProcedureTest, SettingActionsFollowTheNewOption) {
+  // dsp factor starts at 5800 and, once activated, gives its option's value.
+  std::vector<int32_t> factors;
+  for (int i = 0; i < 5; ++i) {
+    key('F');
+    factors.push_back(displacementFactor);
+  }
+  EXPECT_EQ(factors, (std::vector<int32_t>{13000, 30000, 60000, 6800, 13000}));
+  EXPECT_EQ(buttonOption(buttonTriangulateScope), 0);  // F never reaches t&d wh|pos
+  key('C');
+  EXPECT_EQ(targetColour, 0u);
+  key('C');
+  EXPECT_EQ(targetColour, 0xFFFFFFu);
+  // Lp quality shares I with Lp segs cn, so only a click reaches it.
+  std::vector<int32_t> samples;
+  for (int i = 0; i < 4; ++i) {
+    click(buttonPipeQuality);
+    samples.push_back(pipeSamplesPerSegment);
+  }
+  EXPECT_EQ(samples, (std::vector<int32_t>{8, 12, 16, 4}));
+  key('I');
+  EXPECT_EQ(pipeSamplesPerSegment, 4);
+  EXPECT_EQ(buttonOption(buttonPipeQuality), 0);
+}
+
+TEST_F(WindowProcedureTest, UpArrowDoesNothing) {
+  key(keyF1 + 2);
+  const Snapshot before = Snapshot::take();
+  EXPECT_EQ(key(keyUp), 0);
+  EXPECT_EQ(key(keyUp | keyModShift), 0);
+  EXPECT_TRUE(Snapshot::take() == before);
+  EXPECT_EQ(activeCommand, 0);
+  PlatformMessage m;
+  EXPECT_FALSE(platformPeekMessage(&m));
+}
+
+TEST_F(WindowProcedureTest, EscapeAndDestructionPostTheQuitMessage) {
+  for (uint32_t kind : {messageKeyDown, messageDestroy}) {
+    EXPECT_EQ(windowProcedure(kind, keyEscape, 0), 0);
+    PlatformMessage m;
+    ASSERT_TRUE(platformPeekMessage(&m)) << kind;
+    EXPECT_EQ(m.kind, messageQuit);
+    EXPECT_EQ(m.first, 0u);
+  }
+}
+
+TEST_F(WindowProcedureTest, DrawModelActions) {
+  // Mode 22 is drawn once, under its progress text; every step clears the band.
+  const int band = viewWidth * 30;
+  std::vector<uint32_t> grey(band, 0x808080);
+  button(buttonDrawModel).currentOption = 21;
+  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0x00ABCDEF);
+  fillWords(statusBuffer, 500 * 30, 0);
+  platformShowImage(grey.data(), viewWidth, 0, 0, viewWidth, 30);
+  key(keySpace);
+  EXPECT_EQ(renderMode(), 22);
+  int ink = 0;
+  for (uint32_t p : statusBuffer) ink += p == 0xFFFFFF;
+  EXPECT_GT(ink, 100);  // "Calculating ray casted shadows .." was drawn
+  EXPECT_NE(frameBuffer[(viewHeight / 2) * viewWidth + 3], 0x00ABCDEFu);  // the frame was rendered
+  const uint32_t* client = platformClientPixels();
+  const int cw = platformClientWidth();
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < viewWidth; x += 7) ASSERT_EQ(client[y * cw + x], 0u) << x << "," << y;
+  // Leaving mode 22 renders nothing here; mode 1 rebuilds the shade map.
+  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0x00ABCDEF);
+  key(keySpace);
+  EXPECT_EQ(renderMode(), 0);
+  EXPECT_EQ(frameBuffer[3], 0x00ABCDEFu);
+  buildShadeMap();
+  std::vector<uint32_t> shades(shadeMap, shadeMap + 512 * 512);
+  fillWords(shadeMap, 512 * 512, 0x5A5A5A);
+  key(keySpace);
+  EXPECT_EQ(renderMode(), 1);
+  EXPECT_TRUE(std::equal(shades.begin(), shades.end(), shadeMap));
+}
+
+TEST_F(WindowProcedureTest, MergeAndReplaceKeys) {
+  const Mesh3dsCounts sphere = countsOf(sample("sphere.3ds")), torus = countsOf(sample("torus.3ds"));
+  ASSERT_TRUE(sphere.accepted && torus.accepted);
+  const int32_t startVertices = vertexCount, startFaces = faceCount;
+
+  // M and cancel: nothing added, merged counts 0, analyses switched off.
+  mergedVertexCount = mergedFaceCount = 5;
+  button(buttonSearchChunks).currentOption = 1;
+  button(buttonMarkCollided).currentOption = 1;
+  platformQueueChooserAnswer("");
+  key('M');
+  EXPECT_EQ(vertexCount, startVertices);
+  EXPECT_EQ(faceCount, startFaces);
+  EXPECT_EQ(mergedVertexCount, 0);
+  EXPECT_EQ(mergedFaceCount, 0);
+  EXPECT_EQ(buttonOption(buttonSearchChunks), 0);
+  EXPECT_EQ(buttonOption(buttonMarkCollided), 0);
+
+  // N replaces the mesh by the file's.
+  mergedVertexCount = mergedFaceCount = 5;
+  platformQueueChooserAnswer(sample("sphere.3ds").c_str());
+  key('N');
+  EXPECT_EQ(vertexCount, sphere.vertices);
+  EXPECT_EQ(faceCount, sphere.faces);
+  EXPECT_EQ(mergedVertexCount, 0);
+  EXPECT_GT(edgeCount, 0);
+
+  // M adds the file's mesh and records what it added.
+  const int32_t edgesBefore = edgeCount;
+  button(buttonSearchChunks).currentOption = 1;
+  platformQueueChooserAnswer(sample("torus.3ds").c_str());
+  key('M');
+  EXPECT_EQ(vertexCount, sphere.vertices + torus.vertices);
+  EXPECT_EQ(faceCount, sphere.faces + torus.faces);
+  EXPECT_EQ(mergedVertexCount, torus.vertices);
+  EXPECT_EQ(mergedFaceCount, torus.faces);
+  EXPECT_GT(edgeCount, edgesBefore);  // the edge table was rebuilt
+  EXPECT_EQ(buttonOption(buttonSearchChunks), 0);
+  EXPECT_EQ(activeCommand, 0);
+}
+
+TEST_F(WindowProcedureTest, UnreadableFilesForMAndNLeaveTheMeshAlone) {
+  const std::string dir = makeTempDir("wndproc");
+  const std::string random = dir + "/random.3ds", empty = dir + "/empty.3ds";
+  std::string noise;
+  for (int i = 0; i < 5000; ++i) noise += (char)((i * 7919 + 13) & 0xFF);
+  writeFileBytes(random, noise);
+  writeFileBytes(empty, "");
+  const std::string paths[] = {random, empty, dir + "/missing.3ds", dir, std::string(sourceDir) + "/CMakeLists.txt"};
+  for (const std::string& path : paths) {
+    for (uint32_t k : {(uint32_t)'M', (uint32_t)'N'}) {
+      const Snapshot before = Snapshot::take();
+      platformQueueChooserAnswer(path.c_str());
+      key(k);
+      Snapshot after = Snapshot::take();
+      EXPECT_EQ(after.vertices, before.vertices) << path << " " << (char)k;
+      EXPECT_EQ(after.faces, before.faces) << path;
+      EXPECT_EQ(after.edges, before.edges) << path;
+      EXPECT_TRUE(after.positions == before.positions) << path;
+      EXPECT_EQ(mergedVertexCount, 0) << path;
+      EXPECT_EQ(mergedFaceCount, 0) << path;
+    }
+  }
+}
+
+TEST_F(WindowProcedureTest, SaveObjectWritesBothFilesAndKeepsTheCounts) {
+  renderFrame();  // the writers take the mesh as last drawn
+  const std::string dir = makeTempDir("save");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const int32_t vertices = vertexCount, faces = faceCount, edges = edgeCount;
+  key(keyF1 + 7);  // F8
+  EXPECT_GT(readFileBytes(dir + "/object.asc").size(), 100u);
+  const std::string saved = readFileBytes(dir + "/object.3ds");
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(vertexCount, vertices);
+  EXPECT_EQ(faceCount, faces);
+  EXPECT_EQ(edgeCount, edges);
+  std::vector<uint8_t> data(saved.begin(), saved.end());
+  data.resize(data.size() + 16);
+  const Mesh3dsCounts back = scan3dsCounts(data.data(), saved.size());
+  EXPECT_TRUE(back.accepted);
+  EXPECT_EQ(back.vertices, vertices);
+  EXPECT_EQ(back.faces, faces);
+}
+
+TEST_F(WindowProcedureTest, RandomShadowLightOnEveryActivation) {
+  for (int round = 0; round < 300; ++round) {  // the hidden option wraps after 255
+    const uint16_t seed = randomSeed;
+    const float z = lightPositions[0][2];
+    float expected[4] = {0, 0, lightDirection[2], lightDirection[3]};
+    const int16_t px = nextRandom(-1000, 1000), py = nextRandom(-1000, 1000);
+    expected[0] = (float)nextRandom(0, 255) / 255.0f;
+    expected[1] = (float)nextRandom(0, 255) / 255.0f;
+    normalizeVec4(expected);
+    randomSeed = seed;
+    key('U');
+    ASSERT_EQ(lightPositions[0][0], (float)px);
+    ASSERT_EQ(lightPositions[0][1], (float)py);
+    ASSERT_EQ(lightPositions[0][2], z);
+    for (int c = 0; c < 4; ++c) ASSERT_EQ(lightDirection[c], expected[c]) << round;
+    ASSERT_NEAR(std::sqrt(expected[0] * expected[0] + expected[1] * expected[1] + expected[2] * expected[2]), 1.0f,
+                1e-3f);
+  }
+}
+
+TEST_F(WindowProcedureTest, CustomRotationFollowsTheDrag) {
+  // rotary "y": a left press starts no rotation drag.
+  mouse(messageLeftDown, 300, 300);
+  mouse(messageMouseMove, 340, 292);
+  mouse(messageLeftUp, 340, 292);
+  EXPECT_EQ(rotateDragVector[0], 0);
+  EXPECT_EQ(rotateDragVector[1], 0);
+  button(buttonRotary).currentOption = 3;  // "cust"
+  mouse(messageLeftDown, 300, 300);
+  EXPECT_EQ(rotateDragAnchor[0], 300);
+  mouse(messageMouseMove, 340, 292);
+  EXPECT_EQ(rotateDragVector[0], 10);
+  EXPECT_EQ(rotateDragVector[1], (int16_t)0x3FFE);  // -8 as 16 bits, shifted right by 2
+  mouse(messageMouseMove, 303, 1301);
+  EXPECT_EQ(rotateDragVector[0], 0);
+  EXPECT_EQ(rotateDragVector[1], 250);
+  mouse(messageMouseMove, 339, 297);
+  drawFrame();  // the frame loop's custom rotation takes the low 8 bits
+  EXPECT_EQ(angleX, 9);
+  EXPECT_EQ(angleY, 255);
+  // The release ends the drag: later moves leave the angles alone.
+  mouse(messageLeftUp, 339, 297);
+  EXPECT_EQ(rotateDragAnchor[0], 0);
+  mouse(messageMouseMove, 500, 500);
+  EXPECT_EQ(rotateDragVector[0], 9);
+  drawFrame();
+  EXPECT_EQ(angleX, 9);
+  EXPECT_EQ(angleY, 255);
+}
+
+TEST_F(WindowProcedureTest, PipeEditorTurnsTheViewWithTheRightButton) {
+  button(buttonLongPipe).currentOption = 1;  // "edit"
+  mouse(messageLeftDown, 300, 300);          // the left button starts no rotation
+  EXPECT_EQ(rotateDragAnchor[0], 0);
+  mouse(messageLeftUp, 300, 300);
+  mouse(messageRightDown, 400, 200);
+  EXPECT_EQ(rotateDragAnchor[0], 400);
+  EXPECT_TRUE(rightDragActive);
+  mouse(messageMouseMove, 420, 204);
+  EXPECT_EQ(rotateDragVector[0], 5);
+  EXPECT_EQ(rotateDragVector[1], 1);
+  mouse(messageLeftUp, 420, 204);  // a left release does not end it here
+  EXPECT_EQ(rotateDragAnchor[0], 400);
+  mouse(messageRightUp, 420, 204);
+  EXPECT_EQ(rotateDragAnchor[0], 0);
+  EXPECT_FALSE(rightDragActive);
+  mouse(messageMouseMove, 480, 204);
+  EXPECT_EQ(rotateDragVector[0], 5);
+}
+
+TEST_F(WindowProcedureTest, RightDragAndElementDragPoints) {
+  mouse(messageRightDown, 100, 120);
+  EXPECT_TRUE(rightDragActive);
+  EXPECT_EQ(rightDragLast[0], 100);
+  EXPECT_EQ(rightDragLast[1], 120);
+  mouse(messageMouseMove, 90, 150);
+  EXPECT_EQ(rightDragLast[0], 90);
+  EXPECT_EQ(rightDragLast[1], 150);
+  mouse(messageRightUp, 90, 150);
+  EXPECT_FALSE(rightDragActive);
+  mouse(messageMouseMove, 10, 10);
+  EXPECT_EQ(rightDragLast[0], 90);
+
+  // An element drag's current point is the viewport point, clamped.
+  struct Case {
+    int x, y;
+    int16_t cx, cy;
+  } cases[] = {{101, 130, 100, 100},
+               {0, 0, 6, 6},
+               {-500, 20000, 6, (int16_t)(viewHeight - 6)},
+               {5000, 36, (int16_t)(viewWidth - 6), 6}};
+  draggedVertex = 3;
+  for (const Case& c : cases) {
+    mouse(messageMouseMove, c.x, c.y);
+    EXPECT_EQ(dragCurrentPoint[0], c.cx) << c.x;
+    EXPECT_EQ(dragCurrentPoint[1], c.cy) << c.y;
+  }
+  dragStartPoint[0] = 40;
+  mouse(messageLeftUp, 200, 200);
+  EXPECT_EQ(draggedVertex, -1);
+  EXPECT_EQ(draggedFace, -1);
+  EXPECT_EQ(draggedEdge, -1);
+  EXPECT_EQ(dragStartPoint[0], 0);
+  EXPECT_EQ(dragCurrentPoint[0], 0);
+  EXPECT_EQ(dragCurrentPoint[1], 0);
+  mouse(messageMouseMove, 300, 300);  // no drag: the point stays
+  EXPECT_EQ(dragCurrentPoint[0], 0);
+}
+
+TEST_F(WindowProcedureTest, PanelScrollThroughMessages) {
+  const int x = viewWidth + 100;
+  mouse(messageLeftDown, x, 20);
+  mouse(messageMouseMove, x, 120);
+  EXPECT_EQ(scrollOffset(), 100);
+  mouse(messageLeftUp, x, 120);
+  EXPECT_FALSE(scrollDragActive());
+  EXPECT_EQ(scrollOffset(), 100);
+  // Del. chunk (panel rows 342 .. 359) is now a click away.
+  click(buttonDeleteChunk);
+  EXPECT_EQ(buttonOption(buttonDeleteChunk), 1);
+}
+
+TEST_F(WindowProcedureTest, RepaintShowsFrameStatisticsAndPanel) {
+  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0x00112233);
+  windowProcedure(messagePaint, 0, 0);
+  const uint32_t* client = platformClientPixels();
+  const int cw = platformClientWidth();
+  EXPECT_EQ(client[30 * cw], 0x00112233u);
+  EXPECT_EQ(client[(30 + viewHeight - 1) * cw + viewWidth - 1], 0x00112233u);
+  for (int y = 0; y < 140; y += 3)
+    for (int x = 0; x < 400; x += 5) ASSERT_EQ(client[(252 + y) * cw + viewWidth + x], statsBuffer[y * 400 + x]);
+  EXPECT_EQ(client[2 * cw + viewWidth + 2], 0x00FF00u);  // the rotary button's corner
+}
+
+TEST_F(WindowProcedureTest, ReleaseAnalysisDataSwitchesOnlyTheAnalysesOff) {
+  resetButtonTable();
+  button(buttonSearchChunks).currentOption = 1;
+  button(buttonMarkCollided).currentOption = 1;
+  button(buttonInvertChunk).currentOption = 1;
+  releaseAnalysisData();
+  EXPECT_EQ(buttonOption(buttonSearchChunks), 0);
+  EXPECT_EQ(buttonOption(buttonMarkCollided), 0);
+  EXPECT_EQ(buttonOption(buttonInvertChunk), 1);
+  releaseAnalysisData();
+  EXPECT_EQ(buttonOption(buttonSearchChunks), 0);
+}
+
+TEST_F(WindowProcedureTest, ImageActionsRebuildTheirImages) {
+  key(keyF1 + 6);  // F7: texture "xor "
+  EXPECT_EQ(texture[3 * 512 + 5], ((3 ^ 5) & 255) * 0x010101u);
+  std::vector<uint8_t> heights(bumpMap, bumpMap + 512 * 512);
+  key(keyF1 + 5);  // F6: bumps "tex "
+  EXPECT_FALSE(std::equal(heights.begin(), heights.end(), bumpMap));
+  const uint32_t coords = vertexTexCoords[7];
+  key(keyF1 + 4);  // F5: p.xz
+  EXPECT_NE(vertexTexCoords[7], coords);
+  const float weight = lightSources[0].direction[0];
+  key(keyTab);  // ran. light
+  EXPECT_NE(lightSources[0].direction[0], weight);
+}
+
+}  // namespace
