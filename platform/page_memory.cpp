@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr size_t hugePageThreshold = 4u << 20;
+
 // Calls of pageAlloc left before the one that is made to fail; 0 = hook off.
 std::atomic<int> failCountdown{0};
 
@@ -37,7 +39,13 @@ void* pageAlloc(size_t bytes) {
   size_t size = roundToPages(bytes);
   if (size == 0) return nullptr;
   void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return memory == MAP_FAILED ? nullptr : memory;
+  if (memory == MAP_FAILED) return nullptr;
+#if defined(MADV_HUGEPAGE)
+  // Large arrays (mesh arrays of big meshes, the depth buffer) fault in far
+  // faster in huge pages where the kernel offers them on request.
+  if (size >= hugePageThreshold) madvise(memory, size, MADV_HUGEPAGE);
+#endif
+  return memory;
 }
 
 void pageFree(void* memory, size_t bytes) {

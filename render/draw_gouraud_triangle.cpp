@@ -6,7 +6,9 @@
 // steps are (32768 / width) * delta >> 15 for the depth and >> 7 for the
 // colours. A span starts from the integer end colours (the edges' fractions
 // are dropped); each pixel takes its colour accumulators >> 8, limited to
-// 0..255 by two saturating packs, and the top byte 0.
+// 0..255 by two saturating packs, and the top byte 0. Spans of four pixels or
+// more are filled four pixels at a time (one lane per pixel, masked select),
+// which gives the same pixels as one at a time.
 #include <immintrin.h>
 
 #include "render/rasterizers.h"
@@ -101,14 +103,44 @@ void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t l
   const size_t row = (size_t)y * (size_t)w;
   uint32_t* frame = frameBuffer + row + xa;
   uint32_t* depth = depthBuffer + row + xa;
-  __m128i colour = _mm_set_epi32(0, wrapMul(ca[2], 256), wrapMul(ca[1], 256), wrapMul(ca[0], 256));
+  int32_t n = xb - xa, z = za;
+  int32_t c[3] = {wrapMul(ca[0], 256), wrapMul(ca[1], 256), wrapMul(ca[2], 256)};
+  if (n >= 4) {
+    // Four pixels at a time: one lane per pixel for the depth and for each
+    // channel, the same sums as pixel-by-pixel stepping.
+    auto lanes = [](int32_t v, int32_t d) { return _mm_set_epi32(wrapStep(v, 3, d), wrapStep(v, 2, d), wrapAdd(v, d), v); };
+    __m128i zv = lanes(z, dz), bv = lanes(c[0], dc[0]), gv = lanes(c[1], dc[1]), rv = lanes(c[2], dc[2]);
+    const __m128i zStep = _mm_set1_epi32(wrapMul(dz, 4)), bStep = _mm_set1_epi32(wrapMul(dc[0], 4));
+    const __m128i gStep = _mm_set1_epi32(wrapMul(dc[1], 4)), rStep = _mm_set1_epi32(wrapMul(dc[2], 4));
+    const __m128i zero = _mm_setzero_si128();
+    for (; n >= 4; n -= 4, frame += 4, depth += 4) {
+      const __m128i stored = _mm_loadu_si128((const __m128i*)depth);
+      const __m128i nearer = _mm_cmpgt_epi32(stored, zv);
+      const __m128i blueGreen = _mm_packs_epi32(_mm_srai_epi32(bv, 8), _mm_srai_epi32(gv, 8));
+      const __m128i red = _mm_packs_epi32(_mm_srai_epi32(rv, 8), zero);
+      const __m128i bg = _mm_unpacklo_epi16(blueGreen, _mm_unpackhi_epi64(blueGreen, blueGreen));
+      const __m128i r0 = _mm_unpacklo_epi16(red, zero);
+      const __m128i pixels = _mm_packus_epi16(_mm_unpacklo_epi32(bg, r0), _mm_unpackhi_epi32(bg, r0));
+      const __m128i old = _mm_loadu_si128((const __m128i*)frame);
+      _mm_storeu_si128((__m128i*)depth, _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, stored)));
+      _mm_storeu_si128((__m128i*)frame, _mm_or_si128(_mm_and_si128(nearer, pixels), _mm_andnot_si128(nearer, old)));
+      zv = _mm_add_epi32(zv, zStep);
+      bv = _mm_add_epi32(bv, bStep);
+      gv = _mm_add_epi32(gv, gStep);
+      rv = _mm_add_epi32(rv, rStep);
+    }
+    z = _mm_cvtsi128_si32(zv);
+    c[0] = _mm_cvtsi128_si32(bv);
+    c[1] = _mm_cvtsi128_si32(gv);
+    c[2] = _mm_cvtsi128_si32(rv);
+  }
+  __m128i colour = _mm_set_epi32(0, c[2], c[1], c[0]);
   const __m128i step = _mm_set_epi32(0, dc[2], dc[1], dc[0]);
-  int32_t z = za;
-  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+  for (; n > 0; --n, ++frame, ++depth) {
     if (z < (int32_t)*depth) {
       *depth = (uint32_t)z;
-      __m128i c = _mm_packs_epi32(_mm_srai_epi32(colour, 8), _mm_setzero_si128());
-      *frame = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(c, c));
+      __m128i packed = _mm_packs_epi32(_mm_srai_epi32(colour, 8), _mm_setzero_si128());
+      *frame = (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
     }
     z = wrapAdd(z, dz);
     colour = _mm_add_epi32(colour, step);

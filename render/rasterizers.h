@@ -40,9 +40,11 @@ void drawTexturedSpan(int32_t leftX, int32_t rightX, int32_t y, const uint32_t* 
                       int32_t rightU, int32_t rightV, int32_t rightDepth, int32_t leftDepth, int32_t yStart,
                       int32_t yEnd);
 
-// Mode 0: the ground shadow, darkening every pixel of the triangle whose
-// shadowMask byte is still 0 by `darkening` (saturating per byte), once.
-void drawShadowTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, uint32_t darkening);
+// Mode 0: the ground shadow, darkening every pixel of the triangle (in rows
+// 1 .. H - 1 of the band) whose shadowMask byte is still 0 by `darkening`
+// (saturating per byte), once.
+void drawShadowTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, uint32_t darkening, int32_t yStart,
+                        int32_t yEnd);
 // Mode 0: the point-light colour of a corner at screen position p with view
 // normal n, into the corner's blue, green and red.
 void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner);

@@ -11,9 +11,14 @@
 // the light at P0 onto the ground plane of lightDirection L:
 // dn = (p - P0) / |p - P0| (approximate reciprocal square root), s = (L.p) dn
 // + (L.dn) p, and the screen position is s rounded plus the viewport centre.
+// Each vertex is projected once per frame; the ground and the shadow are then
+// drawn by two workers, each in its own half of the rows, which gives the
+// picture of one pass over all rows (a pixel is darkened once, whichever
+// triangles cover it, and the ground's depth is the same everywhere).
 #include <immintrin.h>
 
 #include <cstring>
+#include <vector>
 
 #include "render/frame_stages.h"
 #include "render/lights.h"
@@ -21,6 +26,7 @@
 #include "render/transform.h"
 #include "render/vecmath.h"
 #include "shell/screen.h"
+#include "shell/worker_fanout.h"
 
 namespace {
 
@@ -35,7 +41,9 @@ inline uint16_t channel(uint16_t a, uint16_t b, uint16_t c, float d, float s) {
   return (uint16_t)_mm_cvtss_si32(_mm_set_ss(k));
 }
 
-void drawGround() {
+std::vector<ScreenPoint> shadowPoints;
+
+void drawGround(int32_t yStart, int32_t yEnd) {
   const int32_t w = viewWidth, h = viewHeight;
   const ScreenPoint topLeft = makeScreenPoint(1, 1), topRight = makeScreenPoint(w, 1);
   const ScreenPoint bottomLeft = makeScreenPoint(1, h), bottomRight = makeScreenPoint(w, h);
@@ -43,17 +51,31 @@ void drawGround() {
   const TexturedCorner b{topRight, groundDepth, texel(1, 511)};
   const TexturedCorner c{bottomLeft, groundDepth, texel(511, 1)};
   const TexturedCorner d{bottomRight, groundDepth, texel(511, 511)};
-  drawTexturedTriangle(a, b, c, texture, 0, h);
-  drawTexturedTriangle(b, d, c, texture, 0, h);
+  drawTexturedTriangle(a, b, c, texture, yStart, yEnd);
+  drawTexturedTriangle(b, d, c, texture, yStart, yEnd);
+}
+
+// Worker i: the ground, the cleared shadowMask and the shadow in rows
+// [i H/2, (i+1) H/2).
+void drawSceneBand(int workerIndex) {
+  const int32_t half = viewHeight / 2, yStart = workerIndex * half, yEnd = yStart + half;
+  drawGround(yStart, yEnd);
+  std::memset(shadowMask + (size_t)yStart * viewWidth, 0, (size_t)(yEnd - yStart) * viewWidth);
+  const ScreenPoint* points = shadowPoints.data();
+  for (int32_t f = 0; f < faceCount; ++f) {
+    const Face& face = faceVertices[f];
+    drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
+  }
 }
 
 }  // namespace
 
 void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner) {
-  const Vec3 light{lightPositions[0][0], lightPositions[0][1], lightPositions[0][2]};
-  Vec3 l = subtractVec3(light, p);
-  normalizeVec3(l);
-  float d = dotVec3(n, l);
+  // As normalizeVec3 and dotVec3, inline.
+  const __m128 keepXyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[0]), keepXyz);
+  const __m128 l = normalize4(_mm_sub_ps(light, _mm_set_ps(0.0f, p.z, p.y, p.x)));
+  float d = _mm_cvtss_f32(dot4(_mm_set_ps(0.0f, n.z, n.y, n.x), l));
   if (!(d > 0.0f)) d = 0.0f;
   float s = d;
   for (int i = 0; i < 5; ++i) s *= s;
@@ -68,7 +90,7 @@ void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner) {
 
 ScreenPoint projectShadowPoint(const Vec3& point) {
   const __m128 keepXyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const __m128 p = loadVec3(&point.x);
+  const __m128 p = _mm_set_ps(0.0f, point.z, point.y, point.x);
   const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[0]), keepXyz);
   const __m128 ground = _mm_and_ps(_mm_load_ps(lightDirection), keepXyz);
   const __m128 d = _mm_sub_ps(p, light);
@@ -84,11 +106,7 @@ ScreenPoint projectShadowPoint(const Vec3& point) {
 }
 
 void drawSpotLightScene() {
-  drawGround();
-  std::memset(shadowMask, 0, (size_t)viewWidth * viewHeight);
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const Face& face = faceVertices[f];
-    drawShadowTriangle(projectShadowPoint(viewVertexPositions[face.a]), projectShadowPoint(viewVertexPositions[face.b]),
-                       projectShadowPoint(viewVertexPositions[face.c]), shadowDarkening);
-  }
+  shadowPoints.resize((size_t)vertexCount + 1);
+  for (int32_t v = 0; v < vertexCount; ++v) shadowPoints[v] = projectShadowPoint(viewVertexPositions[v]);
+  runOnWorkers(drawSceneBand, 2);
 }

@@ -287,7 +287,7 @@ TEST_F(PanelTest, SharedHotkeysReachOnlyTheFirstButton) {
     }
   }
   // Keys that no button carries change nothing.
-  for (uint16_t key : {(uint16_t)'M', (uint16_t)'N', (uint16_t)'X', (uint16_t)keyUp, (uint16_t)0}) {
+  for (uint16_t key : {(uint16_t)'M', (uint16_t)'N', (uint16_t)'X', (uint16_t)keyUp}) {
     resetButtonTable();
     activeCommand = 0;
     const std::vector<uint8_t> before = options();

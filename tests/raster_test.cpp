@@ -356,6 +356,65 @@ TEST_F(RasterTest, FourPixelGroupsFillAsOnePixelAtATime) {
   }
 }
 
+// The plain rule of the Gouraud span on one row, pixel by pixel.
+void referenceGouraudSpan(int32_t za, int32_t zb, int32_t xa, const int32_t* colourA, int32_t xb,
+                          const int32_t* colourB, uint32_t* frameRow, uint32_t* depthRow, int32_t w) {
+  int32_t ca[3] = {colourA[0], colourA[1], colourA[2]}, cb[3] = {colourB[0], colourB[1], colourB[2]};
+  if (xa == xb) return;
+  if (xa > xb) {
+    std::swap(xa, xb), std::swap(za, zb);
+    for (int i = 0; i < 3; ++i) std::swap(ca[i], cb[i]);
+  }
+  if (xa >= w || xb <= 0) return;
+  const int32_t r = 32768 / (xb - xa), dz = ((zb - za) * r) >> 15;
+  int32_t dc[3], acc[3];
+  for (int i = 0; i < 3; ++i) dc[i] = ((cb[i] - ca[i]) * r) >> 7;
+  if (xa <= 0) {
+    for (int i = 0; i < 3; ++i) ca[i] = (int16_t)(ca[i] + ((-xa * dc[i]) >> 8));
+    za += -xa * dz, xa = 0;
+  }
+  if (xb >= w) xb = w;
+  for (int i = 0; i < 3; ++i) acc[i] = ca[i] * 256;
+  for (int32_t x = xa, z = za; x < xb; ++x) {
+    if (z < (int32_t)depthRow[x]) {
+      depthRow[x] = (uint32_t)z;
+      uint32_t pixel = 0;
+      for (int i = 0; i < 3; ++i) pixel |= (uint32_t)std::clamp(acc[i] >> 8, 0, 255) << (8 * i);
+      frameRow[x] = pixel;
+    }
+    z += dz;
+    for (int i = 0; i < 3; ++i) acc[i] += dc[i];
+  }
+}
+
+// Colours that overshoot both ways (ends outside 0..255 as a clipped edge can
+// deliver them), random depths: the grouped filler matches the plain rule.
+TEST_F(RasterTest, GouraudFourPixelGroupsFillAsOnePixelAtATime) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-30000 * 256, 30000 * 256),
+      colours(-40, 300);
+  std::vector<uint32_t> refFrame(w), refDepth(w);
+  for (int trial = 0; trial < 5000; ++trial) {
+    const int y = 1 + trial % (h - 2);
+    for (int x = 0; x < w; ++x) {
+      depthAt(x, y) = (uint32_t)depths(random);
+      pixel(x, y) = (uint32_t)random();
+    }
+    const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
+    const int32_t za = depths(random) / 64, zb = depths(random) / 64;
+    const int32_t ca[3] = {colours(random), colours(random), colours(random)};
+    const int32_t cb[3] = {colours(random), colours(random), colours(random)};
+    std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
+    std::copy(depthBuffer + (size_t)y * w, depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
+    referenceGouraudSpan(za, zb, xa, ca, xb, cb, refFrame.data(), refDepth.data(), w);
+    drawGouraudSpan(za, zb, y, xa, ca[0], ca[1], ca[2], xb, cb[0], cb[1], cb[2], 0, h);
+    for (int x = 0; x < w; ++x) {
+      ASSERT_EQ(pixel(x, y), refFrame[x]) << "trial " << trial << " x " << x;
+      ASSERT_EQ(depthAt(x, y), refDepth[x]) << "trial " << trial << " x " << x;
+    }
+  }
+}
+
 // Gouraud colours stay between the end colours (one unit of truncation
 // aside) and never wrap: a channel falling to 0 is written as 0, not 255.
 TEST_F(RasterTest, GouraudSpanColoursStayBetweenTheEndColours) {
@@ -535,8 +594,11 @@ TEST_F(RasterTest, ShadowDarkensEachPixelOnceAndNeverRowZero) {
   pixel(30, 5) = 0x00102030u;
   std::memset(shadowMask, 0, (size_t)w * h);
   // Two overlapping triangles reaching above row 0 and past the left edge.
-  drawShadowTriangle(makeScreenPoint(-20, -10), makeScreenPoint(200, 0), makeScreenPoint(50, 100), 0xFFAFAFAFu);
-  drawShadowTriangle(makeScreenPoint(10, -30), makeScreenPoint(150, 20), makeScreenPoint(-40, 80), 0xFFAFAFAFu);
+  drawShadowTriangle(makeScreenPoint(-20, -10), makeScreenPoint(200, 0), makeScreenPoint(50, 100), 0xFFAFAFAFu, 0, h);
+  // The second in two bands, split inside it.
+  for (int band = 0; band < 2; ++band)
+    drawShadowTriangle(makeScreenPoint(10, -30), makeScreenPoint(150, 20), makeScreenPoint(-40, 80), 0xFFAFAFAFu,
+                       band * 40, band * 40 + 40);
   size_t darkened = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -555,7 +617,8 @@ TEST_F(RasterTest, ShadowDarkensEachPixelOnceAndNeverRowZero) {
   EXPECT_GT(darkened, 5000u);
   EXPECT_EQ(pixel(0, 1), 0x00505050u);
   // All corners left of the picture: rejected.
-  drawShadowTriangle(makeScreenPoint(-1, 300), makeScreenPoint(-50, 350), makeScreenPoint(-9, 500), 0xFFAFAFAFu);
+  drawShadowTriangle(makeScreenPoint(-1, 300), makeScreenPoint(-50, 350), makeScreenPoint(-9, 500), 0xFFAFAFAFu, 0,
+                     h);
   for (int y = 300; y < 500; ++y) EXPECT_EQ(pixel(0, y), 0x00FFFFFFu);
 }
 

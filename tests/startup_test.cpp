@@ -1,7 +1,13 @@
 // The programs as a user runs them: command line, start-up file, script.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <strings.h>
+
 #include <string>
+#include <vector>
+
+#include "mesh/read_3ds.h"
 
 #include "tests/test_support.h"
 
@@ -116,5 +122,30 @@ TEST(TwoBuilds, IdenticalShotsAndViews) {
       ASSERT_GT(one.size(), 100u) << suffix;
       EXPECT_TRUE(one == two) << suffix;
     }
+  }
+}
+
+TEST(Startup, StatsOfThirdPartyFilesAreTheirTotals) {
+  const std::string folder = "/usr/share/assimp/models/3DS";
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".3ds") == 0) files.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+  }
+  if (files.empty()) GTEST_SKIP() << "no 3DS files in " << folder;
+  for (const std::string& file : files) {
+    std::string bytes = readFileBytes(file);
+    Mesh3dsCounts counts = scan3dsCounts(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ProgramRun run = runHeadless("stats\n", {file});
+    EXPECT_EQ(run.exitCode, 0) << file;
+    if (!counts.accepted || counts.vertices == 0) {
+      EXPECT_NE(run.err.find("message: Not an 3d object file or read error."), std::string::npos) << file;
+      continue;
+    }
+    std::string expected = "stats vertices=" + std::to_string(counts.vertices) + " faces=" + std::to_string(counts.faces);
+    EXPECT_NE(run.out.find(expected), std::string::npos) << file << ": " << run.out << run.err;
   }
 }

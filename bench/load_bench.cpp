@@ -1,0 +1,86 @@
+// Loading a large 3DS file to the first frame: whole-file read, counting and
+// reading passes, the mesh store, prepareMesh and one rendered frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mesh/mesh_file.h"
+#include "mesh/mesh_store.h"
+#include "mesh/mesh_writers.h"
+#include "platform/platform.h"
+#include "render/frame_driver.h"
+#include "render/startup_images.h"
+#include "render/transform.h"
+#include "shell/buttons.h"
+#include "shell/screen.h"
+
+namespace {
+
+// A UV sphere of rings x segments x 2 faces installed as the current mesh.
+void installSphere(int rings, int segments) {
+  releaseMeshStore(meshStoreWhole);
+  vertexCount = (rings + 1) * segments;
+  faceCount = rings * segments * 2;
+  allocateMeshStore(meshStoreWhole);
+  int v = 0;
+  for (int r = 0; r <= rings; ++r)
+    for (int s = 0; s < segments; ++s, ++v) {
+      double theta = M_PI * r / rings, phi = 2.0 * M_PI * s / segments;
+      vertexPositions[v] = {(float)(std::sin(theta) * std::cos(phi)), (float)std::cos(theta),
+                            (float)(std::sin(theta) * std::sin(phi))};
+    }
+  int f = 0;
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      int a = r * segments + s, b = r * segments + (s + 1) % segments;
+      faceVertices[f++] = {a, a + segments, b};
+      faceVertices[f++] = {b, a + segments, b + segments};
+    }
+}
+
+const std::string& bigFile() {
+  static std::string path;
+  if (!path.empty()) return path;
+  setScreenMetrics(1918, 1080);
+  allocateScreenBuffers();
+  resetButtonTable();
+  prepareLightsAndImages();
+  zoom = (float)(viewHeight / 2);
+  installSphere(500, 1000);
+  prepareMesh(false);
+  renderFrame();
+  path = "/tmp/taminel-bench-1m.3ds";
+  if (!save3dsTo(path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return path;
+}
+
+void BM_Load3dsToFirstFrame(benchmark::State& state) {
+  const std::string& path = bigFile();
+  for (auto _ : state) {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (!readWholeFile(path.c_str(), &data, &size)) {
+      state.SkipWithError("cannot read the file");
+      return;
+    }
+    if (meshFileData) pageFree(meshFileData, meshFileSize + 16);
+    meshFileData = data;
+    meshFileSize = size;
+    meshFileKind = threeDs;
+    releaseMeshStore(meshStoreWhole);
+    if (!buildMeshFromFileData()) {
+      state.SkipWithError("cannot build the mesh");
+      return;
+    }
+    prepareMesh(false);
+    renderFrame();
+  }
+  state.counters["faces"] = faceCount;
+  state.counters["objects_bytes"] = (double)meshFileSize;
+}
+BENCHMARK(BM_Load3dsToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
