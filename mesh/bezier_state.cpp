@@ -1,5 +1,40 @@
 #include "mesh/bezier_state.h"
 
+#include "mesh/bezier_data.h"
+
+namespace {
+// Two spare records after the largest set: vector code loads 16 bytes from
+// the last 12-byte record.
+Vec3 controlPointStorage[maxBezierControlPoints + 2];
+Vec3 screenPointStorage[maxBezierControlPoints + 2];
+}  // namespace
+
 Vec3* bezierControlPoints = nullptr;
-Vec3* bezierScreenPoints = nullptr;
+Vec3* bezierScreenPoints = screenPointStorage;
 int32_t bezierControlPointCount = 0;
+const uint16_t* bezierPatchIndices = nullptr;
+int32_t bezierPatchCount = 0;
+BezierSurface bezierSurface = bezierTeapot;
+
+void selectBezierSurface(BezierSurface surface) {
+  const float* published = teapotControlPoints;
+  int32_t points = teapotControlPointCount, patches = teapotPatchCount, offset = teapotPatchOffset;
+  if (surface == bezierTeacup) {
+    published = teacupControlPoints;
+    points = teacupControlPointCount;
+    patches = teacupPatchCount;
+    offset = teacupPatchOffset;
+  } else if (surface == bezierTeaspoon) {
+    published = teaspoonControlPoints;
+    points = teaspoonControlPointCount;
+    patches = teaspoonPatchCount;
+    offset = teaspoonPatchOffset;
+  }
+  for (int32_t i = 0; i < points; ++i)
+    controlPointStorage[i] = {published[3 * i], published[3 * i + 1], published[3 * i + 2]};
+  bezierControlPoints = controlPointStorage;
+  bezierControlPointCount = points;
+  bezierPatchIndices = bezierPatchTable + offset;
+  bezierPatchCount = patches;
+  bezierSurface = surface;
+}

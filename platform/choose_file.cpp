@@ -319,5 +319,8 @@ void clearChooserAnswers() { queuedAnswers.clear(); }
 
 bool platformChooseFile(char* path, int capacity, const FileFilter* filters) {
   if (headlessMode) return chooseFromAnswers(path, capacity);
+  // With a window, an answer given beforehand (the command line's mesh file,
+  // a script's `answer`) is taken as it stands; otherwise the user chooses.
+  if (!queuedAnswers.empty()) return chooseFromAnswers(path, capacity);
   return chooseFileInteractive(path, capacity, filters);
 }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "mesh/mesh_store.h"
 #include "render/advanced/draw_line.h"
@@ -87,9 +88,38 @@ void drawFlatFaces(const ScreenRegion& region) {
   });
 }
 
+// The point-light colour is a function of the vertex alone, and a vertex is
+// a corner of several faces: each band worker keeps the colours it has
+// worked out this frame, tagged with its frame number.
+struct SpotColourCache {
+  std::vector<uint64_t> entries;  // frame << 32 | red << 16 | green << 8 | blue
+  uint64_t frame = 0;
+};
+SpotColourCache spotColourCaches[2];
+
+inline void cachedSpotLightColour(SpotColourCache& cache, int32_t v, GouraudCorner* corner) {
+  uint64_t& entry = cache.entries[(size_t)v];
+  if ((entry >> 32) != cache.frame) {
+    setSpotLightColour(viewVertexPositions[v], viewVertexNormals[v], corner);
+    entry = (cache.frame << 32) | ((uint64_t)corner->red << 16) | ((uint64_t)corner->green << 8) | corner->blue;
+    return;
+  }
+  corner->blue = entry & 0xFF;
+  corner->green = (entry >> 8) & 0xFF;
+  corner->red = (entry >> 16) & 0xFF;
+}
+
 // Mode 2: corner colours from shadeMap by the vertex normals; mode 0: from
 // the point light.
-void drawGouraudFaces(const ScreenRegion& region, bool spotLight) {
+void drawGouraudFaces(const ScreenRegion& region, bool spotLight, int workerIndex) {
+  SpotColourCache& cache = spotColourCaches[workerIndex & 1];
+  if (spotLight) {
+    if (cache.entries.size() < (size_t)vertexCount) cache.entries.assign((size_t)vertexCount, 0);
+    if (++cache.frame > 0xFFFFFFFFu) {
+      std::fill(cache.entries.begin(), cache.entries.end(), 0);
+      cache.frame = 1;
+    }
+  }
   forEachFace(region, [&](const FaceCorners& c) {
     GouraudCorner corner[3];
     for (int i = 0; i < 3; ++i) {
@@ -97,7 +127,7 @@ void drawGouraudFaces(const ScreenRegion& region, bool spotLight) {
       corner[i].depth = c.depth[i];
       const Vec3& n = viewVertexNormals[c.vertex[i]];
       if (spotLight) {
-        setSpotLightColour(viewVertexPositions[c.vertex[i]], n, &corner[i]);
+        cachedSpotLightColour(cache, c.vertex[i], &corner[i]);
       } else {
         const uint32_t texel = shadeMap[shadeTexelIndex(n.x, n.y)];
         corner[i].blue = texel & 0xFF;
@@ -158,13 +188,13 @@ void rasterizeRegion(int workerIndex) {
   const int mode = renderMode();
   switch (mode) {
     case 0:
-      drawGouraudFaces(bandOf(workerIndex), true);
+      drawGouraudFaces(bandOf(workerIndex), true, workerIndex);
       break;
     case 1:
       drawFlatFaces(bandOf(workerIndex));
       break;
     case 2:
-      drawGouraudFaces(bandOf(workerIndex), false);
+      drawGouraudFaces(bandOf(workerIndex), false, workerIndex);
       break;
     case 3:
       drawTexturedFaces(bandOf(workerIndex), true);

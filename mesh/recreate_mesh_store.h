@@ -1,0 +1,13 @@
+// Re-creating the whole MeshStore for a new object without losing the
+// current mesh when memory runs out.
+#pragma once
+
+#include <cstdint>
+
+// Replaces every MeshStore array by a fresh zero-filled one for `vertices`
+// and `faces` records and sets vertexCount and faceCount to them; the caller
+// writes the geometry. The new arrays are had before the old geometry is
+// let go: when one cannot be allocated ("Memory fail." is shown) the current
+// mesh stays as it was, with its derived arrays rebuilt if they had already
+// been given up, and the result is false.
+bool recreateMeshStore(int32_t vertices, int32_t faces);
