@@ -1,3 +1,5 @@
+// The current Bezier object's state: working control points, screen points and
+// the patch table of the surface chosen last.
 #include "mesh/bezier_state.h"
 
 #include "mesh/bezier_data.h"

@@ -64,6 +64,7 @@ Scratch scratch;
 template <typename T>
 T* takeScratch(size_t records) {
   size_t bytes = records * sizeof(T) + 16;
+  if (scratch.count == 16) scratch.failed = true;
   void* memory = scratch.failed ? nullptr : allocateMeshArray(bytes);
   if (!memory) {
     scratch.failed = true;

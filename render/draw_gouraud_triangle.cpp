@@ -108,7 +108,9 @@ void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t l
   if (n >= 4) {
     // Four pixels at a time: one lane per pixel for the depth and for each
     // channel, the same sums as pixel-by-pixel stepping.
-    auto lanes = [](int32_t v, int32_t d) { return _mm_set_epi32(wrapStep(v, 3, d), wrapStep(v, 2, d), wrapAdd(v, d), v); };
+    auto lanes = [](int32_t v, int32_t d) {
+      return _mm_set_epi32(wrapStep(v, 3, d), wrapStep(v, 2, d), wrapAdd(v, d), v);
+    };
     __m128i zv = lanes(z, dz), bv = lanes(c[0], dc[0]), gv = lanes(c[1], dc[1]), rv = lanes(c[2], dc[2]);
     const __m128i zStep = _mm_set1_epi32(wrapMul(dz, 4)), bStep = _mm_set1_epi32(wrapMul(dc[0], 4));
     const __m128i gStep = _mm_set1_epi32(wrapMul(dc[1], 4)), rStep = _mm_set1_epi32(wrapMul(dc[2], 4));

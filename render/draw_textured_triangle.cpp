@@ -8,6 +8,9 @@
 // from the edges into the spans. A triangle with any corner's u or v outside
 // 0..511 is not drawn. The texel of (u, v) is element
 // ((v >> 8) * 512 + (u >> 8)) AND 0x3FFFF, so every lookup stays in the image.
+// Spans of four pixels or more go four pixels at a time with the same result.
+#include <immintrin.h>
+
 #include "render/rasterizers.h"
 #include "shell/screen.h"
 
@@ -98,8 +101,40 @@ void drawTexturedSpan(int32_t leftX, int32_t rightX, int32_t y, const uint32_t* 
   const size_t row = (size_t)y * (size_t)w;
   uint32_t* frame = frameBuffer + row + xa;
   uint32_t* depth = depthBuffer + row + xa;
-  int32_t u = ua, v = va, z = za;
-  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+  int32_t u = ua, v = va, z = za, n = xb - xa;
+  if (n >= 4) {
+    // Four pixels at a time: one lane per pixel for depth, u and v (the same
+    // sums as pixel-by-pixel stepping), the four texels read singly, then a
+    // masked select of the new and old pixels and depths.
+    auto lanes = [](int32_t a, int32_t d) {
+      return _mm_set_epi32(wrapStep(a, 3, d), wrapStep(a, 2, d), wrapAdd(a, d), a);
+    };
+    __m128i zv = lanes(z, dz), uv = lanes(u, du), vv = lanes(v, dv);
+    const __m128i zStep = _mm_set1_epi32(wrapMul(dz, 4)), uStep = _mm_set1_epi32(wrapMul(du, 4));
+    const __m128i vStep = _mm_set1_epi32(wrapMul(dv, 4)), imageMask = _mm_set1_epi32(0x3FFFF);
+    alignas(16) uint32_t index[4];
+    for (; n >= 4; n -= 4, frame += 4, depth += 4) {
+      const __m128i stored = _mm_loadu_si128((const __m128i*)depth);
+      const __m128i nearer = _mm_cmpgt_epi32(stored, zv);
+      if (_mm_movemask_ps(_mm_castsi128_ps(nearer)) != 0) {
+        const __m128i texelIndex = _mm_and_si128(
+            _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(vv, 8), 9), _mm_srai_epi32(uv, 8)), imageMask);
+        _mm_store_si128((__m128i*)index, texelIndex);
+        const __m128i texels = _mm_set_epi32((int32_t)image[index[3]], (int32_t)image[index[2]],
+                                             (int32_t)image[index[1]], (int32_t)image[index[0]]);
+        const __m128i old = _mm_loadu_si128((const __m128i*)frame);
+        _mm_storeu_si128((__m128i*)frame, _mm_or_si128(_mm_and_si128(nearer, texels), _mm_andnot_si128(nearer, old)));
+        _mm_storeu_si128((__m128i*)depth, _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, stored)));
+      }
+      zv = _mm_add_epi32(zv, zStep);
+      uv = _mm_add_epi32(uv, uStep);
+      vv = _mm_add_epi32(vv, vStep);
+    }
+    z = _mm_cvtsi128_si32(zv);
+    u = _mm_cvtsi128_si32(uv);
+    v = _mm_cvtsi128_si32(vv);
+  }
+  for (; n > 0; --n, ++frame, ++depth) {
     if (z < (int32_t)*depth) {
       *frame = image[(((uint32_t)(v >> 8) << 9) + (uint32_t)(u >> 8)) & 0x3FFFFu];
       *depth = (uint32_t)z;

@@ -35,7 +35,8 @@ void clearDepth(int mode) {
 }
 
 // Moves the dragged element's view positions by the drag offset, for display
-// only; the mesh itself changes when the drag is committed.
+// only; the mesh itself changes when the drag is committed. draggedVertex and
+// draggedEdge hold 1 + the index, draggedFace the index; -1 = none.
 void applyDragDisplay() {
   const float dx = (float)(dragCurrentPoint[0] - dragStartPoint[0]);
   const float dy = (float)(dragCurrentPoint[1] - dragStartPoint[1]);
@@ -44,15 +45,15 @@ void applyDragDisplay() {
     viewVertexPositions[v].x += dx;
     viewVertexPositions[v].y += dy;
   };
-  if (draggedVertex >= 0) shift(draggedVertex);
+  if (draggedVertex >= 1) shift(draggedVertex - 1);
   if (draggedFace >= 0 && draggedFace < faceCount) {
     shift(faceVertices[draggedFace].a);
     shift(faceVertices[draggedFace].b);
     shift(faceVertices[draggedFace].c);
   }
-  if (draggedEdge >= 0 && draggedEdge < edgeCount) {
-    shift(edgeList[draggedEdge].lower);
-    shift(edgeList[draggedEdge].higher);
+  if (draggedEdge >= 1 && draggedEdge <= edgeCount) {
+    shift(edgeList[draggedEdge - 1].lower);
+    shift(edgeList[draggedEdge - 1].higher);
   }
 }
 
@@ -85,7 +86,7 @@ void renderFrame() {
   buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
   runPairOnWorkers(transformPositions, transformNormals);
   if (mode == 0) drawSpotLightScene();
-  if (draggedVertex >= 0 || draggedFace >= 0 || draggedEdge >= 0) applyDragDisplay();
+  if (draggedVertex != -1 || draggedFace != -1 || draggedEdge != -1) applyDragDisplay();
   applyScreenOffset();
   if (mode == 20) prepareDepthPeeling();
   if (mode == 17 || mode == 18 || mode == 19 || mode == 22) drawDepthPrePass(mode);

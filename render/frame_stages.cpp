@@ -5,4 +5,3 @@
 void prepareDepthPeeling() {}
 void finishDepthPeeling() {}
 void drawDepthPrePass(int) {}
-void drawOverlays() {}

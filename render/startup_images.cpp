@@ -4,11 +4,12 @@
 // uses the generator).
 #include "render/startup_images.h"
 
+#include "mesh/bezier_data.h"
 #include "render/generated_images.h"
 #include "render/lights.h"
 #include "render/transform.h"
 
-void prepareOneTimeTables() {}
+void prepareOneTimeTables() { convertBezierPatchTables(); }
 
 void prepareLightsAndImages() {
   for (LightSource& light : lightSources) {

@@ -5,7 +5,10 @@
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/editing_tools.h"
+#include "shell/long_pipe.h"
 #include "shell/panel.h"
+#include "shell/pick_buffer.h"
 #include "shell/screen.h"
 #include "shell/text.h"
 
@@ -33,13 +36,21 @@ void rotationStep() {
 }  // namespace
 
 void drawFrame() {
-  if (buttonOption(buttonLongPipe) != 1) {
+  if (buttonOption(buttonLongPipe) == 1) {
+    pipeEditFrame();
+  } else {
     if (renderMode() != 22) {
       const double start = platformSeconds();
       renderFrame();
       lastRenderSeconds = platformSeconds() - start;
     }
     drawStatistics();
+    // The element tool's handles. The pipe editor has drawn its own, which
+    // the mesh's (from positions of a frame not drawn) would replace.
+    if (buttonOption(buttonEditMesh) != 0) {
+      clearPickBuffer();
+      drawEditHandles();
+    }
   }
   rotationStep();
   platformShowImage(frameBuffer, viewWidth, 0, 30, viewWidth, viewHeight);

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/script_parse.h"
 #include "shell/screen.h"
 #include "shell/text.h"
 
@@ -35,82 +36,7 @@ void fail(const char* what) {
   platformPostQuit(2);
 }
 
-std::vector<std::string> splitWords(const std::string& line) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) break;
-    std::string word;
-    if (line[i] == '"') {
-      size_t close = line.find('"', i + 1);
-      if (close == std::string::npos) return {"\x01"};  // unterminated quote
-      word = line.substr(i + 1, close - i - 1);
-      i = close + 1;
-    } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
-    }
-    words.push_back(word);
-  }
-  return words;
-}
-
-bool parseInt(const std::string& text, long* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  *value = std::strtol(text.c_str(), &end, 0);
-  return *end == 0;
-}
-
-// A key name: A..Z, 0..9, F1..F12, Space, Tab, Escape, Up, KPAdd,
-// KPSubtract or a number such as 0x1E, optionally after Ctrl+ and Shift+.
-bool parseKey(std::string name, uint32_t* code) {
-  uint32_t modifiers = 0;
-  for (;;) {
-    if (name.rfind("Ctrl+", 0) == 0) { modifiers |= keyModCtrl; name = name.substr(5); continue; }
-    if (name.rfind("Shift+", 0) == 0) { modifiers |= keyModShift; name = name.substr(6); continue; }
-    break;
-  }
-  uint32_t key = 0;
-  if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
-    key = (uint32_t)name[0];
-  } else if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
-    key = (uint32_t)(name[0] - 'a' + 'A');
-  } else if (name.size() >= 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
-    long n;
-    if (!parseInt(name.substr(1), &n) || n < 1 || n > 12) return false;
-    key = keyF1 + (uint32_t)(n - 1);
-  } else if (name == "Space") {
-    key = keySpace;
-  } else if (name == "Tab") {
-    key = keyTab;
-  } else if (name == "Escape") {
-    key = keyEscape;
-  } else if (name == "Up") {
-    key = keyUp;
-  } else if (name == "KPAdd") {
-    key = keyKeypadAdd;
-  } else if (name == "KPSubtract") {
-    key = keyKeypadSubtract;
-  } else {
-    long n;
-    if (name.rfind("0x", 0) != 0 || !parseInt(name, &n) || n <= 0 || n > 0xFF) return false;
-    key = (uint32_t)n;
-  }
-  *code = key | modifiers;
-  return true;
-}
-
 void queueInput(uint32_t kind, uint32_t first, uint32_t second) { pendingInput.push_back({kind, first, second}); }
-
-bool parsePoint(const std::vector<std::string>& w, uint32_t* point) {
-  long x, y;
-  if (w.size() != 3 || !parseInt(w[1], &x) || !parseInt(w[2], &y) || x < -32768 || x > 32767 || y < -32768 ||
-      y > 32767)
-    return false;
-  *point = packPoint((int)x, (int)y);
-  return true;
-}
 
 void printStats() {
   std::printf("stats vertices=%d faces=%d edges=%d collided=%d chunks=%d mode=%d\n", vertexCount, faceCount,
@@ -133,21 +59,21 @@ bool runCommand(const std::vector<std::string>& w) {
   uint32_t point;
   if (c == "key" && w.size() == 2) {
     uint32_t code;
-    if (!parseKey(w[1], &code)) return false;
+    if (!parseScriptKey(w[1], &code)) return false;
     queueInput(messageKeyDown, code, 0);
     uint16_t key = (uint16_t)code;
     if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == keySpace)
       queueInput(messageChar, (code & keyModShift) || key < 'A' ? key : key + 32, 0);
     queueInput(messageKeyUp, code, 0);
-  } else if (c == "press" && parsePoint(w, &point)) {
+  } else if (c == "press" && parseScriptPoint(w, &point)) {
     queueInput(messageLeftDown, 1, point);
-  } else if (c == "move" && parsePoint(w, &point)) {
+  } else if (c == "move" && parseScriptPoint(w, &point)) {
     queueInput(messageMouseMove, 0, point);
-  } else if (c == "release" && parsePoint(w, &point)) {
+  } else if (c == "release" && parseScriptPoint(w, &point)) {
     queueInput(messageLeftUp, 0, point);
-  } else if (c == "rpress" && parsePoint(w, &point)) {
+  } else if (c == "rpress" && parseScriptPoint(w, &point)) {
     queueInput(messageRightDown, 2, point);
-  } else if (c == "rrelease" && parsePoint(w, &point)) {
+  } else if (c == "rrelease" && parseScriptPoint(w, &point)) {
     queueInput(messageRightUp, 0, point);
   } else if (c == "button" && w.size() == 2) {
     uint16_t id = findButtonByLabel(w[1].c_str());
@@ -156,17 +82,17 @@ bool runCommand(const std::vector<std::string>& w) {
   } else if (c == "set" && w.size() == 3) {
     uint16_t id = findButtonByLabel(w[1].c_str());
     long n;
-    if (id == 0 || !parseInt(w[2], &n) || n < 0 || n >= button(id).optionCount) return false;
+    if (id == 0 || !parseScriptInteger(w[2], &n) || n < 0 || n >= button(id).optionCount) return false;
     // As an activation from option N - 1 would: the action sees option N.
     button(id).currentOption = (uint8_t)((n + button(id).optionCount - 1) % button(id).optionCount);
     queueInput(messageScriptButton, id, 0);
   } else if (c == "frames" && w.size() == 2) {
     long n;
-    if (!parseInt(w[1], &n) || n < 0) return false;
+    if (!parseScriptInteger(w[1], &n) || n < 0) return false;
     framesToRun = (int)n;
   } else if (c == "perf" && w.size() == 2) {
     long n;
-    if (!parseInt(w[1], &n) || n <= 0) return false;
+    if (!parseScriptInteger(w[1], &n) || n <= 0) return false;
     framesToRun = (int)n;
     perfFrames = (int)n;
     perfTimes.clear();
@@ -197,11 +123,7 @@ bool nextLine(std::vector<std::string>* words) {
   char buffer[4096];
   while (scriptFile && std::fgets(buffer, sizeof buffer, scriptFile)) {
     ++lineNumber;
-    std::string line(buffer);
-    size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    *words = splitWords(line);
+    *words = scriptLineWords(buffer);
     if (!words->empty()) return true;
   }
   return false;

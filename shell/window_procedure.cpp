@@ -19,7 +19,10 @@
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/mesh_actions.h"
 #include "shell/editing_state.h"
+#include "shell/editing_tools.h"
+#include "shell/long_pipe.h"
 #include "shell/panel.h"
 #include "shell/screen.h"
 #include "shell/settings.h"
@@ -38,6 +41,10 @@ constexpr int rotaryCustom = 3;
 constexpr int pipeEditing = 1;
 constexpr int editMeshOff = 0;
 constexpr int targetAreaOff = 1;
+constexpr int targetAreaOn = 0;
+constexpr int onOfOnOff = 0;   // "on" of the buttons whose options are "on", "off"
+constexpr int onOfOffOn = 1;   // "on" of the buttons whose options are "off", "on"
+constexpr int chunkDeleting = 1;  // `Del. chunk` "del."
 constexpr int rayCastedShadows = 22;
 
 bool pipeEditorActive() { return buttonOption(buttonLongPipe) == pipeEditing; }
@@ -74,53 +81,93 @@ void repaint() {
   drawPanel();
   platformShowImage(frameBuffer, viewWidth, 0, 30, viewWidth, viewHeight);
   drawStatistics();
-  platformShowImage(placementCanvas, 400, viewWidth, screenHeight - 470, 400, 400);
+  drawPlacementCanvas();
+  showPlacementCanvas();
 }
 
+// The chunk number under the client point (x, y), when chunks are shown.
+bool chunkUnderCursor(int16_t x, int16_t y, int32_t* k) {
+  const int16_t vy = (int16_t)(y - 30);
+  if (!pointInRect(x, vy, 0, 0, (int16_t)viewWidth, (int16_t)viewHeight)) return false;
+  *k = pickBuffer[(size_t)vy * viewWidth + x];
+  return *k != -1;
+}
+
+Vec3* elementModelArray() { return pipeEditorActive() ? pipeControlPoints : vertexPositions; }
+const Vec3* elementViewArray() { return pipeEditorActive() ? pipeScreenPoints : viewVertexPositions; }
+
 void leftPress(int16_t x, int16_t y) {
-  // Chunk deletion and inversion by a click on a chunk marker, then the
-  // Bezier control points and the placement markers, come first.
+  const bool chunksShown = buttonOption(buttonSearchChunks) == onOfOffOn;
+  int32_t chunk;
+  if (buttonOption(buttonDeleteChunk) == chunkDeleting && chunksShown && chunkUnderCursor(x, y, &chunk))
+    deleteChunk(chunk);
+  if (buttonOption(buttonInvertChunk) == onOfOffOn && chunksShown && chunkUnderCursor(x, y, &chunk)) {
+    invertChunk(chunk);
+    prepareMesh(false);
+  }
+  // A press on a control-point handle belongs to that drag alone.
+  if (buttonOption(buttonBezierEdit) == onOfOnOff && !controlPointDragActive && pickControlPoint(x, y)) return;
+  if (buttonOption(buttonPlacementEdit) == onOfOnOff) pickMarker(x, y);
+  bool inViewTools = true;
   if (!pipeEditorActive()) {
     if (buttonOption(buttonRotary) == rotaryCustom) {
       rotateDragAnchor[0] = x;
       rotateDragAnchor[1] = y;
     }
-    if (buttonOption(buttonSetTargetArea) == targetAreaOff && buttonOption(buttonEditMesh) == editMeshOff) {
-      panelPress(x, y);
-      return;
-    }
+    if (buttonOption(buttonSetTargetArea) == targetAreaOff && buttonOption(buttonEditMesh) == editMeshOff)
+      inViewTools = false;
   }
-  // Inside the viewport (1 <= x <= viewWidth, 30 <= y < viewHeight + 30),
-  // at the point (x - 1, y - 30), the target-area corners and then the
-  // element drags of the mesh or the pipe take the press.
+  // Inside the viewport, at the point (x - 1, y - 30), the target-area
+  // corners and then the element drags of the mesh or the pipe take the press.
+  if (inViewTools && x >= 1 && x <= viewWidth && y >= 30 && y < viewHeight + 30) {
+    const int16_t p[2] = {(int16_t)(x - 1), (int16_t)(y - 30)};
+    if (!(buttonOption(buttonSetTargetArea) == targetAreaOn && pickAreaCorner(p)))
+      startElementDrag(p, elementModelArray(), elementViewArray());
+  }
   panelPress(x, y);
 }
 
-void cursorMove(int16_t x, int16_t y) {
+// Returns false when a control-point or marker drag took the move alone
+// (no default handling and no button action then).
+bool cursorMove(int16_t x, int16_t y) {
   if (scrollDragActive()) panelMove(x, y);
-  // A control-point or marker drag takes the move alone.
+  if (buttonOption(buttonBezierEdit) == onOfOnOff && controlPointDragActive) {
+    moveControlPoint(x, y);
+    return false;
+  }
+  if (buttonOption(buttonPlacementEdit) == onOfOnOff && draggedMarker != 0) {
+    moveMarker(x, y);
+    return false;
+  }
   if ((pipeEditorActive() || buttonOption(buttonRotary) == rotaryCustom) && rotateDragAnchor[0] != 0) {
     rotateDragVector[0] = (int16_t)((uint16_t)(x - rotateDragAnchor[0]) >> 2);
     rotateDragVector[1] = (int16_t)((uint16_t)(y - rotateDragAnchor[1]) >> 2);
   }
-  // A dragged target-area corner follows the cursor here.
+  if (draggedCorner != 0) moveAreaCorner(x, y);
   if (rightDragActive) {
     // The texture moves by the step (rightDragLast - cursor).
+    const int16_t dx = (int16_t)(rightDragLast[0] - x), dy = (int16_t)(rightDragLast[1] - y);
     rightDragLast[0] = x;
     rightDragLast[1] = y;
+    shiftTexture(dx, dy);
   }
   if (elementDragActive()) {
     dragCurrentPoint[0] = clampTo(x - 1, dragClampMin[0], dragClampMax[0]);
     dragCurrentPoint[1] = clampTo(y - 30, dragClampMin[1], dragClampMax[1]);
   }
+  return true;
 }
 
 void leftRelease(int16_t x, int16_t y) {
   panelEndScrollDrag();
-  // A control-point drag is committed here.
+  if (controlPointDragActive) commitControlPoint();
+  draggedMarker = 0;
   if (!pipeEditorActive()) rotateDragAnchor[0] = 0;
+  draggedCorner = 0;
   if (elementDragActive()) {
-    // The dragged element is committed at (x, y - 30) before the drag ends.
+    // Committed where the last frame showed it, if the release lands on a handle.
+    const int16_t p[2] = {x, (int16_t)(y - 30)};
+    commitElementDrag(p, elementModelArray(), elementViewArray());
     draggedVertex = draggedFace = draggedEdge = -1;
     dragStartPoint[0] = dragStartPoint[1] = 0;
     dragCurrentPoint[0] = dragCurrentPoint[1] = 0;
@@ -151,6 +198,27 @@ void drawModelAction(int mode) {
   }
   clearStatus();
   if (mode == 1) buildShadeMap();
+}
+
+// `Long pipe`: "edit" fits the control points into the unit cube for the
+// editor; "calc" makes the tube of the curve the editor showed last the
+// mesh; "off " brings back the mesh of the loaded file.
+void longPipeAction(int option) {
+  if (option == pipeEditing) {
+    fitMeshToUnitCube(pipeControlPoints, pipeControlPointTotal());
+    return;
+  }
+  if (option == 2) {
+    buildPipeTube();
+    mergedVertexCount = mergedFaceCount = 0;
+    prepareMesh(false);
+    releaseAnalysisData();
+    return;
+  }
+  releaseMeshStore(meshStoreWhole);
+  buildMeshFromFileData();
+  mergedVertexCount = mergedFaceCount = 0;
+  prepareMesh(false);
 }
 
 void saveObjectAction() {
@@ -189,19 +257,22 @@ void runButtonAction() {
     case buttonBumps: buildBumpMap(); break;
     case buttonTexture: generateTexture(); break;  // the bump map follows the new texture
     case buttonSaveObject: saveObjectAction(); break;
-    case buttonDoDisplace: break;
+    case buttonDoDisplace: displaceAction(); break;
     case buttonDoTriangulate: break;
     case buttonCurrentObject: break;
     case buttonRandomShadow: randomizeShadowLight(); break;
     case buttonSetTargetColour: targetColour = option == 0 ? 0xFFFFFF : 0; break;
     case buttonDisplaceFactor: displacementFactor = displacementFactors[option]; break;
     case buttonBezierSurface: break;
-    case buttonRemoveUnused: break;
-    case buttonLongPipe: break;
-    case buttonPipeSegments: break;
+    case buttonRemoveUnused: removeUnusedAction(); break;
+    case buttonLongPipe: longPipeAction(option); break;
+    case buttonPipeSegments: placePipeRing(); break;
     case buttonPipeQuality: pipeSamplesPerSegment = 4 * (option + 1); break;
-    case buttonPlacementEdit: break;
-    case buttonRemoveRedundant: break;
+    case buttonPlacementEdit:
+      drawPlacementCanvas();
+      showPlacementCanvas();
+      break;
+    case buttonRemoveRedundant: removeRedundantAction(); break;
     case buttonRemoveInside: break;
     case buttonMarkCollided: break;
     case buttonSearchChunks: break;
@@ -226,7 +297,9 @@ intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
       return 0;
     case messagePaint: repaint(); break;
     case messageLeftDown: leftPress(x, y); break;
-    case messageMouseMove: cursorMove(x, y); break;
+    case messageMouseMove:
+      if (!cursorMove(x, y)) return 0;
+      break;
     case messageLeftUp: leftRelease(x, y); break;
     case messageRightDown: rightPress(x, y); break;
     case messageRightUp: rightRelease(); break;

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "render/frame_stages.h"
 #include "render/lights.h"
 #include "render/raster_dispatch.h"
 #include "render/rasterizers.h"
@@ -294,7 +295,9 @@ TEST_F(RasterTest, TwoBandsDrawTheSamePixelsAsOneBand) {
       r.draw(p[0], p[1], p[2], z[0], z[1], z[2], 0x77, h / 2, h);
       ASSERT_EQ(frame(), one) << "trial " << trial;
       ASSERT_EQ(depth(), oneDepth) << "trial " << trial;
-      if (trial < 2) EXPECT_FALSE(covered().empty());
+      if (trial < 2) {
+        EXPECT_FALSE(covered().empty());
+      }
     }
   }
 }
@@ -366,9 +369,10 @@ void referenceGouraudSpan(int32_t za, int32_t zb, int32_t xa, const int32_t* col
     for (int i = 0; i < 3; ++i) std::swap(ca[i], cb[i]);
   }
   if (xa >= w || xb <= 0) return;
-  const int32_t r = 32768 / (xb - xa), dz = ((zb - za) * r) >> 15;
+  // 32-bit products, wrapping as the machine's do.
+  const int32_t r = 32768 / (xb - xa), dz = (int32_t)((int64_t)(zb - za) * r) >> 15;
   int32_t dc[3], acc[3];
-  for (int i = 0; i < 3; ++i) dc[i] = ((cb[i] - ca[i]) * r) >> 7;
+  for (int i = 0; i < 3; ++i) dc[i] = (int32_t)((int64_t)(cb[i] - ca[i]) * r) >> 7;
   if (xa <= 0) {
     for (int i = 0; i < 3; ++i) ca[i] = (int16_t)(ca[i] + ((-xa * dc[i]) >> 8));
     za += -xa * dz, xa = 0;
@@ -415,6 +419,51 @@ TEST_F(RasterTest, GouraudFourPixelGroupsFillAsOnePixelAtATime) {
   }
 }
 
+// The plain rule of the textured span on one row, pixel by pixel.
+void referenceTexturedSpan(int32_t xa, int32_t xb, const uint32_t* image, int32_t ua, int32_t va, int32_t ub,
+                           int32_t vb, int32_t zb, int32_t za, uint32_t* frameRow, uint32_t* depthRow, int32_t w) {
+  if (xa == xb) return;
+  if (xa > xb) std::swap(xa, xb), std::swap(ua, ub), std::swap(va, vb), std::swap(za, zb);
+  if (xa >= w || xb <= 0) return;
+  const int32_t du = (ub - ua) / (xb - xa), dv = (vb - va) / (xb - xa), dz = (zb - za) / (xb - xa);
+  if (xa <= 0) za += -xa * dz, va += -xa * dv, ua += -xa * du, xa = 0;
+  if (xb >= w) xb = w;
+  for (int32_t x = xa, u = ua, v = va, z = za; x < xb; ++x, u += du, v += dv, z += dz)
+    if (z < (int32_t)depthRow[x]) {
+      frameRow[x] = image[((v >> 8) * 512 + (u >> 8)) & 0x3FFFF];
+      depthRow[x] = (uint32_t)z;
+    }
+}
+
+// Texel coordinates running out of the image both ways (the mask keeps the
+// lookups inside), random depths: the grouped filler matches the plain rule.
+TEST_F(RasterTest, TexturedFourPixelGroupsFillAsOnePixelAtATime) {
+  for (int i = 0; i < 512 * 512; ++i) testImage[i] = (uint32_t)i * 2654435761u;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-30000 * 256, 30000 * 256),
+      texels(-600 * 256, 1100 * 256);
+  std::vector<uint32_t> refFrame(w), refDepth(w);
+  for (int trial = 0; trial < 5000; ++trial) {
+    const int y = 1 + trial % (h - 2);
+    for (int x = 0; x < w; ++x) {
+      depthAt(x, y) = (uint32_t)depths(random);
+      pixel(x, y) = (uint32_t)random();
+    }
+    const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
+    const int32_t za = depths(random), zb = depths(random);
+    const int32_t ua = texels(random), va = texels(random), ub = texels(random), vb = texels(random);
+    std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
+    std::copy(depthBuffer + (size_t)y * w, depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
+    referenceTexturedSpan(xa, xb, testImage, ua, va, ub, vb, zb, za, refFrame.data(), refDepth.data(), w);
+    drawTexturedSpan(xa, xb, y, testImage, ua, va, ub, vb, zb, za, 0, h);
+    for (int x = 0; x < w; ++x) {
+      ASSERT_EQ(pixel(x, y), refFrame[x]) << "trial " << trial << " x " << x;
+      ASSERT_EQ(depthAt(x, y), refDepth[x]) << "trial " << trial << " x " << x;
+    }
+  }
+  std::fill(testImage, testImage + 512 * 512, 0u);
+}
+
 // Gouraud colours stay between the end colours (one unit of truncation
 // aside) and never wrap: a channel falling to 0 is written as 0, not 255.
 TEST_F(RasterTest, GouraudSpanColoursStayBetweenTheEndColours) {
@@ -436,7 +485,9 @@ TEST_F(RasterTest, GouraudSpanColoursStayBetweenTheEndColours) {
         const int value = (int)((pixel(x, 20) >> (8 * c)) & 0xFF);
         ASSERT_GE(value, lo) << trial;
         ASSERT_LE(value, hi) << trial;
-        if (previous >= 0) ASSERT_TRUE(cb[c] >= ca[c] ? value >= previous : value <= previous) << trial;
+        if (previous >= 0) {
+          ASSERT_TRUE(cb[c] >= ca[c] ? value >= previous : value <= previous) << trial;
+        }
         previous = value;
       }
     }
@@ -500,7 +551,9 @@ TEST_F(RasterTest, CullingSkipsPositiveZIncludingPlusZeroOnly) {
     button(buttonCulling).currentOption = c.cullingOn ? 0 : 1;
     rasterizeBothBands();
     EXPECT_EQ(!covered().empty(), c.drawn);
-    if (c.drawn) EXPECT_EQ(pixel(150, 150), 0xFF336699u);
+    if (c.drawn) {
+      EXPECT_EQ(pixel(150, 150), 0xFF336699u);
+    }
   }
   std::fill(shadeMap, shadeMap + 512 * 512, 0u);
 }
@@ -620,6 +673,47 @@ TEST_F(RasterTest, ShadowDarkensEachPixelOnceAndNeverRowZero) {
   drawShadowTriangle(makeScreenPoint(-1, 300), makeScreenPoint(-50, 350), makeScreenPoint(-9, 500), 0xFFAFAFAFu, 0,
                      h);
   for (int y = 300; y < 500; ++y) EXPECT_EQ(pixel(0, y), 0x00FFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// The mode-0 scene: the ground fills rows 1 .. H - 1 and columns 1 .. W - 1
+// at depth 5500 (8 fraction bits), with u running down the picture; the
+// shadow of a face lands on it.
+TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
+  for (int v = 0; v < 512; ++v)
+    for (int u = 0; u < 512; ++u) texture[v * 512 + u] = 0x00800000u | (uint32_t)(u < 256 ? 0x40 : 0x80);
+  installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {});
+  fillWords(shadowMask, (size_t)w * h, 0x01010101u);  // must be cleared by the scene
+  drawSpotLightScene();
+  for (int x = 0; x < w; ++x) EXPECT_EQ(pixel(x, 0), 0u);
+  for (int y = 0; y < h; ++y) EXPECT_EQ(pixel(0, y), 0u);
+  for (int y = 1; y < h; ++y)
+    for (int x = 1; x < w; ++x) {
+      // u = 1 at the top growing to 511 at the bottom: the two halves of the
+      // texture are the upper and lower halves of the ground.
+      const uint32_t expected = y < h / 2 - 2 ? 0x00800040u : (y > h / 2 + 2 ? 0x00800080u : pixel(x, y));
+      ASSERT_EQ(pixel(x, y), expected) << x << "," << y;
+      ASSERT_EQ(depthAt(x, y), 5500u * 256u) << x << "," << y;
+      ASSERT_EQ(shadowMask[(size_t)y * w + x], 0) << x << "," << y;
+    }
+  // One face around the origin throws a shadow: exactly the marked pixels
+  // are darkened, by 0xAF per colour byte.
+  std::fill(texture, texture + 512 * 512, 0x00C0C0C0u);
+  installTestMesh({{-60, -60, 0}, {60, -60, 0}, {0, 80, 0}}, {{0, 1, 2}});
+  for (int i = 0; i < 3; ++i) viewVertexPositions[i] = vertexPositions[i];
+  clear();
+  drawSpotLightScene();
+  size_t marked = 0;
+  for (int y = 1; y < h; ++y)
+    for (int x = 1; x < w; ++x) {
+      const size_t p = (size_t)y * w + x;
+      marked += shadowMask[p];
+      ASSERT_EQ(frameBuffer[p], shadowMask[p] ? 0x00111111u : 0x00C0C0C0u) << x << "," << y;
+    }
+  EXPECT_GT(marked, 1000u);
 }
 
 }  // namespace

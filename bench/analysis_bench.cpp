@@ -1,0 +1,134 @@
+// Chunk detection, collided-edge detection and inside-edge smoothing on two
+// interpenetrating UV spheres (each half of the faces; the second shifted so
+// that they cut each other along a ring) of 10,000, 100,000 and 1,000,000
+// faces in all. Wall-clock times (the edge searches run on four workers);
+// "growth" is this size's time over the previous size's, for ten times the
+// faces (10 = linear). Each result carries the core count.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mesh/mesh_store.h"
+#include "meshops/collided_edges.h"
+#include "meshops/detect_chunks.h"
+#include "meshops/edge_list.h"
+#include "meshops/normals.h"
+#include "platform/platform.h"
+#include "shell/screen.h"
+#include "shell/text.h"
+
+namespace {
+
+struct BenchMesh {
+  std::vector<Vec3> positions;
+  std::vector<Face> faces;
+};
+
+void addSphere(BenchMesh* mesh, int rings, int segments, float shift) {
+  const int base = (int)mesh->positions.size();
+  for (int r = 0; r <= rings; ++r) {
+    double theta = M_PI * r / rings;
+    for (int s = 0; s < segments; ++s) {
+      double phi = 2.0 * M_PI * s / segments;
+      mesh->positions.push_back({(float)(std::sin(theta) * std::cos(phi)) + shift, (float)std::cos(theta),
+                                 (float)(std::sin(theta) * std::sin(phi))});
+    }
+  }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      int a = base + r * segments + s, b = base + r * segments + (s + 1) % segments;
+      mesh->faces.push_back({a, a + segments, b});
+      mesh->faces.push_back({b, a + segments, b + segments});
+    }
+}
+
+const BenchMesh& spheres(int faces) {
+  static std::map<int, BenchMesh> made;
+  auto it = made.find(faces);
+  if (it != made.end()) return it->second;
+  // rings x segments x 2 faces per sphere, segments = 2 rings.
+  int rings = (int)std::lround(std::sqrt(faces / 8.0));
+  BenchMesh mesh;
+  addSphere(&mesh, rings, 2 * rings, 0.0f);
+  addSphere(&mesh, rings, 2 * rings, 1.2f);
+  return made[faces] = mesh;
+}
+
+void install(int faces) {
+  static bool screenReady = false;
+  if (!screenReady) {
+    setScreenMetrics(1366, 768);
+    allocateScreenBuffers();
+    screenReady = true;
+  }
+  const BenchMesh& mesh = spheres(faces);
+  releaseFaceChunkIds();
+  releaseCollidedEdgeFlags();
+  releaseMeshStore(meshStoreWhole);
+  vertexCount = (int32_t)mesh.positions.size();
+  faceCount = (int32_t)mesh.faces.size();
+  mergedVertexCount = mergedFaceCount = 0;
+  allocateMeshStore(meshStoreWhole);
+  memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  memcpy(faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
+  edgeCount = buildEdgeList();
+  computeMeshNormals(200);
+}
+
+// Mean seconds per run of each operation and size, for the growth column.
+std::map<std::string, std::map<int, double>> meanSeconds;
+
+template <typename Run, typename Reset>
+void measure(benchmark::State& state, const char* name, Run run, Reset reset) {
+  const int faces = (int)state.range(0);
+  install(faces);
+  double total = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    reset();
+    double start = platformSeconds();
+    run();
+    const double elapsed = platformSeconds() - start;
+    state.SetIterationTime(elapsed);
+    total += elapsed;
+    ++runs;
+  }
+  const double mean = total / runs;
+  meanSeconds[name][faces] = mean;
+  auto previous = meanSeconds[name].find(faces / 10);
+  state.counters["growth"] = previous != meanSeconds[name].end() ? mean / previous->second : 0.0;
+  state.counters["cores"] = platformProcessorCount();
+  state.counters["faces"] = faceCount;
+  state.counters["edges"] = edgeCount;
+}
+
+void BM_DetectChunks(benchmark::State& state) {
+  measure(state, "chunks", [] { chunkCount = detectChunks(); }, [] { releaseFaceChunkIds(); });
+  state.counters["chunks"] = chunkCount;
+}
+
+void BM_DetectCollidedEdges(benchmark::State& state) {
+  measure(state, "collided", [] { detectCollidedEdges(); }, [] { createCollidedEdgeFlags(); });
+  state.counters["collided"] = collidedEdgeCount;
+}
+
+void BM_SmoothInsideEdges(benchmark::State& state) {
+  const int faces = (int)state.range(0);
+  measure(state, "smooth", [] { smoothInsideEdges(); },
+          [faces] {
+            const BenchMesh& mesh = spheres(faces);
+            memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+          });
+}
+
+#define ANALYSIS_BENCH(name) \
+  BENCHMARK(name)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
+ANALYSIS_BENCH(BM_DetectChunks);
+ANALYSIS_BENCH(BM_DetectCollidedEdges);
+ANALYSIS_BENCH(BM_SmoothInsideEdges);
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Fuzz target for the 3DS reader and the run-time mesh loading.
+//
+// Each input is taken as a whole 3DS file image:
+//  1. the counting pass on an exact-size copy (a read past the image is an
+//     AddressSanitizer report); when it accepts, the reading pass into
+//     arrays of exactly the counted size, which must copy exactly those
+//     totals, with every face index inside the vertex array;
+//  2. the same bytes as a file that the headless chooser answers, loaded by
+//     loadMeshFile as a merge into a tetrahedron and as a replacement of it:
+//     a usable file adds exactly the counted vertices and faces, anything
+//     else leaves the mesh as it was; after a replacement the mesh is built
+//     once more from the kept file bytes;
+//  3. after each load the caller's preparation (unit-cube fit, normals,
+//     texture coordinates, edge table) on whatever geometry the file gave:
+//     the edge table must hold the distinct edges, sorted, inside the mesh.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "mesh/mesh_file.h"
+#include "mesh/mesh_store.h"
+#include "mesh/read_3ds.h"
+#include "platform/platform.h"
+#include "shell/buttons.h"
+
+namespace {
+
+void checkMeshStoreComplete() {
+  FUZZ_CHECK(vertexPositions != nullptr && faceVertices != nullptr && edgeList != nullptr);
+  FUZZ_CHECK(faceNormals != nullptr && vertexNormals != nullptr && vertexTexCoords != nullptr);
+  FUZZ_CHECK(viewVertexPositions != nullptr && viewVertexNormals != nullptr && viewFaceNormals != nullptr);
+}
+
+// prepareMesh as the caller runs it after a load; the edge table it built
+// must be the faces' distinct edges (lower index first), sorted.
+void prepareAndCheck() {
+  prepareMesh(false);
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (int32_t f = 0; f < faceCount; ++f) {
+    const int32_t corner[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};
+    for (int k = 0; k < 3; ++k) {
+      const int32_t p = corner[k], q = corner[(k + 1) % 3];
+      expected.push_back({std::min(p, q), std::max(p, q)});
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  FUZZ_CHECK(edgeCount == (int32_t)expected.size());
+  for (int32_t e = 0; e < edgeCount; ++e)
+    FUZZ_CHECK(edgeList[e].lower == expected[e].first && edgeList[e].higher == expected[e].second);
+}
+
+void checkLoad(MeshLoadMode mode, const std::string& path, const Mesh3dsCounts& counts, bool usable) {
+  fuzzInstallTetrahedron();
+  std::vector<Vec3> before(vertexPositions, vertexPositions + vertexCount);
+  std::vector<Face> beforeFaces(faceVertices, faceVertices + faceCount);
+  platformQueueChooserAnswer(path.c_str());
+  const MeshFileAdded added = loadMeshFile(mode);
+  const int32_t kept = mode == meshLoadMerge ? 4 : 0;
+  if (usable) {
+    FUZZ_CHECK(added.vertices == counts.vertices && added.faces == counts.faces);
+    FUZZ_CHECK(vertexCount == kept + counts.vertices && faceCount == kept + counts.faces);
+    FUZZ_CHECK(meshFileKind == threeDs);
+    if (mode == meshLoadMerge)
+      FUZZ_CHECK(std::memcmp(faceVertices, beforeFaces.data(), beforeFaces.size() * sizeof(Face)) == 0);
+  } else {
+    FUZZ_CHECK(added.vertices == 0 && added.faces == 0);
+    FUZZ_CHECK(vertexCount == 4 && faceCount == 4);
+    FUZZ_CHECK(std::memcmp(vertexPositions, before.data(), before.size() * sizeof(Vec3)) == 0);
+    FUZZ_CHECK(std::memcmp(faceVertices, beforeFaces.data(), beforeFaces.size() * sizeof(Face)) == 0);
+  }
+  checkMeshStoreComplete();
+  fuzzCheckFacesInRange(faceVertices, faceCount, vertexCount);
+  prepareAndCheck();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzStartHeadless();
+  resetButtonTable();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> image(data, data + size);
+  const Mesh3dsCounts counts = scan3dsCounts(image.data(), size);
+  if (!counts.accepted) {
+    FUZZ_CHECK(counts.vertices == 0 && counts.faces == 0);
+  } else {
+    FUZZ_CHECK(counts.vertices >= 0 && counts.faces >= 0);
+    std::vector<Vec3> positions((size_t)counts.vertices);
+    std::vector<Face> faces((size_t)counts.faces);
+    const Mesh3dsRead read = read3dsMesh(image.data(), size, positions.data(), faces.data());
+    FUZZ_CHECK(read.vertices == counts.vertices && read.faces == counts.faces);
+    fuzzCheckFacesInRange(faces.data(), read.faces, read.vertices);
+  }
+
+  const bool usable = counts.accepted && counts.vertices > 0;
+  const std::string path = fuzzWriteFile("mesh.3ds", data, size);
+  checkLoad(meshLoadMerge, path, counts, usable);
+  checkLoad(meshLoadReplace, path, counts, usable);
+  if (usable) {
+    // The "file" object rebuilt from the kept bytes of the last load.
+    FUZZ_CHECK(buildMeshFromFileData());
+    FUZZ_CHECK(vertexCount == counts.vertices && faceCount == counts.faces);
+    checkMeshStoreComplete();
+    fuzzCheckFacesInRange(faceVertices, faceCount, vertexCount);
+  }
+  return 0;
+}

@@ -1,0 +1,73 @@
+// Headless start, temporary files and checks shared by the fuzz targets.
+#include "fuzz/fuzz_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+std::string tempDir;
+
+}  // namespace
+
+void fuzzCheckFailed(const char* condition, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
+  std::abort();
+}
+
+void fuzzStartHeadless() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  PlatformOptions options;
+  options.headless = true;
+  int width = 0, height = 0;
+  FUZZ_CHECK(platformInit(options, &width, &height));
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/taminel-fuzz-XXXXXX";
+  char* made = mkdtemp(pattern.data());
+  FUZZ_CHECK(made != nullptr);
+  tempDir = made;
+}
+
+std::string fuzzWriteFile(const char* name, const uint8_t* data, size_t size) {
+  std::string path = tempDir + "/" + name;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  FUZZ_CHECK(fd >= 0);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    FUZZ_CHECK(n > 0);
+    done += (size_t)n;
+  }
+  close(fd);
+  return path;
+}
+
+void fuzzInstallTetrahedron() {
+  static const Vec3 corners[4] = {{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}};
+  static const Face faces[4] = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
+  releaseMeshStore(meshStoreWhole);
+  vertexCount = 4;
+  faceCount = 4;
+  edgeCount = 0;
+  mergedVertexCount = mergedFaceCount = 0;
+  FUZZ_CHECK(allocateMeshStore(meshStoreWhole));
+  std::memcpy(vertexPositions, corners, sizeof corners);
+  std::memcpy(faceVertices, faces, sizeof faces);
+}
+
+void fuzzCheckFacesInRange(const Face* faces, int32_t faceTotal, int32_t vertexTotal) {
+  for (int32_t f = 0; f < faceTotal; ++f) {
+    const Face& face = faces[f];
+    FUZZ_CHECK(face.a >= 0 && face.a < vertexTotal);
+    FUZZ_CHECK(face.b >= 0 && face.b < vertexTotal);
+    FUZZ_CHECK(face.c >= 0 && face.c < vertexTotal);
+  }
+}

@@ -1,0 +1,81 @@
+// Collided-edge detection. Four workers take the edges i q .. (i + 1) q - 1
+// (q = edgeCount / 4, the last worker up to the end); each edge's segment is
+// searched against the face tree (meshops/face_tree.h), which gives the same
+// answer as testing every face that does not use the edge's ends. Bits are
+// set with an atomic OR, because neighbouring ranges can share a byte. The
+// moved-position buffer of the smoothing is allocated (all ones) and left
+// untouched, as the two searches share their set-up.
+#include "meshops/collided_edges.h"
+
+#include <atomic>
+#include <bit>
+
+#include "mesh/mesh_store.h"
+#include "meshops/face_tree.h"
+#include "platform/platform.h"
+#include "shell/screen.h"
+#include "shell/status.h"
+#include "shell/text.h"
+#include "shell/worker_fanout.h"
+
+uint8_t* collidedEdgeFlags = nullptr;
+static size_t collidedEdgeFlagsBytes = 0;
+
+namespace {
+
+void detectRange(int worker) {
+  const int32_t quarter = edgeCount / 4;
+  const int32_t first = worker * quarter;
+  const int32_t last = worker == 3 ? edgeCount : first + quarter;
+  for (int32_t e = first; e < last; ++e) {
+    EdgeSegment segment;
+    if (!makeEdgeSegment(e, &segment)) continue;
+    if (!segmentHitsAnyFace(segment)) continue;
+    std::atomic_ref<uint8_t> byte(collidedEdgeFlags[e >> 3]);
+    byte.fetch_or((uint8_t)(1u << (e & 7)), std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
+bool createCollidedEdgeFlags() {
+  releaseCollidedEdgeFlags();
+  collidedEdgeCount = 0;
+  const size_t bytes = (size_t)(edgeCount > 0 ? edgeCount : 0) / 8 + 32;
+  collidedEdgeFlags = static_cast<uint8_t*>(allocateMeshArray(bytes));
+  if (collidedEdgeFlags == nullptr) return false;
+  collidedEdgeFlagsBytes = bytes;
+  return true;
+}
+
+void releaseCollidedEdgeFlags() {
+  if (collidedEdgeFlags != nullptr) pageFree(collidedEdgeFlags, collidedEdgeFlagsBytes);
+  collidedEdgeFlags = nullptr;
+  collidedEdgeFlagsBytes = 0;
+}
+
+void detectCollidedEdges() {
+  showStatus("Collided edges detecting ..");
+  collidedEdgeCount = 0;
+  if (collidedEdgeFlags == nullptr) {
+    clearStatus();
+    return;
+  }
+  const size_t movedBytes = ((size_t)(vertexCount > 0 ? vertexCount : 0) + 80) * 12;
+  void* moved = allocateMeshArray(movedBytes);
+  if (moved == nullptr || !buildFaceTree()) {
+    if (moved != nullptr) pageFree(moved, movedBytes);
+    clearStatus();
+    return;
+  }
+  fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
+  runOnWorkers(detectRange, 4);
+  releaseFaceTree();
+  pageFree(moved, movedBytes);
+  int32_t count = 0;
+  const int32_t edges = edgeCount > 0 ? edgeCount : 0;
+  for (int32_t i = 0; i < edges / 8; ++i) count += std::popcount(collidedEdgeFlags[i]);
+  for (int32_t e = edges / 8 * 8; e < edges; ++e) count += (collidedEdgeFlags[e >> 3] >> (e & 7)) & 1;
+  collidedEdgeCount = count;
+  clearStatus();
+}

@@ -1,0 +1,88 @@
+// Inside-edge smoothing. The edges are split over four workers as in the
+// detection; each edge's first pierced face in face order comes from the face
+// tree. With H = O + D t the crossing point and n the face's normal, the new
+// position is H - D 0.008889 for b when (H - p_a) . n < 0, otherwise
+// H + D 0.008889 for a. Each worker writes one record per edge of its range
+// (the vertex to move, or -1, and its position); after the join the records
+// are entered in edge order into the moved-position buffer (every word all
+// ones at the start), so the last edge that moves a vertex decides, and the
+// buffer's filled records are copied into vertexPositions.
+#include "mesh/mesh_store.h"
+#include "meshops/collided_edges.h"
+#include "meshops/face_tree.h"
+#include "platform/platform.h"
+#include "render/vecmath.h"
+#include "shell/screen.h"
+#include "shell/status.h"
+#include "shell/worker_fanout.h"
+
+namespace {
+
+struct EdgeMove {
+  int32_t vertex;  // -1: the edge moves nothing
+  float x, y, z;
+};
+EdgeMove* edgeMoves = nullptr;
+
+constexpr float pullBack = 0.008889f;
+
+void smoothRange(int worker) {
+  const int32_t quarter = edgeCount / 4;
+  const int32_t first = worker * quarter;
+  const int32_t last = worker == 3 ? edgeCount : first + quarter;
+  for (int32_t e = first; e < last; ++e) {
+    EdgeMove& move = edgeMoves[e];
+    move.vertex = -1;
+    const int32_t a = edgeList[e].lower, b = edgeList[e].higher;
+    EdgeSegment s;
+    int32_t face;
+    float t;
+    if (!makeEdgeSegment(e, &s) || !segmentFirstHit(s, &face, &t)) continue;
+    const __m128 hit = _mm_add_ps(s.origin, _mm_mul_ps(s.direction, _mm_set1_ps(t)));
+    const __m128 normal = loadVec3(&faceNormals[face].x);
+    const __m128 pa = loadVec3(&vertexPositions[a].x);
+    const float side = _mm_cvtss_f32(dot4(_mm_sub_ps(hit, pa), normal));
+    const __m128 step = _mm_mul_ps(s.direction, _mm_set1_ps(pullBack));
+    alignas(16) float p[4];
+    if (side < 0.0f) {
+      _mm_store_ps(p, _mm_sub_ps(hit, step));
+      move.vertex = b;
+    } else {
+      _mm_store_ps(p, _mm_add_ps(hit, step));
+      move.vertex = a;
+    }
+    move.x = p[0];
+    move.y = p[1];
+    move.z = p[2];
+  }
+}
+
+}  // namespace
+
+void smoothInsideEdges() {
+  showStatus("Smooth inside edges..");
+  const int32_t edges = edgeCount > 0 ? edgeCount : 0;
+  const size_t movedBytes = ((size_t)(vertexCount > 0 ? vertexCount : 0) + 80) * 12;
+  const size_t movesBytes = (size_t)edges * sizeof(EdgeMove) + 16;
+  Vec3* moved = static_cast<Vec3*>(allocateMeshArray(movedBytes));
+  edgeMoves = moved ? static_cast<EdgeMove*>(allocateMeshArray(movesBytes)) : nullptr;
+  if (edgeMoves == nullptr || !buildFaceTree()) {
+    if (edgeMoves != nullptr) pageFree(edgeMoves, movesBytes);
+    if (moved != nullptr) pageFree(moved, movedBytes);
+    edgeMoves = nullptr;
+    clearStatus();
+    return;
+  }
+  fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
+  runOnWorkers(smoothRange, 4);
+  releaseFaceTree();
+  for (int32_t e = 0; e < edges; ++e)
+    if (edgeMoves[e].vertex >= 0) moved[edgeMoves[e].vertex] = {edgeMoves[e].x, edgeMoves[e].y, edgeMoves[e].z};
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(moved);
+  for (int32_t v = 0; v < vertexCount; ++v)
+    if (words[(size_t)v * 3] != 0xFFFFFFFFu) vertexPositions[v] = moved[v];
+  pageFree(edgeMoves, movesBytes);
+  pageFree(moved, movedBytes);
+  edgeMoves = nullptr;
+  clearStatus();
+}

@@ -1,0 +1,95 @@
+// The overlays drawn over the finished picture, on the frame thread, in this
+// order: normals and the Bezier control net (added with their own code),
+// collided edges, chunk markers, the target area.
+//
+// Chunk colours come from the pseudo-random generator seeded with 4 k for
+// chunk k, so they are the same for every face of a chunk in every frame;
+// the generator is left where the last face put it.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "mesh/mesh_store.h"
+#include "meshops/collided_edges.h"
+#include "meshops/detect_chunks.h"
+#include "render/advanced/draw_line.h"
+#include "render/frame_stages.h"
+#include "render/overlays.h"
+#include "shell/buttons.h"
+#include "shell/pick_buffer.h"
+#include "shell/screen.h"
+#include "shell/text.h"
+
+
+
+namespace {
+
+constexpr uint32_t overlayGreen = 0x00FF00;
+constexpr int optionOn = 1;         // "off " / "on  " buttons
+constexpr int targetAreaOn = 0;     // `set t.area` lists "on  " first
+
+inline int32_t roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+
+inline void drawFrameLine(const Vec3& p, const Vec3& q, uint32_t colour) {
+  drawLine(roundToInt(p.x), roundToInt(p.y), roundToInt(q.x), roundToInt(q.y), colour, frameBuffer, viewWidth, 0, 0,
+           viewWidth, viewHeight);
+}
+
+void drawCollidedEdges() {
+  for (int32_t e = 0; e < edgeCount; ++e) {
+    if (((collidedEdgeFlags[e >> 3] >> (e & 7)) & 1) == 0) continue;
+    drawFrameLine(viewVertexPositions[edgeList[e].lower], viewVertexPositions[edgeList[e].higher], overlayGreen);
+  }
+}
+
+uint32_t chunkColour(uint16_t chunk) {
+  randomSeed = (uint16_t)(4 * chunk);
+  const uint16_t r1 = (uint16_t)nextRandom(0, (int16_t)0xFFFF);
+  const uint16_t r2 = (uint16_t)nextRandom(0, 0xFF);
+  return (((uint32_t)r1 << 8) | r2) & 0xFFFFFF;
+}
+
+void drawChunkMarkers() {
+  clearPickBuffer();
+  if (faceChunkIds == nullptr) return;
+  for (int32_t f = 0; f < faceCount; ++f) {
+    const uint16_t chunk = faceChunkIds[f];
+    const uint32_t colour = chunkColour(chunk);
+    const Vec3& p0 = viewVertexPositions[faceVertices[f].a];
+    const Vec3& p1 = viewVertexPositions[faceVertices[f].b];
+    const Vec3& p2 = viewVertexPositions[faceVertices[f].c];
+    drawHandle((p0.x + p1.x + p2.x) * 0.333333f, (p0.y + p1.y + p2.y) * 0.333333f, colour, chunk);
+    drawFrameLine(p0, p1, colour);
+  }
+}
+
+}  // namespace
+
+void drawTargetArea() {
+  const int32_t w = viewWidth, h = viewHeight;
+  memset(areaHandleMask, 0, (size_t)w * h / 4 + 200);
+  const int32_t x1 = roundToInt(targetCornerA[0]), y1 = roundToInt(targetCornerA[1]);
+  const int32_t x2 = roundToInt(targetCornerB[0]), y2 = roundToInt(targetCornerB[1]);
+  drawRectOutline(x1, y1, x2, y2, overlayGreen, frameBuffer, w, h);
+  const int32_t corners[2][3] = {{x1, y1, 2}, {x2, y2, 1}};  // x, y, bit base
+  for (const auto& corner : corners) {
+    const int32_t x = corner[0], y = corner[1];
+    if (!(x > 5 && x < w - 4 && y > 5 && y < h - 4)) continue;
+    for (int32_t row = y - 3; row <= y + 2; ++row) {
+      for (int32_t col = x - 3; col <= x + 2; ++col) {
+        const uint32_t p = (uint32_t)(row * w + col);
+        frameBuffer[p] = 0xFFFF00;
+        const uint32_t bit = 2 * (p % 4) + (uint32_t)corner[2];
+        areaHandleMask[p / 4 + bit / 8] |= (uint8_t)(1u << (bit % 8));
+      }
+    }
+  }
+}
+
+void drawOverlays() {
+  // Face or vertex normals (`Draw norm.`) and the Bezier control net come
+  // first here, once their drawers exist.
+  if (collidedEdgeFlags != nullptr && buttonOption(buttonMarkCollided) == optionOn) drawCollidedEdges();
+  if (buttonOption(buttonSearchChunks) == optionOn) drawChunkMarkers();
+  if (buttonOption(buttonSetTargetArea) == targetAreaOn) drawTargetArea();
+}

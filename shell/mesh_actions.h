@@ -1,0 +1,7 @@
+// The button actions that change the mesh, each the fixed sequence of
+// operations its button runs, ending with the preparation the change needs.
+#pragma once
+
+void displaceAction();         // do displ.
+void removeUnusedAction();     // Rm unu ver
+void removeRedundantAction();  // Rm red ver
