@@ -5,3 +5,5 @@
 void displaceAction();         // do displ.
 void removeUnusedAction();     // Rm unu ver
 void removeRedundantAction();  // Rm red ver
+void currentObjectAction();    // cur object
+void bezierSurfaceAction();    // bezier sr.

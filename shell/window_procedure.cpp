@@ -259,11 +259,11 @@ void runButtonAction() {
     case buttonSaveObject: saveObjectAction(); break;
     case buttonDoDisplace: displaceAction(); break;
     case buttonDoTriangulate: break;
-    case buttonCurrentObject: break;
+    case buttonCurrentObject: currentObjectAction(); break;
     case buttonRandomShadow: randomizeShadowLight(); break;
     case buttonSetTargetColour: targetColour = option == 0 ? 0xFFFFFF : 0; break;
     case buttonDisplaceFactor: displacementFactor = displacementFactors[option]; break;
-    case buttonBezierSurface: break;
+    case buttonBezierSurface: bezierSurfaceAction(); break;
     case buttonRemoveUnused: removeUnusedAction(); break;
     case buttonLongPipe: longPipeAction(option); break;
     case buttonPipeSegments: placePipeRing(); break;

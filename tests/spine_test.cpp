@@ -59,19 +59,21 @@ TEST(FillWords, FillsExactlyTheCount) {
 }
 
 TEST(MeshStore, FitToUnitCube) {
-  std::vector<Vec3> cube = {{0, 0, 0}, {10, 10, 10}, {5, 0, 10}};
+  // Vector code reads 16 bytes from each 12-byte record: every array keeps a
+  // spare record after its last one.
+  std::vector<Vec3> cube = {{0, 0, 0}, {10, 10, 10}, {5, 0, 10}, {}};
   fitMeshToUnitCube(cube.data(), 3);
   const float tolerance = 1.5f / 4096;
   EXPECT_NEAR(cube[0].x, -1.0f, tolerance);
   EXPECT_NEAR(cube[1].z, 1.0f, tolerance);
   EXPECT_EQ(cube[2].x, 0.0f);
-  std::vector<Vec3> box = {{0, 0, 0}, {2, 4, 8}};
+  std::vector<Vec3> box = {{0, 0, 0}, {2, 4, 8}, {}};
   fitMeshToUnitCube(box.data(), 2);
   EXPECT_NEAR(box[1].x, 0.25f, tolerance);
   EXPECT_NEAR(box[1].y, 0.5f, tolerance);
   EXPECT_NEAR(box[1].z, 1.0f, tolerance);
   // All vertices in one point: moved to the origin, no NaN.
-  std::vector<Vec3> point = {{3, 3, 3}, {3, 3, 3}};
+  std::vector<Vec3> point = {{3, 3, 3}, {3, 3, 3}, {}};
   fitMeshToUnitCube(point.data(), 2);
   EXPECT_EQ(point[0].x, 0.0f);
   EXPECT_EQ(point[1].z, 0.0f);
