@@ -1,11 +1,14 @@
 // Face tree for the segment searches. Faces fall into three groups:
 // - never hit: E1 = V1 - V0 or E2 = V2 - V0 is exactly zero, so the test's
 //   determinant is 0 (or not a number) and every comparison fails;
-// - open: faces with coordinates that are not finite or nearly collinear
-//   corners (|E1 x E2| below 0.001 |E1| |E2|), whose determinant can be pure
-//   rounding noise for any segment; they are tested for every edge;
+// - open: faces with coordinates that are not finite, and faces with (nearly)
+//   collinear corners (|E1 x E2| below 0.001 |E1| |E2|) while there are at
+//   most 256 of those: their determinant can be rounding noise for any
+//   segment, so they are tested for every edge;
 // - the rest go into a binary tree of boxes split at the median centroid of
-//   the longest axis, leaves of at most four faces.
+//   the longest axis, leaves of at most four faces (collinear faces too when
+//   there are many, as at the poles of a UV sphere; a noise hit far from such
+//   a face is then not found).
 // A face's box is padded by 0.004 of its extents plus 0.00001 of its largest
 // coordinate, and the segment is taken from -0.001 L to 1.002 L: the test
 // accepts barycentric coordinates down to -0.0001 and sums up to 1.0001,
@@ -44,6 +47,10 @@
 namespace {
 
 constexpr int leafSize = 4;
+// Up to this many faces with (nearly) collinear corners are tested for every
+// edge; more go into the tree like the others.
+constexpr int32_t openFlatLimit = 256;
+enum FaceKind { neverHit, openFace, flatFace, boxedFace };
 constexpr int stackSize = 128;
 
 struct TreeNode {
@@ -259,7 +266,9 @@ bool settleCoplanarPairs(int32_t treeFaces) {
   for (int32_t i = 0; i < treeFaces; ++i) {
     uint64_t keys[8];
     const int32_t f = tree.faceOrder[i];
-    const int count = planeKeys(planeOf(f), scale, keys);
+    const FacePlane plane = planeOf(f);
+    if (!std::isfinite(plane.shape) || plane.shape > 1000.0) continue;  // no plane to speak of
+    const int count = planeKeys(plane, scale, keys);
     for (int k = 0; k < count; ++k) entries[entryCount++] = {keys[k], f};
   }
   std::sort(entries, entries + entryCount,
@@ -336,30 +345,40 @@ bool buildFaceTree() {
     releaseFaceTree();
     return false;
   }
-  int32_t treeFaces = 0;
-  for (int32_t f = 0; f < faces; ++f) {
+  // Faces that can be hit, and whether they are boxed or open.
+  auto classify = [](int32_t f) {
     const Face& g = faceVertices[f];
     const __m128 v0 = position(g.a), v1 = position(g.b), v2 = position(g.c);
     const __m128 zero = _mm_setzero_ps();
     const __m128 e1 = _mm_sub_ps(v1, v0), e2 = _mm_sub_ps(v2, v0);
     if ((_mm_movemask_ps(_mm_cmpeq_ps(e1, zero)) & 7) == 7 || (_mm_movemask_ps(_mm_cmpeq_ps(e2, zero)) & 7) == 7)
-      continue;  // the determinant is 0: never hit
+      return neverHit;  // the determinant is 0
     const Vec3 p[3] = {vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c]};
-    bool finite = true;
-    double maxAbs = 0;
-    for (const Vec3& q : p) {
-      finite &= std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
-      maxAbs = std::max({maxAbs, std::fabs((double)q.x), std::fabs((double)q.y), std::fabs((double)q.z)});
-    }
+    for (const Vec3& q : p)
+      if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))) return openFace;
     double a[3] = {(double)p[1].x - p[0].x, (double)p[1].y - p[0].y, (double)p[1].z - p[0].z};
     double b[3] = {(double)p[2].x - p[0].x, (double)p[2].y - p[0].y, (double)p[2].z - p[0].z};
     double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
-    if (!finite || !(nn >= 1e-6 * aa * bb)) {
+    return nn >= 1e-6 * aa * bb ? boxedFace : flatFace;
+  };
+  int32_t flatCount = 0;
+  for (int32_t f = 0; f < faces && flatCount <= openFlatLimit; ++f) flatCount += classify(f) == flatFace;
+  const bool flatOpen = flatCount <= openFlatLimit;
+  int32_t treeFaces = 0;
+  for (int32_t f = 0; f < faces; ++f) {
+    const int kind = classify(f);
+    if (kind == neverHit) continue;
+    if (kind == openFace || (kind == flatFace && flatOpen)) {
       tree.openFaces[tree.openCount++] = f;
       continue;
     }
+    const Face& g = faceVertices[f];
+    const Vec3 p[3] = {vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c]};
+    double maxAbs = 0;
+    for (const Vec3& q : p)
+      maxAbs = std::max({maxAbs, std::fabs((double)q.x), std::fabs((double)q.y), std::fabs((double)q.z)});
     float* box = tree.boxes + (size_t)f * 6;
     float* centre = tree.centres + (size_t)f * 3;
     float extent = 0;

@@ -13,6 +13,7 @@
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
 #include "render/advanced/draw_line.h"
+#include "render/advanced/normal_overlays.h"
 #include "render/frame_stages.h"
 #include "render/overlays.h"
 #include "shell/buttons.h"
@@ -87,8 +88,7 @@ void drawTargetArea() {
 }
 
 void drawOverlays() {
-  // Face or vertex normals (`Draw norm.`) and the Bezier control net come
-  // first here, once their drawers exist.
+  drawNormalAndControlNetOverlays();
   if (collidedEdgeFlags != nullptr && buttonOption(buttonMarkCollided) == optionOn) drawCollidedEdges();
   if (buttonOption(buttonSearchChunks) == optionOn) drawChunkMarkers();
   if (buttonOption(buttonSetTargetArea) == targetAreaOn) drawTargetArea();

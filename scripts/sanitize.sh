@@ -39,6 +39,8 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 ninja -C "$BUILD_DIR"
 built=$(date +%s)
 # Sanitized code runs several times slower: allow each test more time.
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 1800 "${TEST_FILTER[@]}"
+status=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 1800 "${TEST_FILTER[@]}" || status=$?
 done_at=$(date +%s)
 echo "sanitize $MODE: build $((built - start)) s, tests $((done_at - built)) s"
+exit $status

@@ -10,6 +10,7 @@
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/long_pipe.h"
 #include "shell/screen.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
@@ -33,6 +34,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     return false;
   }
   prepareOneTimeTables();
+  placePipeRing();
   zoom = (float)(viewHeight / 2);
   normalizeVec4(lightDirection);
 
