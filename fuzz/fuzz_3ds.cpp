@@ -13,9 +13,7 @@
 //  3. after each load the caller's preparation (unit-cube fit, normals,
 //     texture coordinates, edge table) on whatever geometry the file gave:
 //     the edge table must hold the distinct edges, sorted, inside the mesh.
-#include <algorithm>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -31,25 +29,6 @@ void checkMeshStoreComplete() {
   FUZZ_CHECK(vertexPositions != nullptr && faceVertices != nullptr && edgeList != nullptr);
   FUZZ_CHECK(faceNormals != nullptr && vertexNormals != nullptr && vertexTexCoords != nullptr);
   FUZZ_CHECK(viewVertexPositions != nullptr && viewVertexNormals != nullptr && viewFaceNormals != nullptr);
-}
-
-// prepareMesh as the caller runs it after a load; the edge table it built
-// must be the faces' distinct edges (lower index first), sorted.
-void prepareAndCheck() {
-  prepareMesh(false);
-  std::vector<std::pair<int32_t, int32_t>> expected;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const int32_t corner[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};
-    for (int k = 0; k < 3; ++k) {
-      const int32_t p = corner[k], q = corner[(k + 1) % 3];
-      expected.push_back({std::min(p, q), std::max(p, q)});
-    }
-  }
-  std::sort(expected.begin(), expected.end());
-  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-  FUZZ_CHECK(edgeCount == (int32_t)expected.size());
-  for (int32_t e = 0; e < edgeCount; ++e)
-    FUZZ_CHECK(edgeList[e].lower == expected[e].first && edgeList[e].higher == expected[e].second);
 }
 
 void checkLoad(MeshLoadMode mode, const std::string& path, const Mesh3dsCounts& counts, bool usable) {
@@ -73,7 +52,7 @@ void checkLoad(MeshLoadMode mode, const std::string& path, const Mesh3dsCounts& 
   }
   checkMeshStoreComplete();
   fuzzCheckFacesInRange(faceVertices, faceCount, vertexCount);
-  prepareAndCheck();
+  fuzzPrepareAndCheck();
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //     the vertex array;
 //  2. the same bytes as the start-up mesh file, answered through the headless
 //     chooser, and the mesh built from the kept bytes: it is built exactly
-//     when the counting pass accepted a text with at least one vertex.
+//     when the counting pass accepted a text with at least one vertex, and
+//     then prepared as the callers do (the edge table checked).
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -15,9 +16,11 @@
 #include "mesh/mesh_store.h"
 #include "mesh/read_asc.h"
 #include "platform/platform.h"
+#include "shell/buttons.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzStartHeadless();
+  resetButtonTable();
   return 0;
 }
 
@@ -45,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (built) {
     FUZZ_CHECK(vertexCount == counts.vertices && faceCount == counts.faces);
     fuzzCheckFacesInRange(faceVertices, faceCount, vertexCount);
+    fuzzPrepareAndCheck();
   }
   return 0;
 }

@@ -2,11 +2,15 @@
 #include "fuzz/fuzz_support.h"
 
 #include <fcntl.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -16,8 +20,12 @@ std::string tempDir;
 
 }  // namespace
 
+// Reported through the sanitizers' report channel, which stays open when
+// the fuzzer is told to close the code's standard error.
 void fuzzCheckFailed(const char* condition, const char* file, int line) {
-  std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
+  char text[512];
+  std::snprintf(text, sizeof text, "check failed: %s at %s:%d", condition, file, line);
+  __sanitizer_report_error_summary(text);
   std::abort();
 }
 
@@ -70,4 +78,21 @@ void fuzzCheckFacesInRange(const Face* faces, int32_t faceTotal, int32_t vertexT
     FUZZ_CHECK(face.b >= 0 && face.b < vertexTotal);
     FUZZ_CHECK(face.c >= 0 && face.c < vertexTotal);
   }
+}
+
+void fuzzPrepareAndCheck() {
+  prepareMesh(false);
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (int32_t f = 0; f < faceCount; ++f) {
+    const int32_t corner[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};
+    for (int k = 0; k < 3; ++k) {
+      const int32_t p = corner[k], q = corner[(k + 1) % 3];
+      expected.push_back({std::min(p, q), std::max(p, q)});
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  FUZZ_CHECK(edgeCount == (int32_t)expected.size());
+  for (int32_t e = 0; e < edgeCount; ++e)
+    FUZZ_CHECK(edgeList[e].lower == expected[e].first && edgeList[e].higher == expected[e].second);
 }

@@ -26,3 +26,8 @@ void fuzzInstallTetrahedron();
 
 // Every face index of the current mesh lies inside the vertex array.
 void fuzzCheckFacesInRange(const Face* faces, int32_t faceTotal, int32_t vertexTotal);
+
+// prepareMesh as the callers run it after building or loading a mesh; the
+// edge table it builds must be the faces' distinct edges (lower index
+// first), sorted.
+void fuzzPrepareAndCheck();

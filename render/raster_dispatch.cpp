@@ -188,6 +188,7 @@ void rasterizeRegion(int workerIndex) {
   const int mode = renderMode();
   switch (mode) {
     case 0:
+      drawSpotLightSceneBand(bandOf(workerIndex).yStart, bandOf(workerIndex).yEnd);
       drawGouraudFaces(bandOf(workerIndex), true, workerIndex);
       break;
     case 1:

@@ -48,6 +48,10 @@ void drawShadowTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, uint32_t da
 // Mode 0: the point-light colour of a corner at screen position p with view
 // normal n, into the corner's blue, green and red.
 void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner);
+// Mode 0: the ground, the cleared shadowMask and the ground shadow in the
+// rows of a band, from the shadow positions drawSpotLightScene has projected
+// this frame; each raster worker draws its band before its faces.
+void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd);
 // Mode 0: the shadow of one view-space point (centred on the origin) on the
 // ground, as a screen position.
 ScreenPoint projectShadowPoint(const Vec3& p);

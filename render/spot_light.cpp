@@ -11,10 +11,11 @@
 // the light at P0 onto the ground plane of lightDirection L:
 // dn = (p - P0) / |p - P0| (approximate reciprocal square root), s = (L.p) dn
 // + (L.dn) p, and the screen position is s rounded plus the viewport centre.
-// Each vertex is projected once per frame; the ground and the shadow are then
-// drawn by two workers, each in its own half of the rows, which gives the
-// picture of one pass over all rows (a pixel is darkened once, whichever
-// triangles cover it, and the ground's depth is the same everywhere).
+// Each vertex is projected once per frame, before the screen offset; the
+// ground and the shadow are then drawn by the two raster workers, each in its
+// own half of the rows before its faces, which gives the picture of one pass
+// over all rows (a pixel is darkened once, whichever triangles cover it, and
+// the ground's depth is the same everywhere).
 #include <immintrin.h>
 
 #include <cstring>
@@ -26,7 +27,6 @@
 #include "render/transform.h"
 #include "render/vecmath.h"
 #include "shell/screen.h"
-#include "shell/worker_fanout.h"
 
 namespace {
 
@@ -55,20 +55,18 @@ void drawGround(int32_t yStart, int32_t yEnd) {
   drawTexturedTriangle(b, d, c, texture, yStart, yEnd);
 }
 
-// Worker i: the ground, the cleared shadowMask and the shadow in rows
-// [i H/2, (i+1) H/2).
-void drawSceneBand(int workerIndex) {
-  const int32_t half = viewHeight / 2, yStart = workerIndex * half, yEnd = yStart + half;
+}  // namespace
+
+void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd) {
   drawGround(yStart, yEnd);
   std::memset(shadowMask + (size_t)yStart * viewWidth, 0, (size_t)(yEnd - yStart) * viewWidth);
+  if (shadowPoints.size() < (size_t)vertexCount) return;  // no projection this frame
   const ScreenPoint* points = shadowPoints.data();
   for (int32_t f = 0; f < faceCount; ++f) {
     const Face& face = faceVertices[f];
     drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
   }
 }
-
-}  // namespace
 
 void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner) {
   // As normalizeVec3 and dotVec3, inline.
@@ -108,5 +106,4 @@ ScreenPoint projectShadowPoint(const Vec3& point) {
 void drawSpotLightScene() {
   shadowPoints.resize((size_t)vertexCount + 1);
   for (int32_t v = 0; v < vertexCount; ++v) shadowPoints[v] = projectShadowPoint(viewVertexPositions[v]);
-  runOnWorkers(drawSceneBand, 2);
 }

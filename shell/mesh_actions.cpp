@@ -5,7 +5,9 @@
 #include "mesh/object_actions.h"
 #include "meshops/make_displacement.h"
 #include "meshops/mesh_cleanup.h"
+#include "meshops/remove_cracks.h"
 #include "meshops/remove_redundant_vertices.h"
+#include "meshops/triangulate.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/settings.h"
@@ -35,4 +37,21 @@ void bezierSurfaceAction() {
   releaseAnalysisData();
   mergedVertexCount = mergedFaceCount = 0;
   buildBezierObject();  // "off" rebuilds the `cur object` choice
+}
+
+// Subdivision, then the clean-up it needs: unused vertices, degenerate faces
+// and the T-junction cracks at the border of the refined area. The midpoint
+// vertices are appended after every vertex, so a merged mesh no longer is the
+// last block of vertices: its separate placement ends here.
+void triangulateAction() {
+  if (!triangulate()) return;  // "Memory fail." shown, mesh unchanged
+  mergedVertexCount = mergedFaceCount = 0;
+  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+  allocateMeshStore(keepGeometry);
+  prepareMesh(false);
+  removeDegenerateFaces();
+  removeCracks();
+  removeDegenerateFaces();
+  allocateMeshStore(keepGeometry);
+  prepareMesh(false);
 }

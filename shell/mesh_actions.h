@@ -7,3 +7,4 @@ void removeUnusedAction();     // Rm unu ver
 void removeRedundantAction();  // Rm red ver
 void currentObjectAction();    // cur object
 void bezierSurfaceAction();    // bezier sr.
+void triangulateAction();      // do triang.

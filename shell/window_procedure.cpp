@@ -258,7 +258,7 @@ void runButtonAction() {
     case buttonTexture: generateTexture(); break;  // the bump map follows the new texture
     case buttonSaveObject: saveObjectAction(); break;
     case buttonDoDisplace: displaceAction(); break;
-    case buttonDoTriangulate: break;
+    case buttonDoTriangulate: triangulateAction(); break;
     case buttonCurrentObject: currentObjectAction(); break;
     case buttonRandomShadow: randomizeShadowLight(); break;
     case buttonSetTargetColour: targetColour = option == 0 ? 0xFFFFFF : 0; break;

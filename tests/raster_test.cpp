@@ -592,16 +592,26 @@ TEST_F(RasterTest, DispatcherDrawsTallFacesInEveryBandTheyCover) {
   };
   const Case cases[] = {{0, rasterizers[1]}, {1, rasterizers[0]}, {2, rasterizers[1]}, {3, rasterizers[2]},
                         {5, rasterizers[2]}};
+  // The face's pixels are those holding its depth (mode 0 draws a ground
+  // at depth 5500 as well).
+  auto holdingFaceDepth = [&](uint32_t faceDepth) {
+    std::set<size_t> s;
+    for (size_t p = 0; p < (size_t)w * h; ++p)
+      if (depthBuffer[p] == faceDepth) s.insert(p);
+    return s;
+  };
+  drawSpotLightScene();
   for (const Case& m : cases) {
     SCOPED_TRACE(m.mode);
     clear();
     m.family.draw(a, b, c, 10, 10, 10, 1, 0, h);
-    const std::set<size_t> expected = covered();
+    const std::set<size_t> expected = holdingFaceDepth(10u * (uint32_t)m.family.depthScale);
     ASSERT_GT(expected.size(), 50000u);
+    ASSERT_EQ(expected.size(), covered().size());
     setMode(m.mode);
     clear();
     rasterizeBothBands();
-    EXPECT_EQ(covered(), expected);
+    EXPECT_EQ(holdingFaceDepth(10u * (uint32_t)m.family.depthScale), expected);
   }
   std::fill(shadeMap, shadeMap + 512 * 512, 0u);
   std::fill(envMap, envMap + 512 * 512, 0u);
@@ -688,6 +698,8 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
   installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {});
   fillWords(shadowMask, (size_t)w * h, 0x01010101u);  // must be cleared by the scene
   drawSpotLightScene();
+  drawSpotLightSceneBand(0, h / 2);
+  drawSpotLightSceneBand(h / 2, h);
   for (int x = 0; x < w; ++x) EXPECT_EQ(pixel(x, 0), 0u);
   for (int y = 0; y < h; ++y) EXPECT_EQ(pixel(0, y), 0u);
   for (int y = 1; y < h; ++y)
@@ -706,6 +718,7 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
   for (int i = 0; i < 3; ++i) viewVertexPositions[i] = vertexPositions[i];
   clear();
   drawSpotLightScene();
+  drawSpotLightSceneBand(0, h);
   size_t marked = 0;
   for (int y = 1; y < h; ++y)
     for (int x = 1; x < w; ++x) {
