@@ -2,9 +2,9 @@
 // - never hit: E1 = V1 - V0 or E2 = V2 - V0 is exactly zero, so the test's
 //   determinant is 0 (or not a number) and every comparison fails;
 // - open: faces with coordinates that are not finite, and faces with (nearly)
-//   collinear corners (|E1 x E2| below 0.001 |E1| |E2|) while there are at
-//   most 256 of those: their determinant can be rounding noise for any
-//   segment, so they are tested for every edge;
+//   collinear corners (|E1 x E2| below 0.001 |E1| |E2|) while their number
+//   times the edge count is at most 2e8: their determinant can be rounding
+//   noise for any segment, so they are tested for every edge;
 // - the rest go into a binary tree of boxes split at the median centroid of
 //   the longest axis, leaves of at most four faces (collinear faces too when
 //   there are many, as at the poles of a UV sphere; a noise hit far from such
@@ -23,13 +23,16 @@
 // can accept a face anywhere along the plane. Such pairs are found through
 // planes instead: every tree face is filed under the cells of a grid over its
 // plane's parameters (the normal scaled to 1 in its largest component, two
-// slopes and an offset, cells 0.001 wide, a face near a cell border filed
-// under both cells), so faces of one flat region meet in a cell. For every
+// slopes and an offset in units of the largest coordinate, cells 0.001 wide,
+// a face near a cell border filed under both cells), so faces of one flat
+// region meet in a cell. For every
 // cell of two or more faces, each edge between their corners is tested
 // against each of the cell's faces whose plane lies within a slab of the
 // edge's ends, of thickness 2e-6 (|E1| |E2| / |E1 x E2|) (2000 L + |O - V0|),
 // wide enough for the determinant's rounding. The hits are kept per edge and
-// joined with the tree search. A flat region of n faces costs n^2 tests.
+// joined with the tree search. A flat region of n faces costs n^2 tests. Not
+// covered: an edge that lies in the plane of a face with no coplanar
+// neighbour and does not belong to any face of that plane.
 //
 // Tree and work arrays come from page memory.
 #include "meshops/face_tree.h"
@@ -47,9 +50,9 @@
 namespace {
 
 constexpr int leafSize = 4;
-// Up to this many faces with (nearly) collinear corners are tested for every
-// edge; more go into the tree like the others.
-constexpr int32_t openFlatLimit = 256;
+// Faces with (nearly) collinear corners are tested for every edge while that
+// costs at most this many tests in all; beyond it they go into the tree.
+constexpr int64_t openFlatBudget = 200000000;
 enum FaceKind { neverHit, openFace, flatFace, boxedFace };
 constexpr int stackSize = 128;
 
@@ -363,9 +366,9 @@ bool buildFaceTree() {
     double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
     return nn >= 1e-6 * aa * bb ? boxedFace : flatFace;
   };
-  int32_t flatCount = 0;
-  for (int32_t f = 0; f < faces && flatCount <= openFlatLimit; ++f) flatCount += classify(f) == flatFace;
-  const bool flatOpen = flatCount <= openFlatLimit;
+  int64_t flatCount = 0;
+  for (int32_t f = 0; f < faces; ++f) flatCount += classify(f) == flatFace;
+  const bool flatOpen = flatCount * (edgeCount > 0 ? edgeCount : 0) <= openFlatBudget;
   int32_t treeFaces = 0;
   for (int32_t f = 0; f < faces; ++f) {
     const int kind = classify(f);

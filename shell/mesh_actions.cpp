@@ -3,6 +3,8 @@
 
 #include "mesh/mesh_store.h"
 #include "mesh/object_actions.h"
+#include "meshops/collided_edges.h"
+#include "meshops/detect_chunks.h"
 #include "meshops/make_displacement.h"
 #include "meshops/mesh_cleanup.h"
 #include "meshops/remove_cracks.h"
@@ -11,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/settings.h"
+#include "shell/text.h"
 
 void displaceAction() {
   makeDisplacement();
@@ -54,4 +57,28 @@ void triangulateAction() {
   removeDegenerateFaces();
   allocateMeshStore(keepGeometry);
   prepareMesh(false);
+}
+
+void markCollidedAction(int option) {
+  releaseCollidedEdgeFlags();
+  if (option == 1 && createCollidedEdgeFlags()) detectCollidedEdges();
+}
+
+void searchChunksAction(int option) {
+  releaseFaceChunkIds();
+  if (option == 1) chunkCount = detectChunks();
+}
+
+void smoothInsideAction() {
+  smoothInsideEdges();
+  prepareMesh(false);
+}
+
+void deleteChunkAction(int option) {
+  if (option != 2) return;  // "del." works by clicking chunk markers
+  removeDegenerateFaces();
+  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+  prepareMesh(false);
+  releaseAnalysisData();
+  drawStatistics();
 }

@@ -8,3 +8,7 @@ void removeRedundantAction();  // Rm red ver
 void currentObjectAction();    // cur object
 void bezierSurfaceAction();    // bezier sr.
 void triangulateAction();      // do triang.
+void markCollidedAction(int option);  // Ma Coll Ed
+void searchChunksAction(int option);  // Srch Chunk
+void smoothInsideAction();            // Sm ins edg
+void deleteChunkAction(int option);   // Del. chunk ("calc" compacts)

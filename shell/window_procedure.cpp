@@ -19,6 +19,8 @@
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "meshops/collided_edges.h"
+#include "meshops/detect_chunks.h"
 #include "shell/mesh_actions.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
@@ -239,7 +241,13 @@ void randomizeShadowLight() {
   normalizeVec4(lightDirection);
 }
 
+// The chunk labels and collided-edge flags describe the mesh they were made
+// for: whenever the mesh is replaced they go, and their buttons switch off.
 void releaseAnalysisData() {
+  releaseFaceChunkIds();
+  releaseCollidedEdgeFlags();
+  chunkCount = 0;
+  collidedEdgeCount = 0;
   if (buttonOption(buttonSearchChunks) == 1) button(buttonSearchChunks).currentOption = 0;
   if (buttonOption(buttonMarkCollided) == 1) button(buttonMarkCollided).currentOption = 0;
 }
@@ -274,12 +282,12 @@ void runButtonAction() {
       break;
     case buttonRemoveRedundant: removeRedundantAction(); break;
     case buttonRemoveInside: break;
-    case buttonMarkCollided: break;
-    case buttonSearchChunks: break;
-    case buttonSmoothInside: break;
+    case buttonMarkCollided: markCollidedAction(option); break;
+    case buttonSearchChunks: searchChunksAction(option); break;
+    case buttonSmoothInside: smoothInsideAction(); break;
     case buttonClipFaces: break;
     case buttonCropFront: break;
-    case buttonDeleteChunk: break;
+    case buttonDeleteChunk: deleteChunkAction(option); break;
     default: break;  // settings read where they are used
   }
   activeCommand = 0;
