@@ -13,6 +13,7 @@
 
 #include "mesh/mesh_store.h"
 #include "mesh/read_3ds.h"
+#include "mesh/recreate_mesh_store.h"
 
 uint8_t* meshFileData = nullptr;
 size_t meshFileSize = 0;
@@ -30,6 +31,7 @@ MeshFileDialog meshFileDialog = {{}, meshFileFilters};
 namespace {
 
 const char* const unreadableMessage = "Not an 3d object file or read error.";
+const char* const memoryMessage = "Memory fail.";
 constexpr size_t fileSpareBytes = 16;  // readWholeFile's zero bytes after the image
 
 void releaseFileImage(uint8_t* data, size_t size) {
@@ -66,8 +68,9 @@ StartupMeshFileResult chooseStartupMeshFile() {
   if (!chooseMeshFile()) return startupMeshFileCancelled;
   uint8_t* data = nullptr;
   size_t size = 0;
-  if (!readWholeFile(meshFileDialog.path, &data, &size)) {
-    platformMessageBox(unreadableMessage);
+  const FileReadResult read = readWholeFileResult(meshFileDialog.path, &data, &size);
+  if (read != fileRead) {
+    platformMessageBox(read == fileOutOfMemory ? memoryMessage : unreadableMessage);
     return startupMeshFileUnreadable;
   }
   MeshFileKind kind = kindOfImage(data, size);
@@ -99,15 +102,9 @@ bool buildMeshFromFileData() {
     vertices = counts.vertices;
     faces = counts.faces;
   }
-  vertexCount = vertices;
-  faceCount = faces;
-  if (!allocateMeshStore(meshStoreWhole)) {
-    // Some arrays are missing: leave an empty mesh rather than counts that
-    // point into absent storage.
-    releaseMeshStore(meshStoreWhole);
-    vertexCount = 0;
-    faceCount = 0;
-    edgeCount = 0;
+  // The whole store is had anew before the current mesh is let go, so when
+  // memory runs out that mesh stays as it was.
+  if (!recreateMeshStore(vertices, faces)) {
     meshBuildOutOfMemory = true;
     return false;
   }
@@ -123,10 +120,15 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
   if (!chooseMeshFile()) return nothing;
   uint8_t* data = nullptr;
   size_t size = 0;
-  if (!readWholeFile(meshFileDialog.path, &data, &size)) return nothing;
+  const FileReadResult read = readWholeFileResult(meshFileDialog.path, &data, &size);
+  if (read != fileRead) {
+    platformMessageBox(read == fileOutOfMemory ? memoryMessage : unreadableMessage);
+    return nothing;
+  }
   Mesh3dsCounts counts;
   if (!countUsable3ds(data, size, &counts)) {
     releaseFileImage(data, size);
+    platformMessageBox(unreadableMessage);
     return nothing;
   }
   int32_t n = counts.vertices;
@@ -136,6 +138,7 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
   int32_t keptFaces = mode == meshLoadMerge ? faceCount : 0;
   if (!fitsInt32((int64_t)keptVertices + n) || !fitsInt32((int64_t)keptFaces + m)) {
     releaseFileImage(data, size);
+    platformMessageBox(memoryMessage);  // more records than the store can count
     return nothing;
   }
   int32_t newVertexCount = keptVertices + n;
@@ -167,7 +170,8 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
 
   // The derived arrays are sized from the counts, so the counts change first.
   // The old positions and faces stay in place until the new ones are
-  // installed, so a failure here can still go back to the old mesh.
+  // installed, and a failed allocation keeps the old derived arrays, so a
+  // failure here goes back to the old mesh whole.
   int32_t oldVertexCount = vertexCount;
   int32_t oldFaceCount = faceCount;
   vertexCount = newVertexCount;
@@ -175,7 +179,6 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
   if (!allocateMeshStore(keepGeometry)) {
     vertexCount = oldVertexCount;
     faceCount = oldFaceCount;
-    allocateMeshStore(keepGeometry);
     pageFree(faces, faceBytes);
     pageFree(positions, positionBytes);
     releaseFileImage(data, size);

@@ -33,15 +33,16 @@ enum StartupMeshFileResult {
 // Shows the dialog and reads the chosen file whole. A 3DS image must pass the
 // counting pass and hold at least one vertex; any other image is an ASC file,
 // which its own reader checks when the mesh is built. On failure shows "Not an
-// 3d object file or read error." and leaves meshFileData as it was. On
+// 3d object file or read error." ("Memory fail." when the file's image cannot
+// be had) and leaves meshFileData as it was. On
 // success asks for a repaint.
 StartupMeshFileResult chooseStartupMeshFile();
 
 // Builds the current mesh from meshFileData (3DS or ASC): the counting pass sets
 // vertexCount and faceCount, a whole allocateMeshStore, then the reading pass
 // into vertexPositions and faceVertices; prepareMesh is the caller's. False
-// when the image is rejected (the mesh is then untouched) or the store cannot
-// be allocated (the mesh is then empty: store released, counts 0).
+// when the image is rejected or the store cannot be allocated ("Memory
+// fail." shown); the current mesh is then untouched.
 bool buildMeshFromFileData();
 // Set by buildMeshFromFileData when it failed for want of memory (the
 // message has been shown) rather than for the file's content.
@@ -58,9 +59,9 @@ struct MeshFileAdded {
 // merge (both parts fitted to the unit cube, the new faces' indices raised by
 // the existing vertex count). Gives the numbers of vertices and faces added.
 // Cancel, a file that cannot be read, is rejected or holds no vertex, and any
-// allocation failure give (0, 0), and the counts, vertexPositions,
-// faceVertices and meshFileData stay exactly as they were (when only the
-// derived arrays could not be had, they are re-created empty for the old
-// counts). The caller stores the merged counts and runs prepareMesh and
+// allocation failure give (0, 0), and the counts, the store's arrays and
+// meshFileData stay exactly as they were. Every failure but the cancel shows
+// its message ("Memory fail." or "Not an 3d object file or read error.").
+// The caller stores the merged counts and runs prepareMesh and
 // releaseAnalysisData, after a failure as well.
 MeshFileAdded loadMeshFile(MeshLoadMode mode);

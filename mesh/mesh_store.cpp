@@ -48,13 +48,12 @@ void releaseArray(T*& array, size_t& capacity) {
   capacity = 0;
 }
 
+// Puts a fresh array in place of an array of the store.
 template <typename T>
-bool allocateArray(T*& array, size_t& capacity, size_t bytes) {
+void replaceArray(T*& array, size_t& capacity, void* fresh, size_t bytes) {
   releaseArray(array, capacity);
-  array = static_cast<T*>(allocateMeshArray(bytes));
-  if (!array) return false;
+  array = static_cast<T*>(fresh);
   capacity = bytes;
-  return true;
 }
 
 }  // namespace
@@ -65,20 +64,57 @@ void* allocateMeshArray(size_t bytes) {
   return memory;
 }
 
+// Every new array is had before any old one is let go: when one cannot be
+// had, the new ones go back and the store stays exactly as it was, so the
+// mesh in it can still be drawn.
 bool allocateMeshStore(MeshStoreMode mode) {
-  bool ok = true;
-  if (mode == meshStoreWhole) {
-    ok &= allocateArray(vertexPositions, vertexPositionsCapacity, vertexPositionsBytes(vertexCount));
-    ok &= allocateArray(faceVertices, faceVerticesCapacity, faceVerticesBytes(faceCount));
+  if (vertexCount < 0 || faceCount < 0) return false;
+  const size_t bytes[9] = {vertexPositionsBytes(vertexCount), faceVerticesBytes(faceCount),
+                           edgeListBytes(faceCount),          faceArrayBytes(faceCount),
+                           vertexArrayBytes(vertexCount),     vertexArrayBytes(vertexCount),
+                           vertexArrayBytes(vertexCount),     faceArrayBytes(faceCount),
+                           texCoordBytes(vertexCount)};
+  void* fresh[9] = {};
+  const int first = mode == meshStoreWhole ? 0 : 2;
+  for (int k = first; k < 9; ++k) {
+    fresh[k] = allocateMeshArray(bytes[k]);
+    if (fresh[k]) continue;
+    for (int j = first; j < k; ++j) pageFree(fresh[j], bytes[j]);
+    return false;
   }
-  ok &= allocateArray(edgeList, edgeListCapacity, edgeListBytes(faceCount));
-  ok &= allocateArray(faceNormals, faceNormalsCapacity, faceArrayBytes(faceCount));
-  ok &= allocateArray(vertexNormals, vertexNormalsCapacity, vertexArrayBytes(vertexCount));
-  ok &= allocateArray(viewVertexPositions, viewVertexPositionsCapacity, vertexArrayBytes(vertexCount));
-  ok &= allocateArray(viewVertexNormals, viewVertexNormalsCapacity, vertexArrayBytes(vertexCount));
-  ok &= allocateArray(viewFaceNormals, viewFaceNormalsCapacity, faceArrayBytes(faceCount));
-  ok &= allocateArray(vertexTexCoords, vertexTexCoordsCapacity, texCoordBytes(vertexCount));
-  return ok;
+  if (mode == meshStoreWhole) {
+    replaceArray(vertexPositions, vertexPositionsCapacity, fresh[0], bytes[0]);
+    replaceArray(faceVertices, faceVerticesCapacity, fresh[1], bytes[1]);
+  }
+  replaceArray(edgeList, edgeListCapacity, fresh[2], bytes[2]);
+  replaceArray(faceNormals, faceNormalsCapacity, fresh[3], bytes[3]);
+  replaceArray(vertexNormals, vertexNormalsCapacity, fresh[4], bytes[4]);
+  replaceArray(viewVertexPositions, viewVertexPositionsCapacity, fresh[5], bytes[5]);
+  replaceArray(viewVertexNormals, viewVertexNormalsCapacity, fresh[6], bytes[6]);
+  replaceArray(viewFaceNormals, viewFaceNormalsCapacity, fresh[7], bytes[7]);
+  replaceArray(vertexTexCoords, vertexTexCoordsCapacity, fresh[8], bytes[8]);
+  return true;
+}
+
+bool meshStoreHoldsCounts() {
+  if (vertexCount < 0 || faceCount < 0) return false;
+  const struct {
+    const void* array;
+    size_t capacity, bytes;
+  } arrays[] = {
+      {vertexPositions, vertexPositionsCapacity, vertexPositionsBytes(vertexCount)},
+      {faceVertices, faceVerticesCapacity, faceVerticesBytes(faceCount)},
+      {edgeList, edgeListCapacity, edgeListBytes(faceCount)},
+      {faceNormals, faceNormalsCapacity, faceArrayBytes(faceCount)},
+      {vertexNormals, vertexNormalsCapacity, vertexArrayBytes(vertexCount)},
+      {viewVertexPositions, viewVertexPositionsCapacity, vertexArrayBytes(vertexCount)},
+      {viewVertexNormals, viewVertexNormalsCapacity, vertexArrayBytes(vertexCount)},
+      {viewFaceNormals, viewFaceNormalsCapacity, faceArrayBytes(faceCount)},
+      {vertexTexCoords, vertexTexCoordsCapacity, texCoordBytes(vertexCount)},
+  };
+  for (const auto& a : arrays)
+    if (!a.array || a.capacity < a.bytes) return false;
+  return true;
 }
 
 void releaseMeshStore(MeshStoreMode mode) {

@@ -50,9 +50,13 @@ enum MeshStoreMode { meshStoreWhole, keepGeometry };
 
 // Whole: allocates all nine arrays for the current counts. keepGeometry:
 // re-allocates the seven derived arrays and leaves vertexPositions and
-// faceVertices untouched. Shows "Memory fail." once per array that cannot be
-// had; returns false then, and the arrays that failed are null.
+// faceVertices untouched. Every new array is had before an old one is
+// released: when one cannot be had, "Memory fail." is shown, the new ones go
+// back and the store keeps its previous arrays (sized for the counts they
+// were made for); false then.
 bool allocateMeshStore(MeshStoreMode mode);
+// True when every array of the store is there with room for the current counts.
+bool meshStoreHoldsCounts();
 void releaseMeshStore(MeshStoreMode mode);
 
 // Installs new position and face arrays (page memory of the given byte

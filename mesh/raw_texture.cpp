@@ -29,9 +29,10 @@ void loadRawTexture() {
     return;
   uint8_t* data = nullptr;
   size_t size = 0;
-  if (!readWholeFile(rawTextureDialog.path, &data, &size) || size < rawTextureBytes) {
+  const FileReadResult read = readWholeFileResult(rawTextureDialog.path, &data, &size);
+  if (read != fileRead || size < rawTextureBytes) {
     if (data) pageFree(data, size + 16);
-    platformMessageBox("Not an RAW 512X512 file or read error.");
+    platformMessageBox(read == fileOutOfMemory ? "Memory fail." : "Not an RAW 512X512 file or read error.");
     return;
   }
   if (rawFileData) pageFree(rawFileData, rawFileSize + 16);

@@ -8,6 +8,5 @@
 // and `faces` records and sets vertexCount and faceCount to them; the caller
 // writes the geometry. The new arrays are had before the old geometry is
 // let go: when one cannot be allocated ("Memory fail." is shown) the current
-// mesh stays as it was, with its derived arrays rebuilt if they had already
-// been given up, and the result is false.
+// mesh stays as it was, derived arrays included, and the result is false.
 bool recreateMeshStore(int32_t vertices, int32_t faces);

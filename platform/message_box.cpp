@@ -4,9 +4,16 @@
 
 #include "platform/platform_internal.h"
 
+namespace {
+unsigned messageBoxesShown = 0;
+}
+
 void platformMessageBox(const char* text) {
+  ++messageBoxesShown;
   if (!text) text = "";
   if (!headlessMode && sdlMessageBox(text)) return;
   fprintf(stderr, "message: %s\n", text);
   fflush(stderr);
 }
+
+unsigned platformMessageBoxCount() { return messageBoxesShown; }

@@ -54,3 +54,5 @@ void pageFree(void* memory, size_t bytes) {
 }
 
 void pageAllocFailAfter(int n) { failCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed); }
+
+bool pageAllocFailPending() { return failCountdown.load(std::memory_order_relaxed) > 0; }

@@ -129,6 +129,9 @@ void platformInvalidate();
 // Modal message box with an OK button. Headless: prints "message: TEXT" on
 // standard error and returns.
 void platformMessageBox(const char* text);
+// How many message boxes have been shown so far: a change that shows one
+// (its failure) can tell so afterwards.
+unsigned platformMessageBoxCount();
 
 // Modal open-file chooser. `path` (capacity 260) holds the remembered path on
 // entry and the chosen one on success. `filters` is a list of
@@ -162,6 +165,8 @@ void pageFree(void* memory, size_t bytes);
 // Test hook: the n-th following call of pageAlloc fails (1 = the next one);
 // 0 turns the hook off.
 void pageAllocFailAfter(int n);
+// True while the hook is armed and has not fired yet.
+bool pageAllocFailPending();
 
 // ---------------------------------------------------------------- files
 
@@ -171,6 +176,10 @@ void pageAllocFailAfter(int n);
 // or longer than its size at open (it changed while read); *data is then
 // nullptr.
 bool readWholeFile(const char* path, uint8_t** data, size_t* size);
+// The same, telling why it failed: the file could not be had as above, or
+// the memory for its image could not.
+enum FileReadResult { fileRead, fileUnreadable, fileOutOfMemory };
+FileReadResult readWholeFileResult(const char* path, uint8_t** data, size_t* size);
 // Writes a whole file atomically: a temporary file in the same directory,
 // renamed over the target. False on any failure (the target is untouched).
 bool writeWholeFile(const char* path, const void* data, size_t size);

@@ -3,6 +3,7 @@
 // shrinks or grows while it is read is refused rather than read half-changed.
 // The buffer carries 16 zero bytes past the end for vector loads.
 #include <errno.h>
+#include <stdint.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,22 +30,23 @@ ssize_t readFully(int fd, uint8_t* into, size_t count) {
 
 }  // namespace
 
-bool readWholeFile(const char* path, uint8_t** data, size_t* size) {
+FileReadResult readWholeFileResult(const char* path, uint8_t** data, size_t* size) {
   *data = nullptr;
   *size = 0;
   // Non-blocking so that opening a FIFO cannot hang; regular files ignore it.
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return fileUnreadable;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+      (uint64_t)info.st_size > SIZE_MAX - 4096) {
     close(fd);
-    return false;
+    return fileUnreadable;
   }
   size_t expected = (size_t)info.st_size;
   uint8_t* buffer = (uint8_t*)pageAlloc(expected + 16);
   if (!buffer) {
     close(fd);
-    return false;
+    return fileOutOfMemory;
   }
   // One byte more than expected tells whether the file has grown.
   uint8_t extra;
@@ -52,9 +54,13 @@ bool readWholeFile(const char* path, uint8_t** data, size_t* size) {
   close(fd);
   if (!whole) {
     pageFree(buffer, expected + 16);
-    return false;
+    return fileUnreadable;
   }
   *data = buffer;
   *size = expected;
-  return true;
+  return fileRead;
+}
+
+bool readWholeFile(const char* path, uint8_t** data, size_t* size) {
+  return readWholeFileResult(path, data, size) == fileRead;
 }

@@ -16,6 +16,9 @@
 
 #include "mesh/mesh_store.h"
 #include "render/advanced/draw_line.h"
+#include "render/advanced/phong.h"
+#include "render/classic_texture_rasterizers.h"
+#include "render/draw_flat_triangle_float_z.h"
 #include "render/raster_common.h"
 #include "render/rasterizers.h"
 #include "shell/buttons.h"
@@ -159,6 +162,65 @@ void drawTexturedFaces(const ScreenRegion& region, bool environment) {
   });
 }
 
+// Modes 4, 7 and 8: environment coordinates from the vertex normals and the
+// vertex texture coordinates (mode 8 reads them for the height field and for
+// the texture alike).
+void drawBumpFaces(const ScreenRegion& region, int mode) {
+  forEachFace(region, [&](const FaceCorners& c) {
+    BumpTexturedCorner corner[3];
+    for (int i = 0; i < 3; ++i) {
+      const Vec3& n = viewVertexNormals[c.vertex[i]];
+      corner[i].point = c.point[i];
+      corner[i].depth = c.depth[i];
+      corner[i].envCoords = normalTexCoords(n.x, n.y);
+      corner[i].bumpCoords = corner[i].texCoords = vertexTexCoords[c.vertex[i]];
+    }
+    if (mode == 8) {
+      drawBumpTexturedTriangle(corner[0], corner[1], corner[2], envMap, bumpMap, texture, region.yStart,
+                               region.yEnd);
+      return;
+    }
+    BumpCorner bump[3];
+    for (int i = 0; i < 3; ++i)
+      bump[i] = BumpCorner{corner[i].point, corner[i].depth, corner[i].texCoords, corner[i].envCoords};
+    if (mode == 4)
+      drawBumpTriangle(bump[0], bump[1], bump[2], envMap, bumpMap, region.yStart, region.yEnd);
+    else
+      drawDoubleTexturedTriangle(bump[0], bump[1], bump[2], envMap, texture, region.yStart, region.yEnd);
+  });
+}
+
+// Mode 6: shade colours of the vertex normals and the vertex texture
+// coordinates.
+void drawGouraudTexturedFaces(const ScreenRegion& region) {
+  forEachFace(region, [&](const FaceCorners& c) {
+    GouraudTexturedCorner corner[3];
+    for (int i = 0; i < 3; ++i) {
+      const Vec3& n = viewVertexNormals[c.vertex[i]];
+      const uint32_t texel = shadeMap[shadeTexelIndex(n.x, n.y)];
+      corner[i].point = c.point[i];
+      corner[i].depth = c.depth[i];
+      corner[i].blue = texel & 0xFF;
+      corner[i].green = (texel >> 8) & 0xFF;
+      corner[i].red = (texel >> 16) & 0xFF;
+      corner[i].texCoords = vertexTexCoords[c.vertex[i]];
+    }
+    drawGouraudTexturedTriangle(corner[0], corner[1], corner[2], texture, region.yStart, region.yEnd);
+  });
+}
+
+// Mode 10: one call over the whole viewport, float depths, the face colour
+// of mode 1.
+void drawFlatFloatDepthFaces() {
+  const ScreenRegion whole{0, (int16_t)viewHeight, 0, (int16_t)viewWidth};
+  float* depth = reinterpret_cast<float*>(depthBuffer);
+  forEachFace(whole, [&](const FaceCorners& c) {
+    drawFlatTriangleFloatZ(c.point[0], c.point[1], c.point[2], viewVertexPositions[c.vertex[0]].z,
+                           viewVertexPositions[c.vertex[1]].z, viewVertexPositions[c.vertex[2]].z,
+                           averagedShadeColour(c), viewWidth, viewHeight, frameBuffer, depth);
+  });
+}
+
 // Mode 14: every vertex inside the viewport becomes a white pixel; no depth
 // test, no culling, no region.
 void drawNodes() {
@@ -185,6 +247,7 @@ ScreenRegion quadrantOf(int workerIndex) {
 }  // namespace
 
 void rasterizeRegion(int workerIndex) {
+  if (renderMode() >= 15) { rasterizeQuadrantModes(workerIndex); return; }
   const int mode = renderMode();
   switch (mode) {
     case 0:
@@ -204,9 +267,12 @@ void rasterizeRegion(int workerIndex) {
       drawTexturedFaces(bandOf(workerIndex), false);
       break;
     case 4:  // bump mapping
-    case 6:  // Gouraud shading with texture
     case 7:  // double texture
     case 8:  // bump and texture
+      drawBumpFaces(bandOf(workerIndex), mode);
+      break;
+    case 6:
+      drawGouraudTexturedFaces(bandOf(workerIndex));
       break;
     case 9:
     case 11:
@@ -215,6 +281,7 @@ void rasterizeRegion(int workerIndex) {
       drawLineMode(mode);
       break;
     case 10:  // flat shading with a float depth buffer: the whole viewport
+      drawFlatFloatDepthFaces();
       break;
     case 14:
       drawNodes();

@@ -1,10 +1,12 @@
 // Start-up hooks of the renderer: the light directions normalised, then the
 // environment and shade maps, the bump map and the striped default texture,
-// in that order (the bump map draws its random heights before anything else
-// uses the generator).
+// then the fur map, in that order (the bump map draws its random heights
+// before anything else uses the generator; the fur map leaves the generator
+// where its last byte put it).
 #include "render/startup_images.h"
 
 #include "mesh/bezier_data.h"
+#include "render/advanced/phong.h"
 #include "render/generated_images.h"
 #include "render/lights.h"
 #include "render/transform.h"
@@ -24,4 +26,5 @@ void prepareLightsAndImages() {
   buildShadeMap();
   buildBumpMap();
   fillTexturePattern(0);
+  generateFurMap();
 }

@@ -15,8 +15,8 @@
 void startElementDrag(const int16_t p[2], Vec3* modelArray, const Vec3* viewArray);
 // Writes the dragged element back where the last frame showed it, when p
 // lies on a handle; otherwise the drag's displacement is dropped. The drag
-// state itself is reset by the caller.
-void commitElementDrag(const int16_t p[2], Vec3* modelArray, const Vec3* viewArray);
+// state itself is reset by the caller. True when a position was written.
+bool commitElementDrag(const int16_t p[2], Vec3* modelArray, const Vec3* viewArray);
 
 // Bezier control points; (x, y) are client coordinates. pickControlPoint
 // returns whether a drag started.

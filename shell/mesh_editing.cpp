@@ -54,25 +54,26 @@ void startElementDrag(const int16_t p[2], Vec3* modelArray, const Vec3*) {
   dragStartPoint[1] = dragCurrentPoint[1] = p[1];
 }
 
-void commitElementDrag(const int16_t p[2], Vec3* modelArray, const Vec3* viewArray) {
-  if (pickedId(p) == -1) return;
+bool commitElementDrag(const int16_t p[2], Vec3* modelArray, const Vec3* viewArray) {
+  if (pickedId(p) == -1) return false;
   alignas(16) float inverse[9];
   invertMatrix3(viewMatrix, inverse);
   switch (buttonOption(buttonEditMesh)) {
     case editFace:
-      if (!onMesh(modelArray) || draggedFace < 0 || draggedFace >= faceCount) return;
+      if (!onMesh(modelArray) || draggedFace < 0 || draggedFace >= faceCount) return false;
       writeBack(faceVertices[draggedFace].a, vertexPositions, viewArray, inverse);
       writeBack(faceVertices[draggedFace].b, vertexPositions, viewArray, inverse);
       writeBack(faceVertices[draggedFace].c, vertexPositions, viewArray, inverse);
       break;
     case editEdge:
-      if (!onMesh(modelArray) || draggedEdge < 1 || draggedEdge > edgeCount) return;
+      if (!onMesh(modelArray) || draggedEdge < 1 || draggedEdge > edgeCount) return false;
       writeBack(edgeList[draggedEdge - 1].lower, vertexPositions, viewArray, inverse);
       writeBack(edgeList[draggedEdge - 1].higher, vertexPositions, viewArray, inverse);
       break;
     default:
-      if (draggedVertex < 1 || (onMesh(modelArray) && draggedVertex > vertexCount)) return;
+      if (draggedVertex < 1 || (onMesh(modelArray) && draggedVertex > vertexCount)) return false;
       writeBack(draggedVertex - 1, modelArray, viewArray, inverse);
       break;
   }
+  return true;
 }

@@ -20,6 +20,9 @@
 
 namespace {
 
+// Frame counts of `frames` and `perf` above this are taken as typing errors.
+constexpr long maxScriptFrames = 100000000;
+
 FILE* scriptFile = nullptr;
 bool scriptRunning = false;
 int lineNumber = 0;
@@ -88,11 +91,11 @@ bool runCommand(const std::vector<std::string>& w) {
     queueInput(messageScriptButton, id, 0);
   } else if (c == "frames" && w.size() == 2) {
     long n;
-    if (!parseScriptInteger(w[1], &n) || n < 0) return false;
+    if (!parseScriptInteger(w[1], &n) || n < 0 || n > maxScriptFrames) return false;
     framesToRun = (int)n;
   } else if (c == "perf" && w.size() == 2) {
     long n;
-    if (!parseScriptInteger(w[1], &n) || n <= 0) return false;
+    if (!parseScriptInteger(w[1], &n) || n <= 0 || n > maxScriptFrames) return false;
     framesToRun = (int)n;
     perfFrames = (int)n;
     perfTimes.clear();

@@ -30,6 +30,7 @@
 #include "shell/settings.h"
 #include "shell/status.h"
 #include "shell/text.h"
+#include "shell/undo.h"
 
 int16_t rotateDragAnchor[2] = {0, 0};
 int16_t rotateDragVector[2] = {0, 0};
@@ -51,14 +52,20 @@ constexpr int rayCastedShadows = 22;
 
 bool pipeEditorActive() { return buttonOption(buttonLongPipe) == pipeEditing; }
 
+// Whether the control-point drag in progress has recorded its undo step.
+bool controlPointStepRecorded = false;
+
 bool elementDragActive() { return draggedVertex != -1 || draggedEdge != -1 || draggedFace != -1; }
 
 int16_t clampTo(int v, int16_t lo, int16_t hi) { return (int16_t)(v < lo ? lo : v > hi ? hi : v); }
 
 // Keys M and N: a further 3DS file merged into the mesh or replacing it. A
-// cancelled or failed load adds nothing, and the mesh is prepared anyway.
+// cancelled or failed load adds nothing (and leaves no undo step), and the
+// mesh is prepared anyway.
 void loadFurtherMesh(MeshLoadMode mode) {
+  recordUndoStep(mode == meshLoadMerge ? "Merge (M)" : "Load (N)");
   MeshFileAdded added = loadMeshFile(mode);
+  if (added.vertices == 0 && added.faces == 0) dropLastUndoStep();
   if (mode == meshLoadMerge) {
     mergedVertexCount = added.vertices;
     mergedFaceCount = added.faces;
@@ -68,8 +75,19 @@ void loadFurtherMesh(MeshLoadMode mode) {
   releaseAnalysisData();
 }
 
-void keyPress(uint16_t key) {
-  if (key != keyUp) {
+// Ctrl+Z undoes the latest mesh change, Ctrl+Shift+Z and Ctrl+Y redo; they
+// are taken before the panel sees the key (Z and Y carry no button, and
+// without Ctrl they do nothing). Not while a drag holds a pending change.
+void keyPress(uint32_t first) {
+  const uint16_t key = (uint16_t)(first & 0xFFFF);
+  if ((first & keyModCtrl) && (key == 'Z' || key == 'Y')) {
+    if (!elementDragActive() && !controlPointDragActive) {
+      if (key == 'Y' || (first & keyModShift))
+        redoLastChange();
+      else
+        undoLastChange();
+    }
+  } else if (key != keyUp) {
     pressHotkey(key);
     if (key == 'M') loadFurtherMesh(meshLoadMerge);
     if (key == 'N') loadFurtherMesh(meshLoadReplace);
@@ -101,14 +119,20 @@ const Vec3* elementViewArray() { return pipeEditorActive() ? pipeScreenPoints : 
 void leftPress(int16_t x, int16_t y) {
   const bool chunksShown = buttonOption(buttonSearchChunks) == onOfOffOn;
   int32_t chunk;
-  if (buttonOption(buttonDeleteChunk) == chunkDeleting && chunksShown && chunkUnderCursor(x, y, &chunk))
+  if (buttonOption(buttonDeleteChunk) == chunkDeleting && chunksShown && chunkUnderCursor(x, y, &chunk)) {
+    if (faceChunkIds) recordUndoStep("Del. chunk");
     deleteChunk(chunk);
+  }
   if (buttonOption(buttonInvertChunk) == onOfOffOn && chunksShown && chunkUnderCursor(x, y, &chunk)) {
+    if (faceChunkIds) recordUndoStep("Invert chn");
     invertChunk(chunk);
     prepareMesh(false);
   }
   // A press on a control-point handle belongs to that drag alone.
-  if (buttonOption(buttonBezierEdit) == onOfOnOff && !controlPointDragActive && pickControlPoint(x, y)) return;
+  if (buttonOption(buttonBezierEdit) == onOfOnOff && !controlPointDragActive && pickControlPoint(x, y)) {
+    controlPointStepRecorded = false;
+    return;
+  }
   if (buttonOption(buttonPlacementEdit) == onOfOnOff) pickMarker(x, y);
   bool inViewTools = true;
   if (!pipeEditorActive()) {
@@ -134,6 +158,9 @@ void leftPress(int16_t x, int16_t y) {
 bool cursorMove(int16_t x, int16_t y) {
   if (scrollDragActive()) panelMove(x, y);
   if (buttonOption(buttonBezierEdit) == onOfOnOff && controlPointDragActive) {
+    // The first move re-tessellates the surface: the drag's one undo step.
+    if (!controlPointStepRecorded) recordUndoStep("b.der.edit");
+    controlPointStepRecorded = true;
     moveControlPoint(x, y);
     return false;
   }
@@ -169,7 +196,9 @@ void leftRelease(int16_t x, int16_t y) {
   if (elementDragActive()) {
     // Committed where the last frame showed it, if the release lands on a handle.
     const int16_t p[2] = {x, (int16_t)(y - 30)};
-    commitElementDrag(p, elementModelArray(), elementViewArray());
+    const bool onMesh = !pipeEditorActive();  // the pipe's control points are no mesh change
+    if (onMesh) recordUndoStep("edit mesh.");
+    if (!commitElementDrag(p, elementModelArray(), elementViewArray()) && onMesh) dropLastUndoStep();
     draggedVertex = draggedFace = draggedEdge = -1;
     dragStartPoint[0] = dragStartPoint[1] = 0;
     dragCurrentPoint[0] = dragCurrentPoint[1] = 0;
@@ -210,6 +239,7 @@ void longPipeAction(int option) {
     fitMeshToUnitCube(pipeControlPoints, pipeControlPointTotal());
     return;
   }
+  recordUndoStep("Long pipe");
   if (option == 2) {
     buildPipeTube();
     mergedVertexCount = mergedFaceCount = 0;
@@ -297,7 +327,7 @@ intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
   const int16_t x = (int16_t)(second & 0xFFFF), y = (int16_t)(second >> 16);
   switch (message) {
     case messageKeyDown:
-      keyPress((uint16_t)(first & 0xFFFF));
+      keyPress(first);
       return 0;
     case messageDestroy:
       platformPostQuit(0);

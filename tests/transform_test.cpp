@@ -30,10 +30,11 @@ TEST(RotationMatrix, IdentityQuarterTurnsAndFullTurn) {
   // A quarter turn about y: +z maps to view +x and +x to -z.
   buildRotationMatrix(0, 64, 0, m);
   expectMatrixNear(m, {0, 0, -1, 0, 1, 0, 1, 0, 0}, 1e-6f);
-  Vec3 z{0, 0, 1}, out;
-  transformPoints(&z, &out, 1, m);
-  EXPECT_NEAR(out.x, 1.0f, 1e-6f);
-  EXPECT_NEAR(out.z, 0.0f, 1e-6f);
+  // Records are read 16 bytes at a time: each array has a spare record.
+  Vec3 z[2] = {{0, 0, 1}, {}}, out[2];
+  transformPoints(z, out, 1, m);
+  EXPECT_NEAR(out[0].x, 1.0f, 1e-6f);
+  EXPECT_NEAR(out[0].z, 0.0f, 1e-6f);
   // 256 steps make a full turn.
   buildRotationMatrix(256, 256, 256, m);
   expectMatrixNear(m, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1e-5f);
@@ -47,14 +48,14 @@ TEST(RotationMatrix, RotatesXThenYThenZ) {
   buildRotationMatrix(0, 40, 0, my);
   buildRotationMatrix(0, 0, 99, mz);
   buildRotationMatrix(17, 40, 99, m);
-  Vec3 v{0.3f, -0.7f, 0.2f}, a, b;
-  transformPoints(&v, &a, 1, mx);
-  transformPoints(&a, &a, 1, my);
-  transformPoints(&a, &a, 1, mz);
-  transformPoints(&v, &b, 1, m);
-  EXPECT_NEAR(a.x, b.x, 1e-5f);
-  EXPECT_NEAR(a.y, b.y, 1e-5f);
-  EXPECT_NEAR(a.z, b.z, 1e-5f);
+  Vec3 v[2] = {{0.3f, -0.7f, 0.2f}, {}}, a[2], b[2];
+  transformPoints(v, a, 1, mx);
+  transformPoints(a, a, 1, my);
+  transformPoints(a, a, 1, mz);
+  transformPoints(v, b, 1, m);
+  EXPECT_NEAR(a[0].x, b[0].x, 1e-5f);
+  EXPECT_NEAR(a[0].y, b[0].y, 1e-5f);
+  EXPECT_NEAR(a[0].z, b[0].z, 1e-5f);
 }
 
 TEST(VectorToolkit, CrossDotNormalizeAndInverse) {
@@ -92,8 +93,10 @@ TEST(VectorToolkit, ShadowMatrixMatchesItsFormula) {
   float d[3] = {0.1f, -0.4f, 0.9f};
   float m[16];
   buildShadowMatrix(d, m);
-  Vec3 p{10, 20, -5}, out;
-  transformPointsAffine(&p, &out, 1, m);
+  Vec3 points[2] = {{10, 20, -5}, {}}, outs[2];
+  transformPointsAffine(points, outs, 1, m);
+  const Vec3& p = points[0];
+  const Vec3& out = outs[0];
   float lp = 0.5f * 10 + 0.25f * 20 + 0.75f * -5, ld = 0.5f * 0.1f + 0.25f * -0.4f + 0.75f * 0.9f;
   EXPECT_NEAR(out.x, lp * d[0] + ld * p.x, 1e-4f);
   EXPECT_NEAR(out.y, lp * d[1] + ld * p.y, 1e-4f);

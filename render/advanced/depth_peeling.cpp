@@ -1,0 +1,227 @@
+// Mode 20 "Depth peeling transparency": every fragment of every pixel is
+// shaded, weighted by its place k in the pixel's near-to-far list of
+// fragment depths, (10 - k) * 0.1, the first ten places only.
+//
+// Per frame (frame thread): layerCountBuffer cleared, every face counted into
+// it (byte counts saturating at 255; row 0 never counted; four workers by
+// bands of rows), the counts summed,
+// peelBuffer allocated with one float per counted fragment and filled with
+// the far depth, and each pixel's list start written to auxDepthBuffer as a
+// cell index (noList where the count is 0). Then four workers, one per
+// quadrant, insert every face's depths into their pixels' lists (an
+// insertion sort that drops the farthest entry of a full list) and shade
+// every face with drawPeelSpan (lit four pixels at a time, glass_spans.h). finishDepthPeeling releases the buffer.
+// When the buffer cannot be had, "Memory fail." is shown and that frame
+// draws nothing; the next frame tries again.
+#include <cstring>
+
+#include "mesh/mesh_store.h"
+#include "platform/platform.h"
+#include "render/advanced/depth_walk.h"
+#include "render/advanced/glass_spans.h"
+#include "render/advanced/phong.h"
+#include "render/advanced/phong_lighting.h"
+#include "render/frame_stages.h"
+#include "shell/screen.h"
+#include "shell/worker_fanout.h"
+
+float* peelBuffer = nullptr;
+size_t peelCellCount = 0;
+
+namespace {
+
+constexpr uint32_t noList = 0xFFFFFFFFu;
+
+inline void cornersOf(int32_t f, ScreenPoint corners[3], __m128* depths) {
+  const Face& face = faceVertices[f];
+  const Vec3 &a = viewVertexPositions[face.a], &b = viewVertexPositions[face.b], &c = viewVertexPositions[face.c];
+  corners[0] = packScreenPoint(a.x, a.y);
+  corners[1] = packScreenPoint(b.x, b.y);
+  corners[2] = packScreenPoint(c.x, c.y);
+  *depths = _mm_setr_ps(a.z, b.z, c.z, 0.0f);
+}
+
+// Adds 1, saturating at 255, to count[xa .. xb - 1], sixteen bytes at a time.
+inline void countRun(uint8_t* count, int32_t xa, int32_t xb) {
+  const __m128i one = _mm_set1_epi8(1);
+  int32_t x = xa;
+  for (; x + 16 <= xb; x += 16) {
+    __m128i* p = (__m128i*)(count + x);
+    _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), one));
+  }
+  for (; x < xb; ++x) count[x] = (uint8_t)(count[x] == 255 ? 255 : count[x] + 1);
+}
+
+uint64_t sumCounts(size_t pixels) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = zero;
+  size_t i = 0;
+  for (; i + 16 <= pixels; i += 16)
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128((const __m128i*)(layerCountBuffer + i)), zero));
+  uint64_t total = (uint64_t)_mm_cvtsi128_si64(sum) + (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum));
+  for (; i < pixels; ++i) total += layerCountBuffer[i];
+  return total;
+}
+
+}  // namespace
+
+namespace {
+
+void countLayerRows(const ScreenPoint corners[3], int32_t startRow, int32_t stopRow) {
+  const int32_t width = viewWidth;
+  walkDepthTriangle(corners, _mm_setzero_ps(), startRow, stopRow, [&](int32_t y, int32_t xa, float, int32_t xb, float) {
+    if (xa == xb) return;
+    if (xa > xb) {
+      const int32_t t = xa;
+      xa = xb, xb = t;
+    }
+    if (xa >= width || xb <= 0) return;
+    if (xa < 1) xa = 0;
+    if (xb > width) xb = width;
+    countRun(layerCountBuffer + (size_t)y * width, xa, xb);
+  });
+}
+
+constexpr int countBands = 4;
+
+// Worker i counts every face into its band of rows.
+void countBand(int workerIndex) {
+  const int32_t startRow = bandRow(viewHeight, workerIndex, countBands);
+  const int32_t stopRow = bandRow(viewHeight, workerIndex + 1, countBands);
+  ScreenPoint corners[3];
+  __m128 depths;
+  for (int32_t f = 0; f < faceCount; ++f) {
+    cornersOf(f, corners, &depths);
+    countLayerRows(corners, startRow, stopRow);
+  }
+}
+
+}  // namespace
+
+void countLayersTriangle(const ScreenPoint corners[3]) { countLayerRows(corners, 0, viewHeight); }
+
+void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const ScreenRegion& region) {
+  DepthCorner c[3];
+  sortDepthCorners(corners, depths, c);
+  if (allNegative(c)) return;
+  if (!triangleMeetsRegion(c[0].point, c[1].point, c[2].point, region)) return;
+  const int32_t width = viewWidth;
+  walkSortedDepthTriangle(c, region.yStart, region.yEnd, [&](int32_t y, int32_t xa, float za, int32_t xb, float zb) {
+    if (y < region.yStart || y >= region.yEnd) return;
+    if (xa == xb) return;
+    if (xa > xb) {
+      const int32_t t = xa;
+      xa = xb, xb = t;
+      const float u = za;
+      za = zb, zb = u;
+    }
+    if (xa >= region.xEnd || xb <= region.xStart) return;
+    const float dz = (zb - za) / (float)(xb - xa);
+    if (xa < region.xStart) {
+      za = za + dz * (float)(region.xStart - xa);
+      xa = region.xStart;
+    }
+    if (xb > region.xEnd) xb = region.xEnd;
+    const size_t row = (size_t)y * width;
+    float z = za;
+    for (int32_t x = xa; x < xb; ++x, z += dz) {
+      const uint32_t n = layerCountBuffer[row + x];
+      if (n == 0) continue;
+      float* list = peelBuffer + auxDepthBuffer[row + x];
+      uint32_t k = 0;
+      while (k < n && !(z < list[k])) ++k;
+      if (k == n) continue;
+      for (uint32_t j = n - 1; j > k; --j) list[j] = list[j - 1];
+      list[k] = z;
+    }
+  });
+}
+
+void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
+                  const void*) {
+  if (y <= 0) return;
+  PhongSpan s;
+  if (!clipPhongSpan(y, a, b, region, &s)) return;
+  const size_t row = (size_t)y * viewWidth;
+  uint32_t* frame = frameBuffer + row;
+  BatchLights lights;
+  bool lightsLoaded = false;
+  PixelBatch batch;
+  for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
+    const uint32_t count = layerCountBuffer[row + x];
+    const uint32_t start = auxDepthBuffer[row + x];
+    if (count == 0 || start == noList) continue;
+    const float* list = peelBuffer + start;
+    const float z = _mm_cvtss_f32(s.values);
+    // The fragment's place: the first entry within the tolerance, or the end
+    // of a short list; past the tenth place it is not drawn.
+    uint32_t k = 0;
+    while (!(z - frontTolerance < list[k] && list[k] <= z + frontTolerance)) {
+      if (++k == 10 || k == count) break;
+    }
+    if (k == 10) continue;
+    batch.add(x, s, k == 0 ? -1 : 0, (float)(10 - (int)k) * 0.1f);
+    if (batch.count == 4) {
+      if (!lightsLoaded) loadBatchLights(&lights), lightsLoaded = true;
+      lightTexturedGlassBatch(batch, lights, frame);
+    }
+  }
+  if (batch.count) {
+    if (!lightsLoaded) loadBatchLights(&lights);
+    lightTexturedGlassBatch(batch, lights, frame);
+  }
+}
+
+void peelRegion(int workerIndex) {
+  const ScreenRegion region = quadrantRegion(workerIndex);
+  ScreenPoint corners[3];
+  __m128 depths;
+  for (int32_t f = 0; f < faceCount; ++f) {
+    cornersOf(f, corners, &depths);
+    insertPeelDepthTriangle(corners, depths, region);
+  }
+  for (int32_t f = 0; f < faceCount; ++f) {
+    const Face& face = faceVertices[f];
+    const int32_t v[3] = {face.a, face.b, face.c};
+    PhongCorner c[3];
+    for (int i = 0; i < 3; ++i) {
+      const Vec3& p = viewVertexPositions[v[i]];
+      const uint32_t uv = vertexTexCoords[v[i]];
+      c[i].point = packScreenPoint(p.x, p.y);
+      c[i].normal = loadVec3(&viewVertexNormals[v[i]].x);
+      c[i].values = _mm_setr_ps(p.z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
+    }
+    if (!triangleMeetsRegion(c[0].point, c[1].point, c[2].point, region)) continue;
+    drawTexturedPhongTriangle(c[0], c[1], c[2], region, drawPeelSpan);
+  }
+}
+
+void prepareDepthPeeling() {
+  const size_t pixels = (size_t)viewWidth * viewHeight;
+  peelBuffer = nullptr;
+  peelCellCount = 0;
+  std::memset(layerCountBuffer, 0, pixels);
+  runOnWorkers(countBand, countBands);
+  const uint64_t total = sumCounts(pixels);
+  if (total == 0) return;
+  peelBuffer = (float*)pageAlloc((size_t)total * 4 + 16);
+  if (!peelBuffer) {
+    platformMessageBox("Memory fail.");
+    return;
+  }
+  peelCellCount = (size_t)total;
+  fillWords(peelBuffer, peelCellCount, farDepthFloatBits);
+  uint32_t position = 0;
+  for (size_t p = 0; p < pixels; ++p) {
+    const uint32_t n = layerCountBuffer[p];
+    auxDepthBuffer[p] = n ? position : noList;
+    position += n;
+  }
+  runOnWorkers(peelRegion, 4);
+}
+
+void finishDepthPeeling() {
+  if (peelBuffer) pageFree(peelBuffer, peelCellCount * 4 + 16);
+  peelBuffer = nullptr;
+  peelCellCount = 0;
+}

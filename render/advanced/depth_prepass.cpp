@@ -1,0 +1,108 @@
+// The depth pre-passes of modes 17, 18, 22 (the nearest depth per pixel) and
+// 19 (the four nearest depths per pixel, sorted): every face in order,
+// without culling and without a region, before the shading workers start.
+// The frame thread hands the pass to four workers by bands of rows, each
+// walking every face. Spans skip
+// row 0 and rows from viewHeight on; a span is clipped to columns
+// 0 .. viewWidth - 1, the depth at column 0 advanced by dz * (-xa) for a span
+// entering from the left (the last column is written for every span).
+#include "mesh/mesh_store.h"
+#include "render/advanced/depth_walk.h"
+#include "render/advanced/phong.h"
+#include "render/frame_stages.h"
+#include "shell/screen.h"
+#include "shell/worker_fanout.h"
+
+namespace {
+
+// Orders and clips a pre-pass span; false when nothing of it is inside.
+inline bool clipDepthSpan(int32_t width, int32_t& xa, float& za, int32_t& xb, float& zb, float* dz) {
+  if (xa == xb) return false;
+  if (xa > xb) {
+    const int32_t t = xa;
+    xa = xb, xb = t;
+    const float u = za;
+    za = zb, zb = u;
+  }
+  if (xa >= width || xb <= 0) return false;
+  *dz = (zb - za) / (float)(xb - xa);
+  if (xa < 1) {
+    za = za + *dz * (float)(-xa);
+    xa = 0;
+  }
+  if (xb > width) xb = width;
+  return true;
+}
+
+// Inserts z into four sorted layers before the first one it is strictly
+// nearer than (a depth equal to a layer goes after it); the farthest layer
+// drops out.
+inline void insertLayer(float* layers, float z) {
+  const __m128 stored = _mm_load_ps(layers);
+  const int nearer = _mm_movemask_ps(_mm_cmplt_ps(_mm_set1_ps(z), stored));
+  if (nearer == 0) return;
+  const int k = __builtin_ctz((unsigned)nearer);
+  for (int j = 3; j > k; --j) layers[j] = layers[j - 1];
+  layers[k] = z;
+}
+
+}  // namespace
+
+namespace {
+
+void depthOnlyRows(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t startRow, int32_t stopRow) {
+  float* depth = reinterpret_cast<float*>(depthBuffer);
+  walkDepthTriangle(corners, depths, startRow, stopRow, [&](int32_t y, int32_t xa, float za, int32_t xb, float zb) {
+    float dz;
+    if (!clipDepthSpan(width, xa, za, xb, zb, &dz)) return;
+    float* row = depth + (size_t)y * width;
+    float z = za;
+    for (int32_t x = xa; x < xb; ++x, z += dz)
+      if (z < row[x]) row[x] = z;
+  });
+}
+
+void layerDepthRows(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t startRow, int32_t stopRow) {
+  float* depth = reinterpret_cast<float*>(depthBuffer);
+  walkDepthTriangle(corners, depths, startRow, stopRow, [&](int32_t y, int32_t xa, float za, int32_t xb, float zb) {
+    float dz;
+    if (!clipDepthSpan(width, xa, za, xb, zb, &dz)) return;
+    float* row = depth + (size_t)y * width * 4;
+    float z = za;
+    for (int32_t x = xa; x < xb; ++x, z += dz) insertLayer(row + 4 * (size_t)x, z);
+  });
+}
+
+constexpr int prePassBands = 4;
+int prePassMode = 0;
+
+// Worker i: every face, in order, into its band of rows. A pixel's result
+// depends only on the fragments it receives, in face order, so the bands
+// together give the picture of one pass over the whole viewport.
+void prePassBand(int workerIndex) {
+  const int32_t width = viewWidth, height = viewHeight;
+  const int32_t startRow = bandRow(height, workerIndex, prePassBands);
+  const int32_t stopRow = bandRow(height, workerIndex + 1, prePassBands);
+  auto rows = prePassMode == 19 ? layerDepthRows : depthOnlyRows;
+  for (int32_t f = 0; f < faceCount; ++f) {
+    const Face& face = faceVertices[f];
+    const Vec3 &a = viewVertexPositions[face.a], &b = viewVertexPositions[face.b], &c = viewVertexPositions[face.c];
+    const ScreenPoint corners[3] = {packScreenPoint(a.x, a.y), packScreenPoint(b.x, b.y), packScreenPoint(c.x, c.y)};
+    rows(corners, _mm_setr_ps(a.z, b.z, c.z, 0.0f), width, startRow, stopRow);
+  }
+}
+
+}  // namespace
+
+void drawDepthOnlyTriangle(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t height) {
+  depthOnlyRows(corners, depths, width, 0, height);
+}
+
+void drawLayerDepthTriangle(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t height) {
+  layerDepthRows(corners, depths, width, 0, height);
+}
+
+void drawDepthPrePass(int mode) {
+  prePassMode = mode;
+  runOnWorkers(prePassBand, prePassBands);
+}

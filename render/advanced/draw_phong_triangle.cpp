@@ -1,0 +1,63 @@
+// Mode 15 "Real Phongs Shading" and the untextured walk of the lit modes.
+//
+// Per pixel: depth test (strictly nearer, so the first of two equal depths
+// keeps the pixel) and depth write; the interpolated normal normalised; for
+// each light d = direction . n (not clamped) and
+// (d * diffuse + ambient + d^8 * specular) * material, limited to 65535; the
+// per-channel maximum of 0 and the three lights, rounded, divided by 256.
+// The pixels that pass the depth test are lit four at a time.
+#include "render/advanced/phong.h"
+#include "render/advanced/phong_batch.h"
+
+namespace {
+
+void lightBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
+  b.pad();
+  const BatchPixels p = batchPixels(b);
+  const __m128 material[3] = {_mm_set1_ps(51.0f), _mm_set1_ps(51.0f), _mm_set1_ps(170.0f)};
+  const __m128 limit = _mm_set1_ps(65535.0f), zero = _mm_setzero_ps();
+  __m128 acc[3] = {zero, zero, zero};
+  for (int i = 0; i < 3; ++i) {
+    const __m128 d = batchDot(l, i, p), d8 = power8(d);
+    for (int c = 0; c < 3; ++c) {
+      __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d, l.diffuse[i][c]), l.ambient[i][c]), _mm_mul_ps(d8, l.specular[i][c]));
+      v = _mm_min_ps(_mm_mul_ps(v, material[c]), limit);
+      acc[c] = maxKeep(v, acc[c]);
+    }
+  }
+  storeBatch(b, batchColours(acc[0], acc[1], acc[2], zero, 8), row, false);
+  b.count = 0;
+}
+
+}  // namespace
+
+void drawPhongTriangle(const PhongCorner& a, const PhongCorner& b, const PhongCorner& c, const ScreenRegion& region,
+                       PhongSpanFiller fill, const void* context) {
+  walkPhongTriangle(a, b, c, region, fill, context);
+}
+
+void drawPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
+                   const void*) {
+  PhongSpan s;
+  if (!clipPhongSpan(y, a, b, region, &s)) return;
+  const size_t row = (size_t)y * viewWidth;
+  float* depth = floatDepth() + row;
+  uint32_t* frame = frameBuffer + row;
+  BatchLights lights;
+  bool lightsLoaded = false;
+  PixelBatch batch;
+  for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
+    const float z = _mm_cvtss_f32(s.values);
+    if (!(z < depth[x])) continue;
+    depth[x] = z;
+    batch.add(x, s);
+    if (batch.count == 4) {
+      if (!lightsLoaded) loadBatchLights(&lights), lightsLoaded = true;
+      lightBatch(batch, lights, frame);
+    }
+  }
+  if (batch.count) {
+    if (!lightsLoaded) loadBatchLights(&lights);
+    lightBatch(batch, lights, frame);
+  }
+}

@@ -1,0 +1,62 @@
+// Mode 16 "Tex. with bilinear filtering + Phong" and the textured walk of the
+// lit modes.
+//
+// Per pixel: depth test and write as in mode 15; for each light
+// d = max(0, direction . n) and d * diffuse + d^16 * specular (no ambient);
+// the per-channel maximum of 0 and the three, limited to 255, times the
+// bilinear texel, rounded and divided by 256 (at most 254). The pixels that
+// pass the depth test are lit four at a time.
+#include "render/advanced/phong.h"
+#include "render/advanced/phong_batch.h"
+
+namespace {
+
+void lightBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
+  b.pad();
+  const BatchPixels p = batchPixels(b);
+  const __m128 limit = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
+  __m128 acc[3] = {zero, zero, zero};
+  for (int i = 0; i < 3; ++i) {
+    const __m128 d = _mm_max_ps(batchDot(l, i, p), zero), d16 = power16(d);
+    for (int c = 0; c < 3; ++c)
+      acc[c] = maxKeep(_mm_add_ps(_mm_mul_ps(d, l.diffuse[i][c]), _mm_mul_ps(d16, l.specular[i][c])), acc[c]);
+  }
+  __m128 t[3];
+  batchBilinear(p, t);
+  for (int c = 0; c < 3; ++c) acc[c] = _mm_mul_ps(_mm_min_ps(acc[c], limit), t[c]);
+  storeBatch(b, batchColours(acc[0], acc[1], acc[2], zero, 8), row, false);
+  b.count = 0;
+}
+
+}  // namespace
+
+void drawTexturedPhongTriangle(const PhongCorner& a, const PhongCorner& b, const PhongCorner& c,
+                               const ScreenRegion& region, PhongSpanFiller fill, const void* context) {
+  walkPhongTriangle(a, b, c, region, fill, context);
+}
+
+void drawTexturedPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
+                           const void*) {
+  PhongSpan s;
+  if (!clipPhongSpan(y, a, b, region, &s)) return;
+  const size_t row = (size_t)y * viewWidth;
+  float* depth = floatDepth() + row;
+  uint32_t* frame = frameBuffer + row;
+  BatchLights lights;
+  bool lightsLoaded = false;
+  PixelBatch batch;
+  for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
+    const float z = _mm_cvtss_f32(s.values);
+    if (!(z < depth[x])) continue;
+    depth[x] = z;
+    batch.add(x, s);
+    if (batch.count == 4) {
+      if (!lightsLoaded) loadBatchLights(&lights), lightsLoaded = true;
+      lightBatch(batch, lights, frame);
+    }
+  }
+  if (batch.count) {
+    if (!lightsLoaded) loadBatchLights(&lights);
+    lightBatch(batch, lights, frame);
+  }
+}

@@ -1,0 +1,101 @@
+// Modes 17 "Glass like rendering" and 18 "Glass + texture mapping rendering":
+// every fragment of every surface is lit and added to the picture with
+// per-byte saturation, without a depth test. The depth pre-pass has left the
+// nearest depth P of each pixel; a fragment of depth z is the front surface
+// when z - 1.1 < P <= z + 1.1, and only the front surface gets a highlight.
+//
+// Mode 17, per light: d = direction . n with n.z made non-negative (back
+// faces are lit like front faces), min(255, d * diffuse + spec + ambient)
+// with spec = d^8 * specular on the front surface; the per-channel maximum
+// of 0 and the three lights, rounded, is added (all four bytes).
+// Mode 18, per light: max(0, d) * diffuse + spec + ambient with
+// spec = d^16 * specular (from the unclamped d) on the front surface; the
+// maximum of 0 and the three, limited to 255, times the bilinear texel,
+// rounded and divided by 256, is added.
+// Pixels are lit four at a time (phong_batch.h).
+#include "render/advanced/glass_spans.h"
+
+#include "render/advanced/phong.h"
+
+namespace {
+
+void lightGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
+  b.pad();
+  BatchPixels p = batchPixels(b);
+  p.nz = _mm_and_ps(p.nz, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+  const __m128 front = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)b.front));
+  const __m128 limit = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
+  __m128 acc[4] = {zero, zero, zero, zero};
+  for (int i = 0; i < 3; ++i) {
+    const __m128 d = batchDot(l, i, p), d8 = power8(d);
+    for (int c = 0; c < 4; ++c) {
+      const __m128 spec = _mm_and_ps(_mm_mul_ps(d8, l.specular[i][c]), front);
+      const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d, l.diffuse[i][c]), spec), l.ambient[i][c]);
+      acc[c] = maxKeep(_mm_min_ps(v, limit), acc[c]);
+    }
+  }
+  storeBatch(b, batchColours(acc[0], acc[1], acc[2], acc[3], 0), row, true);
+  b.count = 0;
+}
+
+inline bool isFront(float z, float stored) {
+  return z - frontTolerance < stored && stored <= z + frontTolerance;
+}
+
+}  // namespace
+
+void lightTexturedGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
+  b.pad();
+  const BatchPixels p = batchPixels(b);
+  const __m128 front = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)b.front));
+  const __m128 weight = _mm_loadu_ps(b.weight);
+  const __m128 limit = _mm_set1_ps(255.0f), wideLimit = _mm_set1_ps(65535.0f), zero = _mm_setzero_ps();
+  __m128 acc[3] = {zero, zero, zero};
+  for (int i = 0; i < 3; ++i) {
+    const __m128 d = batchDot(l, i, p), d16 = power16(d), lit = _mm_max_ps(d, zero);
+    for (int c = 0; c < 3; ++c) {
+      const __m128 spec = _mm_and_ps(_mm_mul_ps(d16, l.specular[i][c]), front);
+      acc[c] = maxKeep(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lit, l.diffuse[i][c]), spec), l.ambient[i][c]), acc[c]);
+    }
+  }
+  __m128 t[3];
+  batchBilinear(p, t);
+  for (int c = 0; c < 3; ++c)
+    acc[c] = _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_min_ps(acc[c], limit), t[c]), weight), wideLimit);
+  storeBatch(b, batchColours(acc[0], acc[1], acc[2], zero, 8), row, true);
+  b.count = 0;
+}
+
+void drawGlassSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
+                   const void*) {
+  PhongSpan s;
+  if (!clipPhongSpan(y, a, b, region, &s)) return;
+  const size_t row = (size_t)y * viewWidth;
+  const float* depth = floatDepth() + row;
+  uint32_t* frame = frameBuffer + row;
+  BatchLights lights;
+  loadBatchLights(&lights);
+  PixelBatch batch;
+  for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
+    batch.add(x, s, isFront(_mm_cvtss_f32(s.values), depth[x]) ? -1 : 0);
+    if (batch.count == 4) lightGlassBatch(batch, lights, frame);
+  }
+  if (batch.count) lightGlassBatch(batch, lights, frame);
+}
+
+void drawGlassTexturedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
+                           const void*) {
+  PhongSpan s;
+  if (!clipPhongSpan(y, a, b, region, &s)) return;
+  const size_t row = (size_t)y * viewWidth;
+  const float* depth = floatDepth() + row;
+  uint32_t* frame = frameBuffer + row;
+  BatchLights lights;
+  loadBatchLights(&lights);
+  PixelBatch batch;
+  for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
+    batch.add(x, s, isFront(_mm_cvtss_f32(s.values), depth[x]) ? -1 : 0);
+    if (batch.count == 4) lightTexturedGlassBatch(batch, lights, frame);
+  }
+  if (batch.count) lightTexturedGlassBatch(batch, lights, frame);
+}

@@ -1,0 +1,110 @@
+// The raster stage of the per-pixel lit modes 15-19, 21 and 22: worker i owns
+// screen quadrant i and walks every face of the mesh in order, skipping back
+// faces (view normal z with a clear sign bit) when culling is on. A face
+// whose bounding box misses the quadrant is dropped before its attributes
+// are gathered; the others get their corners (ScreenPoint, float depth, view
+// normal, and in modes 16, 18, 19 and 21 the texture coordinates as floats)
+// and go to the mode's walk and span filler.
+#include <cstring>
+
+#include "mesh/mesh_store.h"
+#include "render/advanced/phong.h"
+#include "render/advanced/phong_lighting.h"
+#include "shell/buttons.h"
+
+namespace {
+
+inline bool facesAway(int32_t f) {
+  uint32_t bits;
+  std::memcpy(&bits, &viewFaceNormals[f].z, sizeof bits);
+  return (bits & 0x80000000u) == 0;
+}
+
+inline void loadCorner(int32_t v, ScreenPoint point, bool textured, PhongCorner* c) {
+  c->point = point;
+  c->normal = loadVec3(&viewVertexNormals[v].x);
+  if (textured) {
+    const uint32_t uv = vertexTexCoords[v];
+    c->values = _mm_setr_ps(viewVertexPositions[v].z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
+  } else {
+    c->values = _mm_setr_ps(viewVertexPositions[v].z, 0.0f, 0.0f, 0.0f);
+  }
+}
+
+// Mode 22 until its shadow rays are in: the visible fragment (the one within
+// 1 depth unit of the pre-pass depth) lit by the three point lights as
+// drawRayShadowSpan lights an unblocked pixel, with no shadow test. Marked
+// for replacement by the ray-casting filler.
+void drawUnshadowedPointLightSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b,
+                                  const ScreenRegion& region, const void*) {
+  PhongSpan s;
+  if (!clipPhongSpan(y, a, b, region, &s)) return;
+  const SpanLights l = loadSpanLights();
+  const __m128 limit = _mm_set1_ps(255.0f);
+  const size_t row = (size_t)y * viewWidth;
+  const float* depth = floatDepth() + row;
+  uint32_t* frame = frameBuffer + row;
+  for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
+    const float z = _mm_cvtss_f32(s.values), stored = depth[x];
+    if (!(z - 1.0f < stored && stored <= z + 1.0f)) continue;
+    const __m128 n = unitNormal(s.normal);
+    const __m128 q = _mm_setr_ps((float)x, (float)y, z, 0.0f);
+    __m128 acc = _mm_setzero_ps();
+    for (int i = 0; i < 3; ++i) {
+      const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[i]), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+      const __m128 v = _mm_sub_ps(q, light);
+      const __m128 dist = _mm_sqrt_ps(dot4(v, v));
+      const __m128 dir = _mm_mul_ps(v, approxReciprocal(dist));
+      const __m128 d = dot4(dir, n);
+      const __m128 c = _mm_add_ps(_mm_mul_ps(d, l.diffuse[i]), _mm_mul_ps(power4(d), l.specular[i]));
+      acc = maxKeep(_mm_min_ps(c, limit), acc);
+    }
+    frame[x] = colourBytes(acc, 0);
+  }
+}
+
+}  // namespace
+
+ScreenRegion quadrantRegion(int workerIndex) {
+  const int16_t halfW = (int16_t)(viewWidth / 2), halfH = (int16_t)(viewHeight / 2);
+  const int16_t row = (int16_t)(workerIndex / 2), column = (int16_t)(workerIndex % 2);
+  return ScreenRegion{(int16_t)(row * halfH), (int16_t)((row + 1) * halfH), (int16_t)(column * halfW),
+                      (int16_t)((column + 1) * halfW)};
+}
+
+void rasterizeQuadrantModes(int workerIndex) {
+  const int mode = renderMode();
+  PhongSpanFiller fill;
+  bool textured = false;
+  switch (mode) {
+    case 15: fill = drawPhongSpan; break;
+    case 16: fill = drawTexturedPhongSpan; textured = true; break;
+    case 17: fill = drawGlassSpan; break;
+    case 18: fill = drawGlassTexturedSpan; textured = true; break;
+    case 19: fill = drawWeightedSpan; textured = true; break;
+    case 21: fill = drawFurSpan; textured = true; break;
+    case 22: fill = drawUnshadowedPointLightSpan; break;
+    default: return;
+  }
+  const ScreenRegion region = quadrantRegion(workerIndex);
+  const bool cull = buttonOption(buttonCulling) == 0;  // "on"
+  for (int32_t f = 0; f < faceCount; ++f) {
+    if (cull && facesAway(f)) continue;
+    const Face& face = faceVertices[f];
+    const Vec3 &pa = viewVertexPositions[face.a], &pb = viewVertexPositions[face.b], &pc = viewVertexPositions[face.c];
+    const ScreenPoint a = packScreenPoint(pa.x, pa.y), b = packScreenPoint(pb.x, pb.y),
+                      c = packScreenPoint(pc.x, pc.y);
+    if (!triangleMeetsRegion(a, b, c, region)) continue;
+    PhongCorner corner[3];
+    loadCorner(face.a, a, textured, &corner[0]);
+    loadCorner(face.b, b, textured, &corner[1]);
+    loadCorner(face.c, c, textured, &corner[2]);
+    if (mode == 22) {
+      // The face index goes to the span filler (the shadow test skips the
+      // face being drawn).
+      walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, &f);
+    } else {
+      walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, nullptr);
+    }
+  }
+}

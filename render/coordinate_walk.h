@@ -1,0 +1,172 @@
+// The triangle walk shared by the combined texture rasterizers (modes 4, 6,
+// 7 and 8): the flat rasterizer's walk carrying x, a depth and N further
+// coordinates per edge.
+//
+// The corners are sorted by y; the long edge runs 0 -> 2, the short edge
+// 0 -> 1 and then, restarted at corner 1, 1 -> 2. An edge starts at its
+// first corner's values scaled to 8 fraction bits (the depth by 2^depthBits);
+// x and depth steps are the exact truncating quotients (delta * scale) / dy
+// of the 16-bit differences, the coordinates' steps come from the mode's
+// rule applied to the 32-bit differences of the (unsigned) corner values.
+// Only the rows of the caller's band are visited: a triangle is walked in
+// every band its rows overlap, and an edge reaches a row by the same
+// wrapping sums as row-by-row stepping. Rows where truncated steps have
+// carried the two edges past each other near a sharp corner are not drawn
+// (see edgesCrossed).
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "render/raster_common.h"
+#include "render/vecmath.h"
+
+template <int N>
+struct CoordinateCorner {
+  ScreenPoint point;
+  int16_t depth;
+  uint32_t value[N];  // unsigned, 0..65535 (colours 0..255)
+};
+
+template <int N>
+struct CoordinateEdge {
+  int32_t x, depth, value[N];
+  int32_t xStep, depthStep, valueStep[N];
+};
+
+// The texel coordinate pair packed as in vertexTexCoords: u (low), v (high).
+inline uint32_t packedU(uint32_t uv) { return uv & 0xFFFF; }
+inline uint32_t packedV(uint32_t uv) { return uv >> 16; }
+
+// Coordinate step rules (per edge, dy != 0).
+//
+// delta * 255 * r rounded to nearest, r the approximate reciprocal of dy;
+// four lanes at a time.
+template <int N>
+inline void stepsByApproxReciprocal(int32_t dy, const int32_t* delta, int32_t* step) {
+  static_assert(N % 4 == 0, "four lanes at a time");
+  const __m128 r = approxReciprocal(_mm_set1_ps((float)dy));
+  for (int i = 0; i < N; i += 4) {
+    const __m128 d = _mm_cvtepi32_ps(_mm_loadu_si128((const __m128i*)(delta + i)));
+    _mm_storeu_si128((__m128i*)(step + i), _mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(d, _mm_set1_ps(255.0f)), r)));
+  }
+}
+
+// delta / (dy / 255) in single precision, rounded to nearest; four lanes at
+// a time (the unused lanes of the last group are zero).
+template <int N>
+inline void stepsByDivision255(int32_t dy, const int32_t* delta, int32_t* step) {
+  const __m128 divisor = _mm_set1_ps((float)dy / 255.0f);
+  for (int i = 0; i < N; i += 4) {
+    alignas(16) int32_t lanes[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4 && i + k < N; ++k) lanes[k] = delta[i + k];
+    alignas(16) int32_t out[4];
+    _mm_store_si128((__m128i*)out, _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_load_si128((__m128i*)lanes)), divisor)));
+    for (int k = 0; k < 4 && i + k < N; ++k) step[i + k] = out[k];
+  }
+}
+
+// (delta * 256) / dy, exact and truncating toward zero.
+template <int N>
+inline void stepsByExactQuotient(int32_t dy, const int32_t* delta, int32_t* step) {
+  for (int i = 0; i < N; ++i) step[i] = wrapMul(delta[i], 256) / dy;
+}
+
+// A span's per-pixel step (right - left) / width in single precision,
+// rounded to nearest (ties to even).
+inline int32_t roundedSpanStep(int32_t left, int32_t right, int32_t width) {
+  const float d = (float)(int32_t)((uint32_t)right - (uint32_t)left) / (float)width;
+  return _mm_cvtss_si32(_mm_set_ss(d));
+}
+
+// A span's per-pixel step (right - left) / width, exact 32-bit quotient
+// truncating toward zero.
+inline int32_t truncatedSpanStep(int32_t left, int32_t right, int32_t width) {
+  return (int32_t)((uint32_t)right - (uint32_t)left) / width;
+}
+
+template <int N, int DepthBits, typename StepRule>
+CoordinateEdge<N> makeCoordinateEdge(const CoordinateCorner<N>& from, const CoordinateCorner<N>& to,
+                                     StepRule steps) {
+  CoordinateEdge<N> e;
+  e.x = screenX(from.point) * 256;
+  e.depth = from.depth * (1 << DepthBits);
+  for (int i = 0; i < N; ++i) {
+    e.value[i] = (int32_t)(from.value[i] * 256u);
+    e.valueStep[i] = 0;
+  }
+  e.xStep = e.depthStep = 0;
+  const int32_t dy = difference16(screenY(from.point), screenY(to.point));
+  if (dy != 0) {
+    e.xStep = difference16(screenX(from.point), screenX(to.point)) * 256 / dy;
+    e.depthStep = difference16(from.depth, to.depth) * (1 << DepthBits) / dy;
+    alignas(16) int32_t delta[N];
+    for (int i = 0; i < N; ++i) delta[i] = (int32_t)(to.value[i] - from.value[i]);
+    steps(dy, delta, e.valueStep);
+  }
+  return e;
+}
+
+template <int N>
+CoordinateEdge<N> advancedEdge(CoordinateEdge<N> e, int32_t k) {
+  e.x = wrapStep(e.x, k, e.xStep);
+  e.depth = wrapStep(e.depth, k, e.depthStep);
+  for (int i = 0; i < N; ++i) e.value[i] = wrapStep(e.value[i], k, e.valueStep[i]);
+  return e;
+}
+
+// Rows [from, to) of the band between the edges l and s, which start at rows
+// lRow and sRow. span(y, leftX, rightX, leftDepth, rightDepth, leftValues,
+// rightValues) gets the long edge's end as the left one.
+template <int N, typename Span>
+void walkCoordinateRows(const CoordinateEdge<N>& longEdge, int32_t lRow, const CoordinateEdge<N>& shortEdge,
+                        int32_t sRow, int32_t from, int32_t to, int side, int32_t yStart, int32_t yEnd, Span& span) {
+  int32_t first, last;
+  clipRowsToBand(from, to, yStart, yEnd, &first, &last);
+  if (first >= last) return;
+  CoordinateEdge<N> l = advancedEdge(longEdge, first - lRow), s = advancedEdge(shortEdge, first - sRow);
+  for (int32_t y = first; y < last; ++y) {
+    if (!edgesCrossed(side, l.x >> 8, s.x >> 8)) span(y, l.x >> 8, s.x >> 8, l.depth, s.depth, l.value, s.value);
+    l = advancedEdge(l, 1);
+    s = advancedEdge(s, 1);
+  }
+}
+
+template <int N, int DepthBits, typename StepRule, typename Span>
+void walkCoordinateTriangle(CoordinateCorner<N> c0, CoordinateCorner<N> c1, CoordinateCorner<N> c2, int32_t yStart,
+                            int32_t yEnd, StepRule steps, Span span) {
+  sortCornersByY(c0, c1, c2);
+  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
+  if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
+  const int side = shortEdgeSide(c0.point, c1.point, c2.point);
+  if (side == 0) return;
+  const CoordinateEdge<N> longEdge = makeCoordinateEdge<N, DepthBits>(c0, c2, steps);
+  walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c0, c1, steps), y0, y0, y1, side, yStart,
+                        yEnd, span);
+  walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c1, c2, steps), y1, y1, y2, side, yStart,
+                        yEnd, span);
+}
+
+// Byte by byte (a_i * b_i) >> 8 of two 32-bit pixels, in 16-bit lanes.
+inline uint32_t multiplyPixelBytes(uint32_t a, uint32_t b) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int32_t)a), zero);
+  const __m128i b16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int32_t)b), zero);
+  const __m128i product = _mm_srli_epi16(_mm_mullo_epi16(a16, b16), 8);
+  return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(product, product));
+}
+
+// The height-field slope of the bump modes at texel (tu >> 8, tv >> 8) added
+// to the environment texel (eu >> 8, ev >> 8): gx = height(b - 1) -
+// height(b + 1), gy = height(b - 512) - height(b + 512), every neighbour index
+// taken modulo 512 * 512. The environment element, or -1 when the pushed
+// texel leaves the 512 x 512 map.
+inline int32_t bumpedEnvironmentIndex(const uint8_t* heights, int32_t tu, int32_t tv, int32_t eu, int32_t ev) {
+  const uint32_t b = ((uint32_t)(tv >> 8) << 9) + (uint32_t)(tu >> 8);
+  const int32_t gx = (int32_t)heights[(b - 1u) & 0x3FFFFu] - (int32_t)heights[(b + 1u) & 0x3FFFFu];
+  const int32_t gy = (int32_t)heights[(b - 512u) & 0x3FFFFu] - (int32_t)heights[(b + 512u) & 0x3FFFFu];
+  const int32_t c = (eu >> 8) + gx, r = (ev >> 8) + gy;
+  if ((uint32_t)c > 511u || (uint32_t)r > 511u) return -1;
+  return r * 512 + c;
+}

@@ -1,0 +1,91 @@
+// Bump and texture mapping: the pushed environment lookup of bump mapping
+// multiplied, byte by byte, by the texture texel; the height field and the
+// texture are addressed by the same texture coordinates, so the relief lines
+// up with the picture.
+//
+// Fixed point: 8 fraction bits for x, depth and the six coordinates: the
+// height-field coordinates (tu, tv), the environment coordinates (eu, ev) and
+// the texture coordinates (su, sv). Along an edge x and depth step by
+// (delta * 256) / dy (exact, truncating), the coordinates by delta / (dy / 255)
+// in single precision, rounded. Along a span all six coordinates and the depth
+// step by (right - left) / width in single precision, rounded. A pixel nearer
+// than the stored depth takes the bump mode's pushed envMap texel E and the
+// texture texel T at (su >> 8, sv >> 8) (wrapping) and gets (E * T) >> 8 in
+// each of its four bytes; where the pushed lookup leaves the environment map
+// it is black and the texture is not read. The depth stored is depth * 256.
+#include "render/classic_texture_rasterizers.h"
+#include "render/coordinate_walk.h"
+#include "shell/screen.h"
+
+namespace {
+
+CoordinateCorner<6> walkCorner(const BumpTexturedCorner& c) {
+  return CoordinateCorner<6>{c.point,
+                             c.depth,
+                             {packedU(c.bumpCoords), packedV(c.bumpCoords), packedU(c.envCoords),
+                              packedV(c.envCoords), packedU(c.texCoords), packedV(c.texCoords)}};
+}
+
+}  // namespace
+
+void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX,
+                          int32_t rightX, int32_t leftDepth, int32_t rightDepth, const uint32_t* environment,
+                          const uint8_t* heights, const uint32_t* image, int32_t yStart, int32_t yEnd) {
+  if (y < yStart || y >= yEnd) return;
+  if (leftX == rightX) return;
+  int32_t xa = leftX, xb = rightX, za = leftDepth, zb = rightDepth;
+  const int32_t* a = leftCoords;
+  const int32_t* b = rightCoords;
+  if (xa > xb) {
+    xa = rightX, xb = leftX;
+    za = rightDepth, zb = leftDepth;
+    a = rightCoords, b = leftCoords;
+  }
+  const int32_t w = viewWidth;
+  if (xa >= w || xb <= 0) return;
+  const int32_t width = xb - xa;
+  int32_t coord[6], step[6];
+  for (int i = 0; i < 6; ++i) {
+    coord[i] = a[i];
+    step[i] = roundedSpanStep(a[i], b[i], width);
+  }
+  const int32_t dz = roundedSpanStep(za, zb, width);
+  int32_t z = za;
+  if (xa < 0) {
+    const int32_t k = -xa;
+    z = wrapStep(z, k, dz);
+    for (int i = 0; i < 6; ++i) coord[i] = wrapStep(coord[i], k, step[i]);
+    xa = 0;
+  }
+  if (xb >= w) xb = w;
+
+  const size_t row = (size_t)y * (size_t)w;
+  uint32_t* frame = frameBuffer + row + xa;
+  uint32_t* depth = depthBuffer + row + xa;
+  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+    if (z < (int32_t)*depth) {
+      const int32_t e = bumpedEnvironmentIndex(heights, coord[0], coord[1], coord[2], coord[3]);
+      if (e >= 0) {
+        const uint32_t t = (((uint32_t)(coord[5] >> 8) << 9) + (uint32_t)(coord[4] >> 8)) & 0x3FFFFu;
+        *frame = multiplyPixelBytes(environment[e], image[t]);
+      } else {
+        *frame = 0u;
+      }
+      *depth = (uint32_t)z;
+    }
+    z = wrapAdd(z, dz);
+    for (int i = 0; i < 6; ++i) coord[i] = wrapAdd(coord[i], step[i]);
+  }
+}
+
+void drawBumpTexturedTriangle(const BumpTexturedCorner& a, const BumpTexturedCorner& b,
+                              const BumpTexturedCorner& c, const uint32_t* environment, const uint8_t* heights,
+                              const uint32_t* image, int32_t yStart, int32_t yEnd) {
+  auto span = [&](int32_t y, int32_t leftX, int32_t rightX, int32_t leftDepth, int32_t rightDepth,
+                  const int32_t* leftCoords, const int32_t* rightCoords) {
+    drawBumpTexturedSpan(y, leftCoords, rightCoords, leftX, rightX, leftDepth, rightDepth, environment, heights,
+                         image, yStart, yEnd);
+  };
+  walkCoordinateTriangle<6, 8>(walkCorner(a), walkCorner(b), walkCorner(c), yStart, yEnd, stepsByDivision255<6>,
+                               span);
+}

@@ -1,0 +1,87 @@
+// Bump mapping: environment mapping whose lookup is pushed, pixel by pixel,
+// by the slope of the height field bumpMap at the pixel's texture position.
+//
+// Fixed point: 8 fraction bits for x, depth, the texture coordinates (tu, tv)
+// and the environment coordinates (eu, ev). Along an edge x and depth step by
+// (delta * 256) / dy (exact, truncating), the four coordinates by
+// delta * 255 * r rounded, r the approximate reciprocal of dy, so they reach
+// only 255/256 of their change along an edge. Along a span the coordinates
+// step by (right - left) / width in single precision, rounded, the depth by
+// the exact truncating quotient. At a pixel nearer than the stored depth the
+// height field's four neighbours of texel (tu >> 8, tv >> 8) (wrapping around
+// the map) give gx = left - right and gy = up - down; the pixel takes the
+// envMap texel at column (eu >> 8) + gx and row (ev >> 8) + gy, or black when
+// that leaves the map, and the depth (depth * 256) is stored. Texture
+// coordinates outside the map wrap; no triangle is rejected for them.
+#include "render/classic_texture_rasterizers.h"
+#include "render/coordinate_walk.h"
+#include "shell/screen.h"
+
+namespace {
+
+CoordinateCorner<4> walkCorner(const BumpCorner& c) {
+  return CoordinateCorner<4>{c.point, c.depth,
+                             {packedU(c.texCoords), packedV(c.texCoords), packedU(c.envCoords), packedV(c.envCoords)}};
+}
+
+}  // namespace
+
+void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX, int32_t rightX,
+                  int32_t leftDepth, int32_t rightDepth, const uint8_t* heights, const uint32_t* environment,
+                  int32_t yStart, int32_t yEnd) {
+  if (y < yStart || y >= yEnd) return;
+  if (leftX == rightX) return;
+  int32_t xa = leftX, xb = rightX, za = leftDepth, zb = rightDepth;
+  const int32_t* a = leftCoords;
+  const int32_t* b = rightCoords;
+  if (xa > xb) {
+    xa = rightX, xb = leftX;
+    za = rightDepth, zb = leftDepth;
+    a = rightCoords, b = leftCoords;
+  }
+  const int32_t w = viewWidth;
+  if (xa >= w || xb <= 0) return;
+  const int32_t width = xb - xa;
+  int32_t coord[4], step[4];
+  for (int i = 0; i < 4; ++i) {
+    coord[i] = a[i];
+    step[i] = roundedSpanStep(a[i], b[i], width);
+  }
+  const int32_t dz = truncatedSpanStep(za, zb, width);
+  int32_t z = za;
+  if (xa < 0) {
+    const int32_t k = -xa;
+    z = wrapStep(z, k, dz);
+    for (int i = 0; i < 4; ++i) coord[i] = wrapStep(coord[i], k, step[i]);
+    xa = 0;
+  }
+  if (xb >= w) xb = w;
+
+  const size_t row = (size_t)y * (size_t)w;
+  uint32_t* frame = frameBuffer + row + xa;
+  uint32_t* depth = depthBuffer + row + xa;
+  int32_t tu = coord[0], tv = coord[1], eu = coord[2], ev = coord[3];
+  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+    if (z < (int32_t)*depth) {
+      const int32_t e = bumpedEnvironmentIndex(heights, tu, tv, eu, ev);
+      *frame = e >= 0 ? environment[e] : 0u;
+      *depth = (uint32_t)z;
+    }
+    z = wrapAdd(z, dz);
+    tu = wrapAdd(tu, step[0]);
+    tv = wrapAdd(tv, step[1]);
+    eu = wrapAdd(eu, step[2]);
+    ev = wrapAdd(ev, step[3]);
+  }
+}
+
+void drawBumpTriangle(const BumpCorner& a, const BumpCorner& b, const BumpCorner& c, const uint32_t* environment,
+                      const uint8_t* heights, int32_t yStart, int32_t yEnd) {
+  auto span = [&](int32_t y, int32_t leftX, int32_t rightX, int32_t leftDepth, int32_t rightDepth,
+                  const int32_t* leftCoords, const int32_t* rightCoords) {
+    drawBumpSpan(y, leftCoords, rightCoords, leftX, rightX, leftDepth, rightDepth, heights, environment, yStart,
+                 yEnd);
+  };
+  walkCoordinateTriangle<4, 8>(walkCorner(a), walkCorner(b), walkCorner(c), yStart, yEnd,
+                               stepsByApproxReciprocal<4>, span);
+}

@@ -1,0 +1,86 @@
+// Double texture mapping: every pixel is the product of the envMap texel at
+// the environment coordinates (eu, ev) and the texture texel at the texture
+// coordinates (tu, tv); the reflected lights lie on the textured surface.
+//
+// The triangle walk is the bump rasterizer's: 8 fraction bits for x, depth
+// and the four coordinates; edge steps (delta * 256) / dy for x and depth,
+// delta * 255 * r rounded (r the approximate reciprocal of dy) for the
+// coordinates. Along a span the coordinates step by (right - left) / width in
+// single precision, rounded, the depth by the exact truncating quotient. A
+// pixel nearer than the stored depth gets, for blue, green and red,
+// (environment byte * texture byte) >> 8 and the top byte 0xFF; both lookups
+// are nearest-texel and wrap (index AND 0x3FFFF). The depth stored is
+// depth * 256.
+#include "render/classic_texture_rasterizers.h"
+#include "render/coordinate_walk.h"
+#include "shell/screen.h"
+
+namespace {
+
+CoordinateCorner<4> walkCorner(const BumpCorner& c) {
+  return CoordinateCorner<4>{c.point, c.depth,
+                             {packedU(c.texCoords), packedV(c.texCoords), packedU(c.envCoords), packedV(c.envCoords)}};
+}
+
+inline uint32_t texelIndex(int32_t u, int32_t v) { return (((uint32_t)(v >> 8) << 9) + (uint32_t)(u >> 8)) & 0x3FFFFu; }
+
+}  // namespace
+
+void drawDoubleTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX,
+                            int32_t rightX, int32_t leftDepth, int32_t rightDepth, const uint32_t* environment,
+                            const uint32_t* image, int32_t yStart, int32_t yEnd) {
+  if (y < yStart || y >= yEnd) return;
+  if (leftX == rightX) return;
+  int32_t xa = leftX, xb = rightX, za = leftDepth, zb = rightDepth;
+  const int32_t* a = leftCoords;
+  const int32_t* b = rightCoords;
+  if (xa > xb) {
+    xa = rightX, xb = leftX;
+    za = rightDepth, zb = leftDepth;
+    a = rightCoords, b = leftCoords;
+  }
+  const int32_t w = viewWidth;
+  if (xa >= w || xb <= 0) return;
+  const int32_t width = xb - xa;
+  int32_t coord[4], step[4];
+  for (int i = 0; i < 4; ++i) {
+    coord[i] = a[i];
+    step[i] = roundedSpanStep(a[i], b[i], width);
+  }
+  const int32_t dz = truncatedSpanStep(za, zb, width);
+  int32_t z = za;
+  if (xa < 0) {
+    const int32_t k = -xa;
+    z = wrapStep(z, k, dz);
+    for (int i = 0; i < 4; ++i) coord[i] = wrapStep(coord[i], k, step[i]);
+    xa = 0;
+  }
+  if (xb >= w) xb = w;
+
+  const size_t row = (size_t)y * (size_t)w;
+  uint32_t* frame = frameBuffer + row + xa;
+  uint32_t* depth = depthBuffer + row + xa;
+  int32_t tu = coord[0], tv = coord[1], eu = coord[2], ev = coord[3];
+  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+    if (z < (int32_t)*depth) {
+      *frame = multiplyPixelBytes(environment[texelIndex(eu, ev)], image[texelIndex(tu, tv)]) | 0xFF000000u;
+      *depth = (uint32_t)z;
+    }
+    z = wrapAdd(z, dz);
+    tu = wrapAdd(tu, step[0]);
+    tv = wrapAdd(tv, step[1]);
+    eu = wrapAdd(eu, step[2]);
+    ev = wrapAdd(ev, step[3]);
+  }
+}
+
+void drawDoubleTexturedTriangle(const BumpCorner& a, const BumpCorner& b, const BumpCorner& c,
+                                const uint32_t* environment, const uint32_t* image, int32_t yStart, int32_t yEnd) {
+  auto span = [&](int32_t y, int32_t leftX, int32_t rightX, int32_t leftDepth, int32_t rightDepth,
+                  const int32_t* leftCoords, const int32_t* rightCoords) {
+    drawDoubleTexturedSpan(y, leftCoords, rightCoords, leftX, rightX, leftDepth, rightDepth, environment, image,
+                           yStart, yEnd);
+  };
+  walkCoordinateTriangle<4, 8>(walkCorner(a), walkCorner(b), walkCorner(c), yStart, yEnd,
+                               stepsByApproxReciprocal<4>, span);
+}

@@ -1,0 +1,128 @@
+// Flat shading with a float depth buffer: the walk of the flat rasterizer
+// with the depth carried as single-precision floats.
+//
+// Fixed point: edge x in 8 fraction bits (value * 256), steps (dx * 256) / dy
+// as exact truncating quotients. Depths: an edge's step is
+// (z_end - z_start) / dy formed at extended precision and stored as a float;
+// the edge depths advance by one float addition per row. In a span the
+// pixel k (from the clipped left end) has the depth za + k * dz, dz being
+// (zb - za) / (xb - xa); a pixel takes the value when its depth is smaller
+// than the stored float, and the depth is stored with it.
+//
+// There is no band: the rows 0 .. height - 1 and columns 0 .. width - 1 of
+// the target are drawn in one call. A triangle whose three corners all have
+// a negative x, or all a negative y, is rejected. Spans go four pixels at a
+// time (four depths against four stored floats, the passing lanes written by
+// a masked select), the last one to three pixels singly; every pixel gets the
+// same depth as in the one-pixel rule, whatever the grouping. Nothing is kept
+// between calls, so calls on different images can run concurrently.
+#include "render/draw_flat_triangle_float_z.h"
+
+#include <immintrin.h>
+
+namespace {
+
+struct FloatZCorner {
+  ScreenPoint point;
+  float depth;
+};
+
+struct FloatZEdge {
+  int32_t x, xStep;  // 8 fraction bits
+  float depth, depthStep;
+};
+
+FloatZEdge makeEdge(const FloatZCorner& from, const FloatZCorner& to) {
+  FloatZEdge e;
+  e.x = screenX(from.point) * 256;
+  e.depth = from.depth;
+  e.xStep = 0;
+  e.depthStep = 0.0f;
+  const int32_t dy = difference16(screenY(from.point), screenY(to.point));
+  if (dy != 0) {
+    e.xStep = difference16(screenX(from.point), screenX(to.point)) * 256 / dy;
+    e.depthStep = (float)(((long double)to.depth - (long double)from.depth) / (long double)dy);
+  }
+  return e;
+}
+
+// Rows [from, to) between the edges l and s (both at row `from`); l is
+// advanced in place, since the long edge continues into the lower part.
+// Rows above the target only advance the edges; rows below it end the walk.
+void fillRows(FloatZEdge& l, FloatZEdge s, int32_t from, int32_t to, int side, uint32_t value, int32_t width,
+              int32_t height, uint32_t* target, float* depth) {
+  if (to > height) to = height;
+  for (int32_t y = from; y < to; ++y) {
+    if (y >= 0 && !edgesCrossed(side, l.x >> 8, s.x >> 8))
+      drawFlatSpanFloatZ(l.depth, s.depth, l.x >> 8, s.x >> 8, y, value, width, height, target, depth);
+    l.x = wrapAdd(l.x, l.xStep);
+    l.depth = l.depth + l.depthStep;
+    s.x = wrapAdd(s.x, s.xStep);
+    s.depth = s.depth + s.depthStep;
+  }
+}
+
+}  // namespace
+
+void drawFlatSpanFloatZ(float leftDepth, float rightDepth, int32_t leftX, int32_t rightX, int32_t y,
+                        uint32_t value, int32_t width, int32_t height, uint32_t* target, float* depth) {
+  if (y < 0 || y >= height) return;
+  if (leftX == rightX) return;
+  int32_t xa = leftX, xb = rightX;
+  float za = leftDepth, zb = rightDepth;
+  if (xa > xb) {
+    xa = rightX, xb = leftX;
+    za = rightDepth, zb = leftDepth;
+  }
+  if (xa >= width || xb <= 0) return;
+  const float dz = (zb - za) / (float)(xb - xa);
+  if (xa < 0) {
+    za = za + (float)(-xa) * dz;
+    xa = 0;
+  }
+  if (xb >= width) xb = width;
+
+  const size_t row = (size_t)y * (size_t)width;
+  uint32_t* cell = target + row + xa;
+  float* stored = depth + row + xa;
+  const int32_t n = xb - xa;
+  int32_t k = 0;
+  const __m128 zaV = _mm_set1_ps(za), dzV = _mm_set1_ps(dz), four = _mm_set1_ps(4.0f);
+  const __m128i valueV = _mm_set1_epi32((int32_t)value);
+  __m128 kV = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+  for (; k + 4 <= n; k += 4) {
+    const __m128 z = _mm_add_ps(zaV, _mm_mul_ps(kV, dzV));
+    const __m128 old = _mm_loadu_ps(stored + k);
+    const __m128 nearer = _mm_cmplt_ps(z, old);
+    if (_mm_movemask_ps(nearer) != 0) {
+      const __m128i mask = _mm_castps_si128(nearer);
+      const __m128i oldValues = _mm_loadu_si128((const __m128i*)(cell + k));
+      _mm_storeu_si128((__m128i*)(cell + k),
+                       _mm_or_si128(_mm_and_si128(mask, valueV), _mm_andnot_si128(mask, oldValues)));
+      _mm_storeu_ps(stored + k, _mm_or_ps(_mm_and_ps(nearer, z), _mm_andnot_ps(nearer, old)));
+    }
+    kV = _mm_add_ps(kV, four);
+  }
+  for (; k < n; ++k) {
+    const float z = za + (float)k * dz;
+    if (z < stored[k]) {
+      cell[k] = value;
+      stored[k] = z;
+    }
+  }
+}
+
+void drawFlatTriangleFloatZ(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1, float z2,
+                            uint32_t value, int32_t width, int32_t height, uint32_t* target, float* depth) {
+  FloatZCorner c0{p0, z0}, c1{p1, z1}, c2{p2, z2};
+  sortCornersByY(c0, c1, c2);
+  if (screenX(c0.point) < 0 && screenX(c1.point) < 0 && screenX(c2.point) < 0) return;
+  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
+  if (y0 < 0 && y1 < 0 && y2 < 0) return;
+  if (y0 >= height) return;
+  const int side = shortEdgeSide(c0.point, c1.point, c2.point);
+  if (side == 0) return;
+  FloatZEdge longEdge = makeEdge(c0, c2);
+  fillRows(longEdge, makeEdge(c0, c1), y0, y1, side, value, width, height, target, depth);
+  fillRows(longEdge, makeEdge(c1, c2), y1, y2, side, value, width, height, target, depth);
+}

@@ -1,0 +1,109 @@
+// Rollback of a failed mesh change. The copy is plain page memory sized like
+// the store's own geometry arrays; putting it back installs it as the
+// geometry, so nothing is copied twice. The derived arrays are re-created
+// only when the ones in the store have no room for the restored counts (an
+// operation released them, or they were made for fewer records). The
+// restored positions are already fitted to the unit cube: fitting them again
+// would move each by a rounding step, so the rebuild leaves out the fit.
+#include "shell/mesh_rollback.h"
+
+#include <cstring>
+
+#include "mesh/mesh_store.h"
+#include "meshops/edge_list.h"
+#include "meshops/normals.h"
+#include "platform/platform.h"
+#include "render/texcoords.h"
+#include "shell/app.h"
+#include "shell/buttons.h"
+#include "shell/undo.h"
+
+namespace {
+
+struct MeshCopy {
+  Vec3* positions = nullptr;
+  size_t positionBytes = 0;
+  Face* faces = nullptr;
+  size_t faceBytes = 0;
+  int32_t vertices = 0, faceTotal = 0, edges = 0, mergedVertices = 0, mergedFaces = 0;
+  uint16_t button = 0;  // the activated button, 0 for none
+  uint8_t option = 0;   // its option before the activation
+  unsigned messagesBefore = 0;
+};
+
+MeshCopy kept;
+
+void freeCopy() {
+  if (kept.positions) pageFree(kept.positions, kept.positionBytes);
+  if (kept.faces) pageFree(kept.faces, kept.faceBytes);
+  kept = MeshCopy();
+}
+
+void putBack() {
+  installGeometry(kept.positions, kept.positionBytes, kept.faces, kept.faceBytes);
+  kept.positions = nullptr;
+  kept.faces = nullptr;
+  vertexCount = kept.vertices;
+  faceCount = kept.faceTotal;
+  mergedVertexCount = kept.mergedVertices;
+  mergedFaceCount = kept.mergedFaces;
+  if (!meshStoreHoldsCounts() && !allocateMeshStore(keepGeometry)) {
+    // Not even the derived arrays of the old mesh: an empty mesh rather than
+    // counts that point into absent storage.
+    releaseMeshStore(meshStoreWhole);
+    vertexCount = faceCount = edgeCount = 0;
+    mergedVertexCount = mergedFaceCount = 0;
+    return;
+  }
+  computeMeshNormals(200);
+  generateTexCoords();
+  edgeCount = buildEdgeList();
+}
+
+}  // namespace
+
+bool beginMeshChange() {
+  freeCopy();
+  kept.positionBytes = vertexPositionsBytes(vertexCount);
+  kept.faceBytes = faceVerticesBytes(faceCount);
+  kept.positions = static_cast<Vec3*>(allocateMeshArray(kept.positionBytes));
+  kept.faces = kept.positions ? static_cast<Face*>(allocateMeshArray(kept.faceBytes)) : nullptr;
+  if (!kept.faces) {
+    freeCopy();
+    dropLastUndoStep();
+    return false;
+  }
+  if (vertexCount > 0 && vertexPositions) std::memcpy(kept.positions, vertexPositions, sizeof(Vec3) * (size_t)vertexCount);
+  if (faceCount > 0 && faceVertices) std::memcpy(kept.faces, faceVertices, sizeof(Face) * (size_t)faceCount);
+  kept.vertices = vertexCount;
+  kept.faceTotal = faceCount;
+  kept.edges = edgeCount;
+  kept.mergedVertices = mergedVertexCount;
+  kept.mergedFaces = mergedFaceCount;
+  if (activeCommand != 0) {
+    const ButtonRecord& b = button(activeCommand);
+    kept.button = activeCommand;
+    kept.option = b.optionCount == 0 || b.optionCount == 255
+                      ? b.currentOption
+                      : (uint8_t)((b.currentOption + b.optionCount - 1) % b.optionCount);
+  }
+  kept.messagesBefore = platformMessageBoxCount();
+  return true;
+}
+
+bool endMeshChange() {
+  if (platformMessageBoxCount() == kept.messagesBefore) {
+    freeCopy();
+    return true;
+  }
+  const uint16_t id = kept.button;
+  const uint8_t option = kept.option;
+  putBack();
+  freeCopy();
+  dropLastUndoStep();
+  if (id != 0) {
+    button(id).currentOption = option;
+    drawPanel();
+  }
+  return false;
+}

@@ -1,0 +1,16 @@
+// A copy of the current mesh kept across one change of it (a button action,
+// the keys M and N, a chunk click), so that a change that runs out of memory
+// part-way leaves the mesh exactly as it was.
+#pragma once
+
+// Keeps a copy of the positions, faces, counts and the activated button's
+// option. False after "Memory fail." (no copy could be had): the change must
+// not run then, and the undo step recorded for it is dropped.
+bool beginMeshChange();
+// Ends the change begun last. When a message box was shown meanwhile (the
+// "Memory fail." of one of its operations) the copy is put back: positions,
+// faces, counts and the activated button's option as before, the derived
+// arrays rebuilt for them (not refitted) and the change's undo step dropped;
+// false then. Chunk labels and collided-edge flags still there describe the
+// restored mesh, which is the one they were made for. Otherwise the copy goes; true.
+bool endMeshChange();

@@ -1,0 +1,269 @@
+// The undo history: two stacks of whole-mesh snapshots. A recorded step is a
+// copy of the positions and faces (page memory sized for the counts, with the
+// store's spare bytes) plus the counts and the current object. Undo and redo
+// move no records: the snapshot's arrays become the mesh arrays and the
+// arrays they replace become the snapshot of the opposite stack, so a step
+// always costs the same memory whichever way it goes.
+//
+// The restored geometry is exactly what the user had before, already fitted
+// to the unit cube (or, for a Bezier surface, deliberately not fitted), so it
+// is not fitted again: the fit uses the approximate reciprocal and would move
+// every position by a rounding step. The other steps of prepareMesh run as
+// they do there: normals, texture coordinates and the edge table.
+#include "shell/undo.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "mesh/bezier_data.h"
+#include "mesh/bezier_state.h"
+#include "mesh/mesh_store.h"
+#include "meshops/edge_list.h"
+#include "meshops/normals.h"
+#include "platform/platform.h"
+#include "render/texcoords.h"
+#include "shell/app.h"
+#include "shell/buttons.h"
+#include "shell/status.h"
+
+size_t undoMemoryLimit = (size_t)1 << 30;
+
+namespace {
+
+struct Snapshot {
+  Vec3* positions;
+  size_t positionBytes;
+  Face* faces;
+  size_t faceBytes;
+  int32_t vertices, faceTotal, mergedVertices, mergedFaces;
+  uint8_t currentObject, bezierOption;  // options of `cur object` and `bezier sr.`
+  bool hasBezierData;
+  BezierSurface surface;
+  int32_t controlPointCount;
+  Vec3 controlPoints[maxBezierControlPoints];
+  char label[12];
+};
+
+Snapshot undoSteps[undoStepLimit];
+Snapshot redoSteps[undoStepLimit];
+int undoCount = 0, redoCount = 0;
+size_t keptBytes = 0;
+
+// After a record the redo steps belong to a change that may still be
+// dropped; they go once the change is known to have happened.
+bool redoStepsStale = false;
+enum RecordState { noRecord, recordKept, recordFailed };
+RecordState lastRecord = noRecord;
+
+size_t snapshotBytes(const Snapshot& s) { return s.positionBytes + s.faceBytes; }
+
+void freeSnapshot(Snapshot& s) {
+  if (s.positions) pageFree(s.positions, s.positionBytes);
+  if (s.faces) pageFree(s.faces, s.faceBytes);
+  keptBytes -= snapshotBytes(s);
+  s.positions = nullptr;
+  s.faces = nullptr;
+  s.positionBytes = s.faceBytes = 0;
+}
+
+void freeRedoSteps() {
+  while (redoCount > 0) freeSnapshot(redoSteps[--redoCount]);
+  redoStepsStale = false;
+}
+
+void dropOldestUndoStep() {
+  freeSnapshot(undoSteps[0]);
+  std::memmove(&undoSteps[0], &undoSteps[1], sizeof(Snapshot) * (size_t)(undoCount - 1));
+  --undoCount;
+}
+
+// The change recorded last is known to have happened: its stale redo steps go.
+void settle() {
+  if (redoStepsStale) freeRedoSteps();
+  lastRecord = noRecord;
+}
+
+// The two panel options as they were before the change: the button whose
+// activation runs the action has already advanced its option.
+uint8_t optionBeforeActivation(uint16_t id) {
+  const ButtonRecord& b = button(id);
+  if (activeCommand != id || b.optionCount == 0 || b.optionCount == 255) return b.currentOption;
+  return (uint8_t)((b.currentOption + b.optionCount - 1) % b.optionCount);
+}
+
+// Counts, current object and Bezier data of the current mesh into s.
+void takeState(Snapshot& s, bool beforeActivation) {
+  s.vertices = vertexCount;
+  s.faceTotal = faceCount;
+  s.mergedVertices = mergedVertexCount;
+  s.mergedFaces = mergedFaceCount;
+  s.currentObject = beforeActivation ? optionBeforeActivation(buttonCurrentObject) : button(buttonCurrentObject).currentOption;
+  s.bezierOption = beforeActivation ? optionBeforeActivation(buttonBezierSurface) : button(buttonBezierSurface).currentOption;
+  s.hasBezierData = bezierControlPoints != nullptr;
+  s.surface = bezierSurface;
+  s.controlPointCount = s.hasBezierData ? bezierControlPointCount : 0;
+  if (s.controlPointCount > 0) std::memcpy(s.controlPoints, bezierControlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
+}
+
+void putBackState(const Snapshot& s) {
+  vertexCount = s.vertices;
+  faceCount = s.faceTotal;
+  mergedVertexCount = s.mergedVertices;
+  mergedFaceCount = s.mergedFaces;
+  button(buttonCurrentObject).currentOption = s.currentObject;
+  button(buttonBezierSurface).currentOption = s.bezierOption;
+  if (s.hasBezierData) {
+    if (!bezierControlPoints || bezierSurface != s.surface) selectBezierSurface(s.surface);
+    std::memcpy(bezierControlPoints, s.controlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
+  } else {
+    bezierControlPoints = nullptr;  // as before the first surface
+    bezierControlPointCount = 0;
+  }
+}
+
+// Copies the current mesh into s; false (nothing kept) when the memory
+// cannot be had.
+bool copyCurrentMesh(Snapshot& s) {
+  s.positionBytes = vertexPositionsBytes(vertexCount);
+  s.faceBytes = faceVerticesBytes(faceCount);
+  s.positions = static_cast<Vec3*>(pageAlloc(s.positionBytes));
+  s.faces = static_cast<Face*>(pageAlloc(s.faceBytes));
+  if (!s.positions || !s.faces) {
+    if (s.positions) pageFree(s.positions, s.positionBytes);
+    if (s.faces) pageFree(s.faces, s.faceBytes);
+    s.positions = nullptr;
+    s.faces = nullptr;
+    s.positionBytes = s.faceBytes = 0;
+    return false;
+  }
+  if (vertexCount > 0 && vertexPositions) std::memcpy(s.positions, vertexPositions, sizeof(Vec3) * (size_t)vertexCount);
+  if (faceCount > 0 && faceVertices) std::memcpy(s.faces, faceVertices, sizeof(Face) * (size_t)faceCount);
+  keptBytes += snapshotBytes(s);
+  return true;
+}
+
+// Takes the live position and face arrays out of the store into s.
+void takeLiveMesh(Snapshot& s) {
+  s.positions = vertexPositions;
+  s.positionBytes = vertexPositions ? vertexPositionsCapacity : 0;
+  s.faces = faceVertices;
+  s.faceBytes = faceVertices ? faceVerticesCapacity : 0;
+  vertexPositions = nullptr;
+  faceVertices = nullptr;
+  vertexPositionsCapacity = faceVerticesCapacity = 0;
+  takeState(s, false);
+  keptBytes += snapshotBytes(s);
+}
+
+// Installs the arrays of s as the mesh (s no longer owns them).
+void installSnapshot(Snapshot& s) {
+  keptBytes -= snapshotBytes(s);
+  installGeometry(s.positions, s.positionBytes, s.faces, s.faceBytes);
+  s.positions = nullptr;
+  s.faces = nullptr;
+  s.positionBytes = s.faceBytes = 0;
+  putBackState(s);
+}
+
+// Moves the top step of `from` into the mesh and the replaced mesh onto
+// `to`. The derived arrays are re-created for the restored counts; when they
+// cannot be had ("Memory fail." shown) the swap is reversed.
+bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const char* verb) {
+  if (*fromCount == 0) return false;
+  Snapshot& step = from[*fromCount - 1];
+  char text[32];
+  std::snprintf(text, sizeof text, "%s: %s", verb, step.label);
+
+  Snapshot replaced;
+  takeLiveMesh(replaced);
+  std::memcpy(replaced.label, step.label, sizeof replaced.label);
+  installSnapshot(step);
+  if (!allocateMeshStore(keepGeometry)) {
+    takeLiveMesh(step);
+    std::memcpy(step.label, replaced.label, sizeof step.label);
+    installSnapshot(replaced);
+    if (!allocateMeshStore(keepGeometry)) {
+      releaseMeshStore(meshStoreWhole);
+      vertexCount = faceCount = edgeCount = 0;
+    }
+    return false;
+  }
+  --*fromCount;
+  to[(*toCount)++] = replaced;
+  // The replaced arrays may be larger than the restored ones: the oldest
+  // undo steps make room, and a mesh beyond the bound by itself is not kept.
+  const int keep = to == undoSteps ? 1 : 0;
+  while (keptBytes > undoMemoryLimit && undoCount > keep) dropOldestUndoStep();
+  if (keptBytes > undoMemoryLimit) {
+    freeSnapshot(to[--*toCount]);
+    platformMessageBox("Memory fail.");
+  }
+
+  computeMeshNormals(200);
+  generateTexCoords();
+  edgeCount = buildEdgeList();
+  releaseAnalysisData();
+  drawPanel();
+  // Shown after the rebuild, whose steps announce themselves on the same
+  // line; the next progress text or clearing takes it away.
+  showStatus(text);
+  return true;
+}
+
+}  // namespace
+
+void recordUndoStep(const char* label) {
+  settle();
+  // Whatever happens to the snapshot, the change makes the redo steps stale.
+  redoStepsStale = redoCount > 0;
+  lastRecord = recordFailed;
+  const size_t need = vertexPositionsBytes(vertexCount) + faceVerticesBytes(faceCount);
+  if (need > undoMemoryLimit) {
+    platformMessageBox("Memory fail.");
+    return;
+  }
+  // Make room: the stale redo steps first, then the oldest undo steps.
+  while (undoCount + redoCount >= undoStepLimit || keptBytes + need > undoMemoryLimit) {
+    if (redoCount > 0)
+      freeRedoSteps();
+    else
+      dropOldestUndoStep();
+  }
+  Snapshot& s = undoSteps[undoCount];
+  if (!copyCurrentMesh(s)) {
+    platformMessageBox("Memory fail.");
+    return;
+  }
+  takeState(s, true);
+  std::snprintf(s.label, sizeof s.label, "%s", label);
+  for (size_t n = std::strlen(s.label); n > 0 && s.label[n - 1] == ' '; --n) s.label[n - 1] = 0;
+  ++undoCount;
+  lastRecord = recordKept;
+}
+
+void dropLastUndoStep() {
+  if (lastRecord == recordKept && undoCount > 0) freeSnapshot(undoSteps[--undoCount]);
+  lastRecord = noRecord;
+  redoStepsStale = false;
+}
+
+bool undoLastChange() {
+  settle();
+  return swapStep(undoSteps, &undoCount, redoSteps, &redoCount, "Undo");
+}
+
+bool redoLastChange() {
+  settle();
+  return swapStep(redoSteps, &redoCount, undoSteps, &undoCount, "Redo");
+}
+
+void clearUndoHistory() {
+  freeRedoSteps();
+  while (undoCount > 0) freeSnapshot(undoSteps[--undoCount]);
+  lastRecord = noRecord;
+}
+
+int undoStepCount() { return undoCount; }
+int redoStepCount() { return redoStepsStale ? 0 : redoCount; }
+size_t undoSnapshotBytes() { return keptBytes; }
+const char* nextUndoLabel() { return undoCount > 0 ? undoSteps[undoCount - 1].label : ""; }

@@ -1,0 +1,654 @@
+// The combined classic modes: bump mapping (4), Gouraud shading with texture
+// (6), double texture (7), bump with texture (8) and flat shading with a float
+// depth buffer (10): how they relate to the plain modes they build on, the
+// pushed environment lookup and its black outside the map, the band split,
+// the float depth test and its four-pixel groups, and the dispatcher's
+// wiring of each mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "render/classic_texture_rasterizers.h"
+#include "render/draw_flat_triangle_float_z.h"
+#include "render/raster_dispatch.h"
+#include "render/rasterizers.h"
+#include "shell/buttons.h"
+#include "shell/screen.h"
+#include "tests/test_support.h"
+
+namespace {
+
+float farFloat() {
+  float f;
+  std::memcpy(&f, &farDepthFloatBits, sizeof f);
+  return f;
+}
+
+inline uint32_t packUV(uint32_t u, uint32_t v) { return (v << 16) | (u & 0xFFFF); }
+
+// Per-channel 255 * c >> 8 of the three colour bytes.
+uint32_t scaledBy255(uint32_t pixel) {
+  uint32_t out = 0;
+  for (int i = 0; i < 3; ++i) out |= ((((pixel >> (8 * i)) & 0xFF) * 255u) >> 8) << (8 * i);
+  return out;
+}
+
+// The images the modes read are shared with other tests: each test starts
+// from its own contents and puts the old ones back.
+class ClassicModesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setUpTestScreen(1366, 768);
+    w = viewWidth;
+    h = viewHeight;
+    savedTexture.assign(texture, texture + 512 * 512);
+    savedEnv.assign(envMap, envMap + 512 * 512);
+    savedShade.assign(shadeMap, shadeMap + 512 * 512);
+    savedBump.assign(bumpMap, bumpMap + 512 * 512);
+    clear();
+  }
+  void TearDown() override {
+    std::copy(savedTexture.begin(), savedTexture.end(), texture);
+    std::copy(savedEnv.begin(), savedEnv.end(), envMap);
+    std::copy(savedShade.begin(), savedShade.end(), shadeMap);
+    std::copy(savedBump.begin(), savedBump.end(), bumpMap);
+  }
+  void clear(uint32_t depthClear = farDepthFixed) {
+    fillWords(frameBuffer, (size_t)w * h, 0);
+    fillWords(depthBuffer, (size_t)w * h, depthClear);
+  }
+  std::vector<uint32_t> frame() const { return std::vector<uint32_t>(frameBuffer, frameBuffer + (size_t)w * h); }
+  std::vector<uint32_t> depth() const { return std::vector<uint32_t>(depthBuffer, depthBuffer + (size_t)w * h); }
+  // The pixels whose depth no longer holds the clear value.
+  std::set<size_t> written(uint32_t depthClear = farDepthFixed) const {
+    std::set<size_t> s;
+    for (size_t i = 0; i < (size_t)w * h; ++i)
+      if (depthBuffer[i] != depthClear) s.insert(i);
+    return s;
+  }
+  float* floatDepth() const { return reinterpret_cast<float*>(depthBuffer); }
+  uint32_t& pixel(int x, int y) { return frameBuffer[(size_t)y * w + x]; }
+
+  int w = 0, h = 0;
+  std::vector<uint32_t> savedTexture, savedEnv, savedShade;
+  std::vector<uint8_t> savedBump;
+};
+
+// Distinct, scrambled texels with a chosen top byte.
+void fillHashed(uint32_t* image, uint32_t seed, uint32_t topByte) {
+  for (uint32_t i = 0; i < 512 * 512; ++i) image[i] = ((i + seed) * 2654435761u >> 8) | (topByte << 24);
+}
+
+// One triangle with per-corner attributes of every kind the modes take.
+struct Corners {
+  ScreenPoint p[3];
+  int16_t z[3];
+  uint32_t tex[3], env[3];
+  uint16_t colour[3][3];  // blue, green, red
+};
+
+Corners randomCorners(std::mt19937& random, int xLo, int xHi, int yLo, int yHi) {
+  std::uniform_int_distribution<int> xs(xLo, xHi), ys(yLo, yHi), zs(-500, 500), texels(0, 1000), envs(10, 500),
+      colours(0, 255);
+  Corners c;
+  for (int i = 0; i < 3; ++i) {
+    c.p[i] = makeScreenPoint(xs(random), ys(random));
+    c.z[i] = (int16_t)zs(random);
+    c.tex[i] = packUV(texels(random), texels(random));
+    c.env[i] = packUV(envs(random), envs(random));
+    for (int k = 0; k < 3; ++k) c.colour[i][k] = (uint16_t)colours(random);
+  }
+  return c;
+}
+
+void drawMode4(const Corners& c, int32_t yStart, int32_t yEnd) {
+  drawBumpTriangle({c.p[0], c.z[0], c.tex[0], c.env[0]}, {c.p[1], c.z[1], c.tex[1], c.env[1]},
+                   {c.p[2], c.z[2], c.tex[2], c.env[2]}, envMap, bumpMap, yStart, yEnd);
+}
+void drawMode6(const Corners& c, int32_t yStart, int32_t yEnd) {
+  GouraudTexturedCorner k[3];
+  for (int i = 0; i < 3; ++i) k[i] = {c.p[i], c.z[i], c.colour[i][0], c.colour[i][1], c.colour[i][2], c.tex[i]};
+  drawGouraudTexturedTriangle(k[0], k[1], k[2], texture, yStart, yEnd);
+}
+void drawMode7(const Corners& c, int32_t yStart, int32_t yEnd) {
+  drawDoubleTexturedTriangle({c.p[0], c.z[0], c.tex[0], c.env[0]}, {c.p[1], c.z[1], c.tex[1], c.env[1]},
+                             {c.p[2], c.z[2], c.tex[2], c.env[2]}, envMap, texture, yStart, yEnd);
+}
+void drawMode8(const Corners& c, int32_t yStart, int32_t yEnd) {
+  BumpTexturedCorner k[3];
+  for (int i = 0; i < 3; ++i) k[i] = {c.p[i], c.z[i], c.tex[i], c.env[i], c.tex[i]};
+  drawBumpTexturedTriangle(k[0], k[1], k[2], envMap, bumpMap, texture, yStart, yEnd);
+}
+// Mode 10 has no band: the whole viewport in one call.
+void drawMode10(const Corners& c, int32_t, int32_t) {
+  drawFlatTriangleFloatZ(c.p[0], c.p[1], c.p[2], c.z[0] * 0.5f, c.z[1] * 0.5f, c.z[2] * 0.5f, 0x00C0FFEEu, viewWidth,
+                         viewHeight, frameBuffer, reinterpret_cast<float*>(depthBuffer));
+}
+
+struct ModeRasterizer {
+  const char* name;
+  void (*draw)(const Corners& c, int32_t yStart, int32_t yEnd);
+  uint32_t depthClear;
+};
+const ModeRasterizer banded[] = {{"mode 4", drawMode4, farDepthFixed},
+                                 {"mode 6", drawMode6, farDepthFixed},
+                                 {"mode 7", drawMode7, farDepthFixed},
+                                 {"mode 8", drawMode8, farDepthFixed}};
+const ModeRasterizer allModes[] = {banded[0], banded[1], banded[2], banded[3],
+                                   {"mode 10", drawMode10, farDepthFloatBits}};
+
+void fillTestImages(std::mt19937& random) {
+  fillHashed(envMap, 1, 0xFF);
+  fillHashed(texture, 2, 0x80);
+  for (int i = 0; i < 512 * 512; ++i) bumpMap[i] = (uint8_t)(random() & 0xFF);
+}
+
+// Random triangles, including tall ones with no corner in a band and ones
+// far off-screen, with random attributes: two bands draw the same pixels and
+// depths as one band over all rows.
+TEST_F(ClassicModesTest, TwoBandsDrawTheSamePixelsAsOneBand) {
+  std::mt19937 random(23);
+  fillTestImages(random);
+  for (const ModeRasterizer& r : banded) {
+    SCOPED_TRACE(r.name);
+    for (int trial = 0; trial < 60; ++trial) {
+      Corners c = randomCorners(random, -300, w + 300, -400, h + 400);
+      if (trial == 0) {  // corners above and below both bands
+        c.p[0] = makeScreenPoint(200, -100);
+        c.p[1] = makeScreenPoint(600, -50);
+        c.p[2] = makeScreenPoint(400, h + 100);
+      }
+      clear();
+      r.draw(c, 0, h);
+      const std::vector<uint32_t> one = frame(), oneDepth = depth();
+      clear();
+      r.draw(c, 0, h / 2);
+      r.draw(c, h / 2, h);
+      ASSERT_EQ(frame(), one) << "trial " << trial;
+      ASSERT_EQ(depth(), oneDepth) << "trial " << trial;
+      if (trial == 0) {
+        EXPECT_GT(written().size(), 10000u);
+      }
+    }
+  }
+}
+
+// Random convex quads split along a diagonal, one of them with a sharp
+// corner where truncated steps carry two edges past each other: the two
+// triangles neither overlap nor leave a gap in any row.
+TEST_F(ClassicModesTest, TrianglesSharingAnEdgeLeaveNoGapAndNoOverlap) {
+  std::mt19937 random(41);
+  fillTestImages(random);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const ModeRasterizer& r : allModes) {
+    SCOPED_TRACE(r.name);
+    for (int trial = 0; trial < 40; ++trial) {
+      double angles[4];
+      for (double& a : angles) a = unit(random) * 2 * M_PI;
+      std::sort(angles, angles + 4);
+      const double cx = -50 + unit(random) * (w + 100), cy = unit(random) * h;
+      const double rx = 5 + unit(random) * 300, ry = 5 + unit(random) * 300;
+      ScreenPoint q[4];
+      for (int i = 0; i < 4; ++i)
+        q[i] = makeScreenPoint((int)std::lround(cx + rx * std::cos(angles[i])),
+                               (int)std::lround(cy + ry * std::sin(angles[i])));
+      bool convex = true;
+      for (int i = 0; i < 4; ++i) {
+        const ScreenPoint p0 = q[i], p1 = q[(i + 1) % 4], p2 = q[(i + 2) % 4];
+        const long cross = (long)(screenX(p1) - screenX(p0)) * (screenY(p2) - screenY(p1)) -
+                           (long)(screenY(p1) - screenY(p0)) * (screenX(p2) - screenX(p1));
+        convex = convex && cross > 0;
+      }
+      if (!convex) {
+        --trial;
+        continue;
+      }
+      if (trial == 0) {
+        q[0] = makeScreenPoint(630, 642), q[1] = makeScreenPoint(610, 695);
+        q[2] = makeScreenPoint(551, 396), q[3] = makeScreenPoint(555, 382);
+      }
+      Corners first = randomCorners(random, 0, 0, 0, 0), second = first;
+      first.p[0] = q[0], first.p[1] = q[1], first.p[2] = q[2];
+      second.p[0] = q[2], second.p[1] = q[3], second.p[2] = q[0];
+      clear(r.depthClear);
+      r.draw(first, 0, h);
+      const std::set<size_t> a = written(r.depthClear);
+      clear(r.depthClear);
+      r.draw(second, 0, h);
+      const std::set<size_t> b = written(r.depthClear);
+      std::vector<int> lo(h, -1), hi(h, -1);
+      for (const std::set<size_t>* s : {&a, &b})
+        for (size_t p : *s) {
+          const int y = (int)(p / w), x = (int)(p % w);
+          if (lo[y] < 0 || x < lo[y]) lo[y] = x;
+          hi[y] = std::max(hi[y], x);
+        }
+      for (int y = 0; y < h; ++y)
+        for (int x = lo[y]; lo[y] >= 0 && x <= hi[y]; ++x) {
+          const size_t p = (size_t)y * w + x;
+          ASSERT_NE(a.count(p), b.count(p)) << "gap or overlap at " << x << "," << y << " trial " << trial;
+        }
+    }
+  }
+}
+
+// With a constant height field mode 4 is environment mapping: the same
+// pixels as mode 3, each showing nearly the same texel (the coordinates reach
+// only 255/256 of their change along an edge and step by rounded quotients),
+// and with the same depths.
+// envMap holds each texel's own index, so the pixel tells which texel it is.
+TEST_F(ClassicModesTest, ConstantHeightFieldGivesTheEnvironmentPicture) {
+  for (uint32_t i = 0; i < 512 * 512; ++i) envMap[i] = i | 0xFF000000u;
+  std::fill(bumpMap, bumpMap + 512 * 512, 77);
+  std::mt19937 random(8);
+  size_t compared = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const Corners c = randomCorners(random, -100, w + 100, -100, h + 100);
+    clear();
+    drawTexturedTriangle({c.p[0], c.z[0], c.env[0]}, {c.p[1], c.z[1], c.env[1]}, {c.p[2], c.z[2], c.env[2]}, envMap, 0,
+                         h);
+    const std::vector<uint32_t> environment = frame(), environmentDepth = depth();
+    clear();
+    drawMode4(c, 0, h);
+    ASSERT_EQ(depth(), environmentDepth) << trial;
+    for (size_t p = 0; p < environment.size(); ++p) {
+      if (environmentDepth[p] == farDepthFixed) continue;
+      const int u3 = (int)(environment[p] & 511), v3 = (int)((environment[p] >> 9) & 511);
+      const int u4 = (int)(frameBuffer[p] & 511), v4 = (int)((frameBuffer[p] >> 9) & 511);
+      ASSERT_EQ(frameBuffer[p] >> 24, 0xFFu) << "black at " << p << " trial " << trial;
+      // 255/256 of up to 500 texels along an edge, and the rounded span steps
+      // drifting by up to half a unit per pixel across the viewport.
+      ASSERT_LE(std::abs(u4 - u3), 6) << trial;
+      ASSERT_LE(std::abs(v4 - v3), 6) << trial;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100000u);
+}
+
+// The pushed lookup, on triangles whose corners all share one texture and
+// one environment coordinate pair: column (eu + gx), row (ev + gy) with
+// gx = left - right and gy = up - down neighbours of the height field, which
+// wraps; black once the pushed texel leaves 0..511. Mode 8 multiplies the
+// same lookup by the texture texel, byte by byte, and is black there too.
+TEST_F(ClassicModesTest, PushedLookupIsBlackOutsideTheEnvironmentMap) {
+  for (uint32_t i = 0; i < 512 * 512; ++i) envMap[i] = 0x80000000u | i;
+  std::fill(texture, texture + 512 * 512, 0xFFFFFFFFu);
+  std::mt19937 random(1);
+  struct Case {
+    int tu, tv;                      // height-field texel
+    int left, right, up, down;       // its neighbours' heights
+    int eu, ev;                      // environment texel
+    int column, row;                 // expected pushed texel, -1: black
+  };
+  const Case cases[] = {
+      {100, 100, 255, 0, 0, 0, 256, 40, 511, 40},     // gx = +255 reaches the last column
+      {100, 100, 255, 0, 0, 0, 257, 40, -1, -1},      // one further: black
+      {100, 100, 0, 11, 0, 0, 10, 40, -1, -1},        // gx = -11 from column 10
+      {100, 100, 0, 10, 0, 0, 10, 40, 0, 40},         // gx = -10: column 0
+      {100, 100, 0, 0, 30, 5, 200, 486, 200, 511},    // gy = +25 down the rows
+      {100, 100, 0, 0, 30, 5, 200, 487, -1, -1},
+      {100, 100, 0, 0, 0, 200, 200, 199, -1, -1},     // gy = -200
+      {0, 0, 9, 0, 0, 4, 300, 300, 309, 296},         // neighbours wrap round the map
+      {600, 0, 0, 0, 0, 0, 123, 45, 123, 45},         // texture coordinates wrap, not rejected
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tu " << c.tu << " tv " << c.tv << " eu " << c.eu << " ev " << c.ev);
+    std::fill(bumpMap, bumpMap + 512 * 512, 0);
+    const uint32_t b = ((uint32_t)c.tv * 512 + (uint32_t)c.tu);
+    bumpMap[(b - 1) & 0x3FFFF] = (uint8_t)c.left;
+    bumpMap[(b + 1) & 0x3FFFF] = (uint8_t)c.right;
+    bumpMap[(b - 512) & 0x3FFFF] = (uint8_t)c.up;
+    bumpMap[(b + 512) & 0x3FFFF] = (uint8_t)c.down;
+    Corners k = randomCorners(random, 0, 0, 0, 0);
+    k.p[0] = makeScreenPoint(40, 30), k.p[1] = makeScreenPoint(300, 90), k.p[2] = makeScreenPoint(90, 200);
+    for (int i = 0; i < 3; ++i) {
+      k.tex[i] = packUV((uint32_t)c.tu, (uint32_t)c.tv);
+      k.env[i] = packUV((uint32_t)c.eu, (uint32_t)c.ev);
+    }
+    const uint32_t expected = c.column < 0 ? 0u : (0x80000000u | (uint32_t)(c.row * 512 + c.column));
+    for (auto draw : {drawMode4, drawMode8}) {
+      clear();
+      draw(k, 0, h);
+      const std::set<size_t> s = written();
+      ASSERT_GT(s.size(), 10000u);
+      const uint32_t want = draw == drawMode8 ? (scaledBy255(expected) | (expected ? 0x7F000000u : 0u)) : expected;
+      for (size_t p : s) ASSERT_EQ(frameBuffer[p], want) << (draw == drawMode8 ? "mode 8" : "mode 4");
+    }
+  }
+}
+
+// With the white "none" texture mode 7 is mode 4's picture over a constant
+// height field (the same walk), each channel scaled by 255/256 and the top
+// byte 0xFF; an environment texel of black stays black whatever the texture.
+TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledEnvironmentInMode7) {
+  std::mt19937 random(13);
+  fillHashed(envMap, 5, 0x00);
+  for (int i = 0; i < 512 * 512; i += 7) envMap[i] = 0;
+  std::fill(texture, texture + 512 * 512, 0xFFFFFFFFu);
+  std::fill(bumpMap, bumpMap + 512 * 512, 200);
+  size_t black = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const Corners c = randomCorners(random, -100, w + 100, -100, h + 100);
+    clear();
+    drawMode4(c, 0, h);
+    const std::vector<uint32_t> environment = frame(), environmentDepth = depth();
+    clear();
+    drawMode7(c, 0, h);
+    ASSERT_EQ(depth(), environmentDepth);
+    for (size_t p = 0; p < environment.size(); ++p) {
+      if (environmentDepth[p] == farDepthFixed) continue;
+      ASSERT_EQ(frameBuffer[p], scaledBy255(environment[p]) | 0xFF000000u) << p << " trial " << trial;
+      black += environment[p] == 0;
+    }
+  }
+  EXPECT_GT(black, 1000u);
+  // Mode 3 then agrees with mode 7 up to the small difference of the
+  // coordinate walks: on a smooth environment image (blue = column / 2,
+  // green = row / 2) the channels differ by at most one or two.
+  for (uint32_t v = 0; v < 512; ++v)
+    for (uint32_t u = 0; u < 512; ++u) envMap[v * 512 + u] = (u / 2) | ((v / 2) << 8) | 0x00400000u;
+  for (int trial = 0; trial < 30; ++trial) {
+    const Corners c = randomCorners(random, -100, w + 100, -100, h + 100);
+    clear();
+    drawTexturedTriangle({c.p[0], c.z[0], c.env[0]}, {c.p[1], c.z[1], c.env[1]}, {c.p[2], c.z[2], c.env[2]}, envMap, 0,
+                         h);
+    const std::vector<uint32_t> environment = frame(), environmentDepth = depth();
+    clear();
+    drawMode7(c, 0, h);
+    for (size_t p = 0; p < environment.size(); ++p) {
+      if (environmentDepth[p] == farDepthFixed) continue;
+      const uint32_t want = scaledBy255(environment[p]);
+      ASSERT_EQ(frameBuffer[p] >> 16, 0xFF3Fu) << p;
+      for (int ch = 0; ch < 2; ++ch)
+        ASSERT_LE(std::abs((int)((frameBuffer[p] >> (8 * ch)) & 0xFF) - (int)((want >> (8 * ch)) & 0xFF)), 2) << p;
+    }
+  }
+}
+
+// With a constant height field mode 8 shows mode 7's picture (environment
+// times texture) but for the top byte, the product of the two top bytes
+// instead of 0xFF. Their walks step the coordinates by delta * 255 * r and by
+// delta / (dy / 255); on edges 255 and 510 rows tall with even changes along
+// the long edge both give the exact quotient, so the pictures can be compared
+// pixel for pixel.
+TEST_F(ClassicModesTest, ConstantHeightFieldGivesMode7PictureInMode8) {
+  std::mt19937 random(31);
+  fillHashed(envMap, 9, 0xFF);
+  fillHashed(texture, 10, 0x80);  // top bytes 0xFF * 0x80 >> 8 = 0x7F
+  std::fill(bumpMap, bumpMap + 512 * 512, 3);
+  std::uniform_int_distribution<int> xs(-200, w + 200), ys(0, h - 511), deltas(-100, 100);
+  for (int trial = 0; trial < 80; ++trial) {
+    Corners c = randomCorners(random, 0, 0, 0, 0);
+    const int y0 = ys(random);
+    c.p[0] = makeScreenPoint(xs(random), y0);
+    c.p[1] = makeScreenPoint(xs(random), y0 + 255);
+    c.p[2] = makeScreenPoint(xs(random), y0 + 510);
+    for (uint32_t* coords : {c.tex, c.env}) {  // inside the map: 50 .. 450
+      const int u0 = 250 + deltas(random), v0 = 250 + deltas(random);
+      coords[0] = packUV(u0, v0);
+      coords[1] = packUV(u0 + deltas(random), v0 + deltas(random));
+      coords[2] = packUV(u0 + 2 * (deltas(random) / 2), v0 + 2 * (deltas(random) / 2));
+    }
+    std::swap(c.p[trial % 3], c.p[(trial + 1) % 3]);  // any corner order
+    std::swap(c.tex[trial % 3], c.tex[(trial + 1) % 3]);
+    std::swap(c.env[trial % 3], c.env[(trial + 1) % 3]);
+    clear();
+    drawMode7(c, 0, h);
+    const std::vector<uint32_t> doubleTextured = frame();
+    clear();
+    drawMode8(c, 0, h);
+    const std::set<size_t> s = written();
+    ASSERT_GT(s.size(), 1000u);
+    for (size_t p : s) ASSERT_EQ(frameBuffer[p], (doubleTextured[p] & 0x00FFFFFFu) | 0x7F000000u) << trial;
+  }
+}
+
+// With the white "none" texture mode 6 is mode 2 with every channel scaled by
+// 255/256. Edges of 64 and 128 rows make both walks' edge steps exact; a
+// uniform colour (and depth) is then identical but for the depth format,
+// interpolated colours agree to within the rounding of the two span rules.
+TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledGouraudPictureInMode6) {
+  std::fill(texture, texture + 512 * 512, 0xFFFFFFFFu);
+  std::mt19937 random(19);
+  // Spans of at most 300 pixels: wider ones make mode 2's truncated span
+  // reciprocal 32768 / width itself drift by several units.
+  std::uniform_int_distribution<int> xs(100, 400), ys(0, h - 129);
+  for (int trial = 0; trial < 80; ++trial) {
+    Corners c = randomCorners(random, 0, 0, 0, 0);
+    const int y0 = ys(random);
+    c.p[0] = makeScreenPoint(xs(random), y0);
+    c.p[1] = makeScreenPoint(xs(random), y0 + 64);
+    c.p[2] = makeScreenPoint(xs(random), y0 + 128);
+    const bool uniform = trial % 2 == 0;
+    if (uniform)
+      for (int i = 1; i < 3; ++i) std::copy(c.colour[0], c.colour[0] + 3, c.colour[i]), c.z[i] = c.z[0];
+    GouraudCorner g[3];
+    for (int i = 0; i < 3; ++i) g[i] = {c.p[i], c.z[i], c.colour[i][0], c.colour[i][1], c.colour[i][2]};
+    clear();
+    drawGouraudTriangle(g[0], g[1], g[2], 0, h);
+    const std::vector<uint32_t> gouraud = frame(), gouraudDepth = depth();
+    clear();
+    drawMode6(c, 0, h);
+    const std::set<size_t> s = written();
+    ASSERT_GT(s.size(), 100u);
+    size_t count = 0;
+    for (size_t p = 0; p < gouraud.size(); ++p) {
+      ASSERT_EQ(gouraudDepth[p] != farDepthFixed, s.count(p) == 1) << p;
+      if (!s.count(p)) continue;
+      ++count;
+      const uint32_t want = scaledBy255(gouraud[p]);
+      if (uniform) {
+        ASSERT_EQ(frameBuffer[p], want) << p;
+        ASSERT_EQ(depthBuffer[p], (uint32_t)(c.z[0] * 128)) << p;  // 7 fraction bits
+        continue;
+      }
+      ASSERT_EQ(frameBuffer[p] >> 24, 0u);
+      for (int ch = 0; ch < 3; ++ch)
+        ASSERT_LE(std::abs((int)((frameBuffer[p] >> (8 * ch)) & 0xFF) - (int)((want >> (8 * ch)) & 0xFF)), 2)
+            << p << " channel " << ch << " trial " << trial;
+    }
+    EXPECT_EQ(count, s.size());
+  }
+  // A black texel gives black, whatever the colour.
+  std::fill(texture, texture + 512 * 512, 0xFF000000u);
+  Corners c = randomCorners(random, 100, 600, 100, 500);
+  clear();
+  drawMode6(c, 0, h);
+  for (size_t p : written()) ASSERT_EQ(frameBuffer[p], 0u);
+}
+
+// The one-pixel rule of the float-depth span: pixel k of the clipped span has
+// the depth za + k * dz.
+void referenceFloatSpan(float za, float zb, int32_t xa, int32_t xb, uint32_t value, uint32_t* row, float* depthRow,
+                        int32_t width) {
+  if (xa == xb) return;
+  if (xa > xb) std::swap(xa, xb), std::swap(za, zb);
+  if (xa >= width || xb <= 0) return;
+  const float dz = (zb - za) / (float)(xb - xa);
+  if (xa < 0) za = za + (float)(-xa) * dz, xa = 0;
+  if (xb > width) xb = width;
+  for (int32_t x = xa, k = 0; x < xb; ++x, ++k) {
+    const float z = za + (float)k * dz;
+    if (z < depthRow[x]) row[x] = value, depthRow[x] = z;
+  }
+}
+
+// Random spans at every alignment and length over random stored depths: the
+// four-pixel groups write exactly the values and depths of the one-pixel rule,
+// and nothing outside the row.
+TEST_F(ClassicModesTest, FloatDepthGroupsOfFourMatchTheOnePixelRule) {
+  std::mt19937 random(77);
+  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40);
+  std::uniform_real_distribution<float> depths(-100.0f, 100.0f);
+  std::vector<uint32_t> refRow(w);
+  std::vector<float> refDepth(w);
+  float* stored = floatDepth();
+  for (int trial = 0; trial < 5000; ++trial) {
+    const int y = 1 + trial % (h - 2);
+    for (int x = 0; x < w; ++x) {
+      stored[(size_t)y * w + x] = depths(random);
+      pixel(x, y) = (uint32_t)random();
+    }
+    const uint32_t below = pixel(0, y + 1), above = pixel(w - 1, y - 1);
+    const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
+    const float za = depths(random), zb = depths(random);
+    const uint32_t value = (uint32_t)random();
+    std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refRow.begin());
+    std::copy(stored + (size_t)y * w, stored + (size_t)(y + 1) * w, refDepth.begin());
+    referenceFloatSpan(za, zb, xa, xb, value, refRow.data(), refDepth.data(), w);
+    drawFlatSpanFloatZ(za, zb, xa, xb, y, value, w, h, frameBuffer, stored);
+    for (int x = 0; x < w; ++x) {
+      ASSERT_EQ(pixel(x, y), refRow[x]) << "trial " << trial << " x " << x;
+      ASSERT_EQ(stored[(size_t)y * w + x], refDepth[x]) << "trial " << trial << " x " << x;
+    }
+    ASSERT_EQ(pixel(0, y + 1), below);
+    ASSERT_EQ(pixel(w - 1, y - 1), above);
+  }
+  // Rows outside 0 .. H - 1 are dropped.
+  clear(farDepthFloatBits);
+  drawFlatSpanFloatZ(1, 1, 0, 50, -1, 7, w, h, frameBuffer, stored);
+  drawFlatSpanFloatZ(1, 1, 0, 50, h, 7, w, h, frameBuffer, stored);
+  EXPECT_TRUE(written(farDepthFloatBits).empty());
+}
+
+// Two crossing triangles with sloped float depths: the nearer one wins in
+// either drawing order; a coplanar copy at exactly equal depths never takes
+// a pixel from the one drawn first.
+TEST_F(ClassicModesTest, FloatDepthKeepsTheNearerAndAtEqualDepthTheFirst) {
+  const ScreenPoint a[3] = {makeScreenPoint(100, 100), makeScreenPoint(400, 120), makeScreenPoint(150, 380)};
+  const ScreenPoint b[3] = {makeScreenPoint(380, 90), makeScreenPoint(420, 360), makeScreenPoint(90, 300)};
+  const float za[3] = {-2.25f, 1.5f, 3.125f}, zb[3] = {2.5f, -1.75f, 0.5f};
+  float* d = floatDepth();
+  auto drawA = [&](uint32_t value) {
+    drawFlatTriangleFloatZ(a[0], a[1], a[2], za[0], za[1], za[2], value, w, h, frameBuffer, d);
+  };
+  auto drawB = [&] { drawFlatTriangleFloatZ(b[0], b[1], b[2], zb[0], zb[1], zb[2], 0xB, w, h, frameBuffer, d); };
+  clear(farDepthFloatBits);
+  drawA(0xA);
+  const std::vector<uint32_t> depthA = depth();
+  clear(farDepthFloatBits);
+  drawB();
+  const std::vector<uint32_t> depthB = depth();
+  clear(farDepthFloatBits);
+  drawA(0xA);
+  drawB();
+  const std::vector<uint32_t> aThenB = frame();
+  clear(farDepthFloatBits);
+  drawB();
+  drawA(0xA);
+  const std::vector<uint32_t> bThenA = frame();
+  size_t aWins = 0, bWins = 0;
+  for (size_t p = 0; p < depthA.size(); ++p) {
+    if (depthA[p] == farDepthFloatBits || depthB[p] == farDepthFloatBits) continue;
+    float da, db;
+    std::memcpy(&da, &depthA[p], 4);
+    std::memcpy(&db, &depthB[p], 4);
+    ASSERT_EQ(aThenB[p], db < da ? 0xBu : 0xAu) << p;
+    ASSERT_EQ(bThenA[p], da < db ? 0xAu : 0xBu) << p;
+    aWins += da < db;
+    bWins += db < da;
+  }
+  EXPECT_GT(aWins, 1000u);
+  EXPECT_GT(bWins, 1000u);
+  // The same triangle again with another value: every pixel keeps the first.
+  clear(farDepthFloatBits);
+  drawA(0x1);
+  const std::vector<uint32_t> once = frame();
+  drawA(0x2);
+  EXPECT_EQ(frame(), once);
+}
+
+// Depths at or beyond the clear value 60000.1 never pass; nearer ones do.
+// The triangle is drawn into an image of its own size, which clips it.
+TEST_F(ClassicModesTest, FloatDepthBeyondTheClearValueNeverPasses) {
+  struct Case {
+    float z;
+    bool drawn;
+  };
+  const Case cases[] = {{60000.0f, true}, {farFloat(), false}, {60000.2f, false}, {1.0e9f, false}, {-5.0f, true}};
+  const int32_t imageW = 37, imageH = 23;
+  std::vector<uint32_t> image((size_t)imageW * imageH + 8, 0);
+  std::vector<float> zImage((size_t)imageW * imageH + 8, farFloat());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.z);
+    std::fill(image.begin(), image.end(), 0u);
+    std::fill(zImage.begin(), zImage.end(), farFloat());
+    drawFlatTriangleFloatZ(makeScreenPoint(-20, -5), makeScreenPoint(60, 2), makeScreenPoint(10, 40), c.z, c.z, c.z,
+                           0x00ABCDEFu, imageW, imageH, image.data(), zImage.data());
+    size_t count = 0;
+    for (size_t i = 0; i < (size_t)imageW * imageH; ++i) count += image[i] == 0x00ABCDEFu;
+    EXPECT_EQ(count > 0, c.drawn);
+    for (size_t i = (size_t)imageW * imageH; i < image.size(); ++i) EXPECT_EQ(image[i], 0u);  // nothing past the end
+    if (c.drawn) {
+      EXPECT_EQ(image[0], 0x00ABCDEFu);
+      EXPECT_EQ(zImage[0], c.z);
+    }
+  }
+}
+
+// The dispatcher: one face reaching above and below both bands, every
+// vertex with the same normal and texture coordinates, so each mode fills it
+// with one value: mode 4 the environment texel of the normal (the height
+// field is constant), mode 6 the texel lit by the normal's shade colour,
+// mode 7 and 8 the product of the environment and texture texels, mode 10
+// the shade colour with the top byte 0xFF. Every mode covers the whole face
+// (mode 10 in its one call), the pixels the textured rasterizer covers.
+TEST_F(ClassicModesTest, DispatcherDrawsEachModeOverTheWholeFace) {
+  fillHashed(envMap, 3, 0xFF);
+  fillHashed(texture, 4, 0xC0);
+  fillHashed(shadeMap, 6, 0x00);
+  std::fill(bumpMap, bumpMap + 512 * 512, 128);
+  const ScreenPoint corner[3] = {makeScreenPoint(200, -80), makeScreenPoint(700, -20), makeScreenPoint(400, h + 60)};
+  installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}});
+  const Vec3 n{0.25f, -0.375f, -0.89f};
+  const uint32_t texCoords = packUV(600, 700);  // beyond the image: wraps
+  for (int i = 0; i < 3; ++i) {
+    viewVertexPositions[i] = {(float)screenX(corner[i]), (float)screenY(corner[i]), 10.0f};
+    viewVertexNormals[i] = n;
+    vertexTexCoords[i] = texCoords;
+  }
+  viewFaceNormals[0] = {0.0f, 0.0f, -1.0f};
+  const uint32_t env = envMap[159 * 512 + 319];  // u = 0.25 * 255 + 255, v = -0.375 * 255 + 255
+  const uint32_t tex = texture[(700 * 512 + 600) & 0x3FFFF];
+  const uint32_t shade = shadeMap[159 * 512 + 319];
+  struct Case {
+    int mode;
+    uint32_t value;
+  };
+  auto product = [](uint32_t a, uint32_t b, int bytes) {
+    uint32_t out = 0;
+    for (int i = 0; i < bytes; ++i) out |= ((((a >> (8 * i)) & 0xFF) * ((b >> (8 * i)) & 0xFF)) >> 8) << (8 * i);
+    return out;
+  };
+  const Case expected[] = {{4, env},
+                           {6, product(tex, shade, 3)},
+                           {7, product(env, tex, 3) | 0xFF000000u},
+                           {8, product(env, tex, 4)},
+                           {10, shade | 0xFF000000u}};
+  clear();
+  drawTexturedTriangle({corner[0], 10, 0}, {corner[1], 10, 0}, {corner[2], 10, 0}, texture, 0, h);
+  const std::set<size_t> face = written();
+  ASSERT_GT(face.size(), 50000u);
+  for (const Case& c : expected) {
+    SCOPED_TRACE(c.mode);
+    button(buttonDrawModel).currentOption = (uint8_t)c.mode;
+    const uint32_t depthClear = c.mode == 10 ? farDepthFloatBits : farDepthFixed;
+    clear(depthClear);
+    if (c.mode == 10) {
+      rasterizeRegion(1);
+    } else {
+      rasterizeRegion(0);
+      rasterizeRegion(1);
+    }
+    EXPECT_EQ(written(depthClear), face);
+    for (size_t p : face) ASSERT_EQ(frameBuffer[p], c.value) << p;
+  }
+}
+
+}  // namespace

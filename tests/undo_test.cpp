@@ -1,0 +1,480 @@
+// Undo and redo of mesh changes, driven as a user drives them: keys, clicks
+// and drags through the window procedure on the headless backend, and a
+// headless run of the program on a script.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mesh/bezier_state.h"
+#include "mesh/bezier_surface.h"
+#include "mesh/mesh_file.h"
+#include "mesh/mesh_store.h"
+#include "meshops/detect_chunks.h"
+#include "meshops/edge_list.h"
+#include "platform/platform.h"
+#include "render/advanced/normal_overlays.h"
+#include "render/frame_driver.h"
+#include "render/generated_images.h"
+#include "render/transform.h"
+#include "shell/app.h"
+#include "shell/buttons.h"
+#include "shell/editing_state.h"
+#include "shell/long_pipe.h"
+#include "shell/panel.h"
+#include "shell/pick_buffer.h"
+#include "shell/screen.h"
+#include "shell/text.h"
+#include "shell/undo.h"
+#include "shell/window_procedure.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
+
+// What a step restores, compared byte for byte.
+struct MeshState {
+  std::string positions, faces, controlPoints;
+  int32_t vertices, faceTotal, mergedVertices, mergedFaces;
+  int currentObject, bezierOption;
+
+  static MeshState take() {
+    MeshState s;
+    s.positions.assign(reinterpret_cast<const char*>(vertexPositions), sizeof(Vec3) * (size_t)vertexCount);
+    s.faces.assign(reinterpret_cast<const char*>(faceVertices), sizeof(Face) * (size_t)faceCount);
+    if (bezierControlPoints)
+      s.controlPoints.assign(reinterpret_cast<const char*>(bezierControlPoints),
+                             sizeof(Vec3) * (size_t)bezierControlPointCount);
+    s.vertices = vertexCount;
+    s.faceTotal = faceCount;
+    s.mergedVertices = mergedVertexCount;
+    s.mergedFaces = mergedFaceCount;
+    s.currentObject = buttonOption(buttonCurrentObject);
+    s.bezierOption = buttonOption(buttonBezierSurface);
+    return s;
+  }
+  bool operator==(const MeshState&) const = default;
+};
+
+std::string describe(const MeshState& s) {
+  return "vertices=" + std::to_string(s.vertices) + " faces=" + std::to_string(s.faceTotal) +
+         " merged=" + std::to_string(s.mergedVertices) + "/" + std::to_string(s.mergedFaces) +
+         " object=" + std::to_string(s.currentObject) + " bezier=" + std::to_string(s.bezierOption);
+}
+
+class UndoTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformOptions options;
+    options.headless = true;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platformInit(options, &width, &height));
+    setUpTestScreen(1366, 768);
+    ASSERT_TRUE(platformCreateWindow("undo", screenWidth, screenHeight + 30));
+    resetPanelScroll();
+    resetEditingState();
+    activeCommand = 0;
+    undoMemoryLimit = (size_t)1 << 30;
+    ASSERT_TRUE(freshMesh());
+  }
+  void TearDown() override {
+    clearUndoHistory();
+    pageAllocFailAfter(0);
+    undoMemoryLimit = (size_t)1 << 30;
+    releaseAnalysisData();
+    resetEditingState();
+    resetButtonTable();
+    resetPanelScroll();
+    activeCommand = 0;
+    platformShutdown();
+  }
+
+  // The start state of every case: sphere.3ds as the start-up file, panel
+  // at its start options, one frame drawn, no history.
+  static bool freshMesh() {
+    releaseAnalysisData();
+    resetButtonTable();
+    resetEditingState();
+    angleX = angleY = angleZ = 0;
+    zoom = (float)(viewHeight / 2);
+    mergedVertexCount = mergedFaceCount = 0;
+    platformQueueChooserAnswer(sample("sphere.3ds").c_str());
+    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData()) return false;
+    prepareMesh(false);
+    generateTexture();  // the stripes move the vertices of "do displ."
+    drawPanel();
+    drawFrame();
+    clearUndoHistory();
+    return true;
+  }
+
+  static void key(uint32_t code) { windowProcedure(messageKeyDown, code, 0); }
+  static void undoKey() { key('Z' | keyModCtrl); }
+  static void redoKey() { key('Y' | keyModCtrl); }
+  static void activate(uint16_t id) { windowProcedure(messageScriptButton, id, 0); }
+  // Activation that lands on option n.
+  static void activateTo(uint16_t id, int n) {
+    button(id).currentOption = (uint8_t)((n + button(id).optionCount - 1) % button(id).optionCount);
+    activate(id);
+  }
+  static void mouse(uint32_t kind, int x, int y) { windowProcedure(kind, 0, packPoint(x, y)); }
+  static void clickViewport(int x, int y) {  // viewport point (x, y)
+    mouse(messageLeftDown, x, y + 30);
+    mouse(messageLeftUp, x, y + 30);
+  }
+  static void showControlNet() {
+    buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
+    transformPositions(0);
+    fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
+    drawNormalAndControlNetOverlays();
+  }
+};
+
+struct ChangeCase {
+  const char* name;
+  std::function<void()> setUp;   // before the state that the undo must give back
+  std::function<void()> change;  // the user's change
+};
+
+TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
+  auto chunkSetUp = [](uint16_t tool, int option) {
+    activateTo(buttonSearchChunks, 1);
+    ASSERT_GT(chunkCount, 0);
+    button(tool).currentOption = (uint8_t)option;
+    clearPickBuffer();
+    pickBuffer[200 * viewWidth + 300] = faceChunkIds[0];  // the marker of face 0's chunk
+  };
+  const ChangeCase cases[] = {
+      {"Rm red ver", [] { button(buttonSetWeldTolerance).currentOption = 6; }, [] { key('Q'); }},
+      {"do triang.", [] {}, [] { key('T'); }},
+      {"do displ.", [] {}, [] { key('D'); }},
+      {"Rm unu ver",
+       [] {
+         std::vector<Vec3> p(vertexPositions, vertexPositions + vertexCount);
+         std::vector<Face> f(faceVertices, faceVertices + faceCount);
+         p.push_back({5, 5, 5});  // used by no face
+         installTestMesh(p, f);
+         prepareMesh(false);
+       },
+       [] { key('H'); }},
+      {"Del. chunk calc",
+       [] {
+         faceVertices[3] = {0, 0, 0};
+         faceVertices[9] = {1, 1, 2};
+         prepareMesh(false);
+         button(buttonDeleteChunk).currentOption = 1;
+       },
+       [] { activate(buttonDeleteChunk); }},
+      {"cur object", [] {}, [] { activate(buttonCurrentObject); }},  // "hrt "
+      {"bezier sr.", [] {}, [] { activate(buttonBezierSurface); }},  // "pot "
+      {"bezier sr. off",
+       [] {
+         activateTo(buttonBezierSurface, 3);
+         activateTo(buttonCurrentObject, 2);
+       },
+       [] { activate(buttonBezierSurface); }},
+      {"Long pipe calc",
+       [] {
+         activateTo(buttonLongPipe, 1);
+         drawFrame();  // the editor frame samples the curve
+       },
+       [] { activate(buttonLongPipe); }},
+      {"Long pipe off",
+       [] {
+         activateTo(buttonCurrentObject, 2);
+         button(buttonLongPipe).currentOption = 2;
+       },
+       [] { activate(buttonLongPipe); }},
+      {"M", [] {}, [] {
+         platformQueueChooserAnswer(sample("torus.3ds").c_str());
+         key('M');
+       }},
+      {"N", [] { activateTo(buttonCurrentObject, 1); }, [] {
+         platformQueueChooserAnswer(sample("torus.3ds").c_str());
+         key('N');
+       }},
+      {"chunk deletion click", [&] { chunkSetUp(buttonDeleteChunk, 1); }, [] { clickViewport(300, 200); }},
+      {"chunk inversion click", [&] { chunkSetUp(buttonInvertChunk, 1); }, [] { clickViewport(300, 200); }},
+      {"vertex drag",
+       [] {
+         button(buttonEditMesh).currentOption = 1;  // "vert"
+         drawFrame();
+       },
+       [] {
+         int x = -1, y = -1;
+         for (int32_t v = 0; v < vertexCount && x < 0; ++v) {
+           const int vx = (int)lrintf(viewVertexPositions[v].x), vy = (int)lrintf(viewVertexPositions[v].y);
+           if (vx > 10 && vx < viewWidth - 80 && vy > 10 && vy < viewHeight - 10 &&
+               pickBuffer[(size_t)vy * viewWidth + vx] == v && viewVertexPositions[v].z < 0)
+             x = vx, y = vy;
+         }
+         ASSERT_GE(x, 0);
+         mouse(messageLeftDown, x + 1, y + 30);
+         mouse(messageMouseMove, x + 41, y + 30);
+         drawFrame();
+         mouse(messageLeftUp, x + 41, y + 30);
+       }},
+      {"control-point drag",
+       [] {
+         activateTo(buttonBezierSurface, 1);
+         button(buttonBezierEdit).currentOption = 0;  // "on"
+         showControlNet();
+       },
+       [] {
+         int x = -1, y = -1;
+         for (int32_t i = 0; i < bezierControlPointCount && x < 0; ++i) {
+           const int px = (int)lrintf(bezierScreenPoints[i].x), py = (int)lrintf(bezierScreenPoints[i].y);
+           if (px > 20 && px < viewWidth - 40 && py > 20 && py < viewHeight - 20 &&
+               pickBuffer[(size_t)py * viewWidth + px] == i && frameBuffer[(size_t)py * viewWidth + px] == handleYellow)
+             x = px, y = py;
+         }
+         ASSERT_GE(x, 0);
+         mouse(messageLeftDown, x, y + 30);
+         ASSERT_TRUE(controlPointDragActive);
+         mouse(messageMouseMove, x + 10, y + 30);
+         mouse(messageMouseMove, x + 20, y + 30);
+         showControlNet();
+         mouse(messageLeftUp, x + 20, y + 30);
+       }},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(freshMesh());
+    c.setUp();
+    clearUndoHistory();
+    const MeshState before = MeshState::take();
+    c.change();
+    const MeshState after = MeshState::take();
+    ASSERT_FALSE(after == before) << "the change changed nothing";
+    ASSERT_EQ(undoStepCount(), 1);
+
+    button(buttonSearchChunks).currentOption = 1;
+    button(buttonMarkCollided).currentOption = 1;
+    undoKey();
+    EXPECT_TRUE(MeshState::take() == before) << describe(MeshState::take()) << " / " << describe(before);
+    EXPECT_EQ(buttonOption(buttonSearchChunks), 0);  // the analyses describe the old mesh
+    EXPECT_EQ(buttonOption(buttonMarkCollided), 0);
+    EXPECT_EQ(edgeCount, buildEdgeList());
+    EXPECT_EQ(redoStepCount(), 1);
+
+    redoKey();
+    EXPECT_TRUE(MeshState::take() == after) << describe(MeshState::take()) << " / " << describe(after);
+    undoKey();
+    key('Z' | keyModCtrl | keyModShift);  // the other redo key
+    EXPECT_TRUE(MeshState::take() == after);
+    EXPECT_EQ(undoStepCount(), 1);
+    EXPECT_EQ(redoStepCount(), 0);
+  }
+}
+
+TEST_F(UndoTest, UndoAfterAChainGoesBackThroughEveryStateAndRedoForward) {
+  std::vector<MeshState> states = {MeshState::take()};
+  button(buttonSetWeldTolerance).currentOption = 6;
+  for (uint32_t k : {'Q', 'T', 'D', 'T', 'D'}) {
+    key(k);
+    states.push_back(MeshState::take());
+  }
+  ASSERT_EQ(undoStepCount(), 5);
+  for (int i = 4; i >= 0; --i) {
+    undoKey();
+    ASSERT_TRUE(MeshState::take() == states[i]) << i;
+  }
+  undoKey();  // nothing left: the mesh stays
+  EXPECT_TRUE(MeshState::take() == states[0]);
+  for (int i = 1; i <= 5; ++i) {
+    redoKey();
+    ASSERT_TRUE(MeshState::take() == states[i]) << i;
+  }
+  redoKey();
+  EXPECT_TRUE(MeshState::take() == states[5]);
+}
+
+TEST_F(UndoTest, ANewChangeClearsTheRedoStepsAndACancelledOneKeepsThem) {
+  key('T');
+  const MeshState refined = MeshState::take();
+  undoKey();
+  ASSERT_EQ(redoStepCount(), 1);
+
+  // M then cancel changes nothing and records nothing.
+  platformQueueChooserAnswer("");
+  key('M');
+  EXPECT_EQ(undoStepCount(), 0);
+  EXPECT_EQ(redoStepCount(), 1);
+  // A triangulation that cannot get its arrays shows "Memory fail." and
+  // leaves no step either.
+  for (int failing : {3, 4}) {  // past the undo snapshot's two arrays
+    const MeshState before = MeshState::take();
+    testing::internal::CaptureStderr();
+    pageAllocFailAfter(failing);
+    key('T');
+    pageAllocFailAfter(0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Memory fail."), std::string::npos);
+    EXPECT_TRUE(MeshState::take() == before);
+    EXPECT_EQ(undoStepCount(), 0) << failing;
+    EXPECT_EQ(redoStepCount(), 1) << failing;
+  }
+  redoKey();
+  ASSERT_TRUE(MeshState::take() == refined);
+  undoKey();
+
+  // A real change: the redo of the triangulation is refused from now on.
+  key('D');
+  const MeshState displaced = MeshState::take();
+  EXPECT_EQ(redoStepCount(), 0);
+  redoKey();
+  key('Y' | keyModCtrl | keyModShift);
+  EXPECT_TRUE(MeshState::take() == displaced);
+  EXPECT_EQ(undoStepCount(), 1);
+}
+
+TEST_F(UndoTest, TheKeysNeedCtrlAndLeaveThePanelAlone) {
+  key('D');
+  const MeshState displaced = MeshState::take();
+  std::vector<uint8_t> options;
+  for (int i = 0; i < buttonCount; ++i) options.push_back(buttonTable[i].currentOption);
+  for (uint32_t k : {(uint32_t)'Z', (uint32_t)'Y', 'Z' | keyModShift, 'Y' | keyModShift}) {
+    key(k);
+    EXPECT_TRUE(MeshState::take() == displaced) << k;
+    EXPECT_EQ(undoStepCount(), 1);
+  }
+  for (int i = 0; i < buttonCount; ++i) EXPECT_EQ(buttonTable[i].currentOption, options[i]) << i;
+  EXPECT_EQ(activeCommand, 0);
+  // While a drag is under way the keys do nothing.
+  draggedVertex = 1;
+  undoKey();
+  EXPECT_TRUE(MeshState::take() == displaced);
+  draggedVertex = -1;
+  // The progress line says what was undone.
+  undoKey();
+  std::vector<uint32_t> expected(500 * 30, 0);
+  drawText(5, 5, expected.data(), 500, 30, "Undo: do displ.");
+  EXPECT_EQ(std::memcmp(expected.data(), statusBuffer, expected.size() * 4), 0);
+  redoKey();
+  std::fill(expected.begin(), expected.end(), 0);
+  drawText(5, 5, expected.data(), 500, 30, "Redo: do displ.");
+  EXPECT_EQ(std::memcmp(expected.data(), statusBuffer, expected.size() * 4), 0);
+}
+
+TEST_F(UndoTest, AtMost32StepsTheOldestDroppedFirst) {
+  std::vector<MeshState> states = {MeshState::take()};
+  for (int i = 0; i < 40; ++i) {
+    key('D');
+    states.push_back(MeshState::take());
+  }
+  EXPECT_EQ(undoStepCount(), undoStepLimit);
+  for (int i = 0; i < undoStepLimit; ++i) undoKey();
+  EXPECT_TRUE(MeshState::take() == states[40 - undoStepLimit]);
+  undoKey();
+  EXPECT_TRUE(MeshState::take() == states[40 - undoStepLimit]);
+  EXPECT_EQ(redoStepCount(), undoStepLimit);
+  // A new change after undoing everything: one step, no redo.
+  key('D');
+  EXPECT_EQ(undoStepCount(), 1);
+  EXPECT_EQ(redoStepCount(), 0);
+}
+
+TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
+  const size_t one = vertexPositionsBytes(vertexCount) + faceVerticesBytes(faceCount);
+  undoMemoryLimit = 3 * one + one / 2;
+  std::vector<MeshState> states = {MeshState::take()};
+  for (int i = 0; i < 6; ++i) {
+    key('D');
+    states.push_back(MeshState::take());
+    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit);
+  }
+  EXPECT_EQ(undoStepCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    undoKey();
+    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit);
+  }
+  EXPECT_TRUE(MeshState::take() == states[3]);
+  for (int i = 0; i < 3; ++i) redoKey();
+  EXPECT_TRUE(MeshState::take() == states[6]);
+
+  // A snapshot beyond the bound cannot be had: "Memory fail.", and the change
+  // goes on without a step; so it does when the page memory runs out.
+  clearUndoHistory();
+  struct Failure {
+    size_t limit;
+    int failAfter;
+  } failures[] = {{one - 1, 0}, {(size_t)1 << 30, 1}, {(size_t)1 << 30, 2}};
+  for (const Failure& f : failures) {
+    undoMemoryLimit = f.limit;
+    const MeshState before = MeshState::take();
+    testing::internal::CaptureStderr();
+    pageAllocFailAfter(f.failAfter);
+    key('D');
+    pageAllocFailAfter(0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("message: Memory fail."), std::string::npos);
+    EXPECT_FALSE(MeshState::take() == before);
+    EXPECT_EQ(undoStepCount(), 0);
+    EXPECT_EQ(undoSnapshotBytes(), 0u);
+  }
+
+  // An undo whose derived arrays cannot be had keeps the mesh and the step.
+  undoMemoryLimit = (size_t)1 << 30;
+  const MeshState before = MeshState::take();
+  key('T');
+  const MeshState refined = MeshState::take();
+  testing::internal::CaptureStderr();
+  pageAllocFailAfter(1);
+  undoKey();
+  pageAllocFailAfter(0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("message: Memory fail."), std::string::npos);
+  EXPECT_TRUE(MeshState::take() == refined);
+  EXPECT_EQ(edgeCount, buildEdgeList());
+  EXPECT_EQ(undoStepCount(), 1);
+  undoKey();
+  EXPECT_TRUE(MeshState::take() == before);
+}
+
+TEST_F(UndoTest, UndoAcrossAMergeRestoresTheMergedCounts) {
+  platformQueueChooserAnswer(sample("torus.3ds").c_str());
+  key('M');
+  const MeshState merged = MeshState::take();
+  ASSERT_GT(merged.mergedVertices, 0);
+  ASSERT_GT(merged.mergedFaces, 0);
+  key('T');  // the refinement ends the merged part's own placement
+  ASSERT_EQ(mergedVertexCount, 0);
+  const MeshState refined = MeshState::take();
+  undoKey();
+  EXPECT_TRUE(MeshState::take() == merged);
+  EXPECT_EQ(nextUndoLabel(), std::string("Merge (M)"));
+  undoKey();
+  EXPECT_EQ(mergedVertexCount, 0);
+  EXPECT_EQ(mergedFaceCount, 0);
+  redoKey();
+  redoKey();
+  EXPECT_TRUE(MeshState::take() == refined);
+}
+
+// The acceptance run: three repairs undone give the loaded mesh's
+// statistics, redone give the end state's.
+TEST(UndoScript, ThreeRepairsUndoneAndRedone) {
+  const std::string script =
+      "frames 1\nstats\nset \"set ap tol\" 6\nbutton \"Rm red ver\"\nbutton \"do triang.\"\n"
+      "button \"Rm ins fac\"\nframes 1\nstats\n"
+      "key Ctrl+Z\nkey Ctrl+Z\nkey Ctrl+Z\nframes 1\nstats\n"
+      "key Ctrl+Y\nkey Ctrl+Shift+Z\nkey Ctrl+Y\nframes 1\nstats\n";
+  for (const char* program : {programBaseline, programSse3}) {
+    const ProgramRun run = runProgram(
+        program, {"--headless", "--screen", "1366x768", "--script", "-", sample("sphere.3ds")}, script);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0; (at = run.out.find("stats ", at)) != std::string::npos;) {
+      const size_t end = run.out.find('\n', at);
+      lines.push_back(run.out.substr(at, end - at));
+      at = end;
+    }
+    ASSERT_EQ(lines.size(), 4u) << run.out << run.err;
+    EXPECT_NE(lines[1], lines[0]);
+    EXPECT_EQ(lines[2], lines[0]);
+    EXPECT_EQ(lines[3], lines[1]);
+  }
+}
+
+}  // namespace
