@@ -12,7 +12,9 @@
 
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
+#include "render/advanced/phong.h"
 #include "render/frame_driver.h"
+#include "render/frame_stages.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
@@ -85,6 +87,36 @@ void advancedFrameArguments(benchmark::internal::Benchmark* b) {
     for (int mode = 15; mode <= 21; ++mode) b->Args({faces, mode});
   b->ArgNames({"faces", "mode"});
 }
+
+// The raster stage's work alone, all four quadrants one after another on the
+// calling thread (with the pre-pass of modes 17 to 19), on one frame's view
+// arrays: the cost that the four workers share, free of how busy the
+// machine's other cores are.
+void advancedRasterWork(benchmark::State& state) {
+  setUpScreen();
+  const int faces = (int)state.range(0), mode = (int)state.range(1);
+  installSphere(faces);
+  button(buttonDrawModel).currentOption = (uint8_t)mode;
+  renderFrame();
+  const size_t pixels = (size_t)viewWidth * viewHeight;
+  for (auto _ : state) {
+    fillWords(frameBuffer, pixels, mode >= 21 ? 0xFFFFFFFFu : 0u);
+    fillWords(depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
+    if (mode >= 17 && mode <= 19) drawDepthPrePass(mode);
+    for (int q = 0; q < 4; ++q) rasterizeQuadrantModes(q);
+    benchmark::ClobberMemory();
+  }
+  state.counters["faces"] = faceCount;
+}
+
+void rasterWorkArguments(benchmark::internal::Benchmark* b) {
+  for (int faces : {1000, 100000, 1000000})
+    for (int mode : {15, 16, 17, 18, 19, 21}) b->Args({faces, mode});
+  b->ArgNames({"faces", "mode"});
+}
+
+BENCHMARK(advancedRasterWork)->Apply(rasterWorkArguments)->Unit(benchmark::kMillisecond)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(advancedFrameTime)->Apply(advancedFrameArguments)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(5)->ReportAggregatesOnly(true);

@@ -82,7 +82,7 @@ void frameTime(benchmark::State& state) {
 
 void frameArguments(benchmark::internal::Benchmark* b) {
   for (int faces : {1000, 100000, 1000000})
-    for (int mode : {0, 1, 2, 3, 5, 14}) b->Args({faces, mode});
+    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14}) b->Args({faces, mode});
   b->ArgNames({"faces", "mode"});
 }
 

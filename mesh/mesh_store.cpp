@@ -96,21 +96,25 @@ bool allocateMeshStore(MeshStoreMode mode) {
   return true;
 }
 
+// Room for the records and the 16 spare bytes that vector loads read past
+// the last one; the operations that install their own arrays size them by
+// their own rules, so the capacities above are not required.
 bool meshStoreHoldsCounts() {
   if (vertexCount < 0 || faceCount < 0) return false;
+  const size_t vertices = (size_t)vertexCount, faces = (size_t)faceCount, spare = 16;
   const struct {
     const void* array;
     size_t capacity, bytes;
   } arrays[] = {
-      {vertexPositions, vertexPositionsCapacity, vertexPositionsBytes(vertexCount)},
-      {faceVertices, faceVerticesCapacity, faceVerticesBytes(faceCount)},
-      {edgeList, edgeListCapacity, edgeListBytes(faceCount)},
-      {faceNormals, faceNormalsCapacity, faceArrayBytes(faceCount)},
-      {vertexNormals, vertexNormalsCapacity, vertexArrayBytes(vertexCount)},
-      {viewVertexPositions, viewVertexPositionsCapacity, vertexArrayBytes(vertexCount)},
-      {viewVertexNormals, viewVertexNormalsCapacity, vertexArrayBytes(vertexCount)},
-      {viewFaceNormals, viewFaceNormalsCapacity, faceArrayBytes(faceCount)},
-      {vertexTexCoords, vertexTexCoordsCapacity, texCoordBytes(vertexCount)},
+      {vertexPositions, vertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
+      {faceVertices, faceVerticesCapacity, faces * sizeof(Face) + spare},
+      {edgeList, edgeListCapacity, faces * 3 * sizeof(Edge) + spare},
+      {faceNormals, faceNormalsCapacity, faces * sizeof(Vec3) + spare},
+      {vertexNormals, vertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
+      {viewVertexPositions, viewVertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
+      {viewVertexNormals, viewVertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
+      {viewFaceNormals, viewFaceNormalsCapacity, faces * sizeof(Vec3) + spare},
+      {vertexTexCoords, vertexTexCoordsCapacity, vertices * 4 + spare},
   };
   for (const auto& a : arrays)
     if (!a.array || a.capacity < a.bytes) return false;
@@ -173,6 +177,9 @@ void fitMeshToUnitCube(Vec3* vertices, int32_t count) {
 }
 
 void prepareMesh(bool skipEdges) {
+  // Derived arrays too small for the counts (their allocation failed, and
+  // "Memory fail." was shown): nothing is written past them.
+  if (!meshStoreHoldsCounts()) return;
   fitMeshToUnitCube(vertexPositions, vertexCount);
   computeMeshNormals(200);
   generateTexCoords();

@@ -55,7 +55,8 @@ enum MeshStoreMode { meshStoreWhole, keepGeometry };
 // back and the store keeps its previous arrays (sized for the counts they
 // were made for); false then.
 bool allocateMeshStore(MeshStoreMode mode);
-// True when every array of the store is there with room for the current counts.
+// True when every array of the store is there with room for the current
+// counts' records and 16 spare bytes after the last.
 bool meshStoreHoldsCounts();
 void releaseMeshStore(MeshStoreMode mode);
 

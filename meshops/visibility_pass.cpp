@@ -15,7 +15,8 @@
 // rectangle spanned by the corners (clamped to the grid) can have been drawn,
 // and only cells whose id is not -1 were written, so the scan of the ids
 // resets just those cells for the next view: the per-view cost follows the
-// faces and the area they cover, not the grid.
+// faces and the area they cover, not the grid. Faces whose three corners
+// share one grid row or one grid column draw nothing and are not drawn.
 #include "meshops/visibility_pass.h"
 
 #include <immintrin.h>
@@ -131,7 +132,7 @@ void collectAndReset(const WorkerArrays& a, int32_t x0, int32_t y0, int32_t x1, 
         last = id;
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(ids + x), none);
-      ;  // cells still -1 hold it already
+      _mm_storeu_ps(depth + x, far);  // cells still -1 hold it already
     }
     for (; x <= x1; ++x) {
       const int32_t id = ids[x];

@@ -170,3 +170,65 @@ inline int32_t bumpedEnvironmentIndex(const uint8_t* heights, int32_t tu, int32_
   if ((uint32_t)c > 511u || (uint32_t)r > 511u) return -1;
   return r * 512 + c;
 }
+
+// Four-pixel groups of the combined texture spans. Each attribute becomes a
+// lane vector (a, a + d, a + 2d, a + 3d) advanced by 4d per group: the same
+// wrapping sums as stepping pixel by pixel, so a group and four single
+// pixels give the same result. A group computes all four pixels and writes
+// those that pass the depth test with a masked select.
+inline __m128i laneSequence(int32_t a, int32_t d) {
+  return _mm_set_epi32(wrapStep(a, 3, d), wrapStep(a, 2, d), wrapAdd(a, d), a);
+}
+
+inline __m128i gatherTexels(const uint32_t* image, __m128i index) {
+  alignas(16) uint32_t i[4];
+  _mm_store_si128((__m128i*)i, index);
+  return _mm_set_epi32((int32_t)image[i[3]], (int32_t)image[i[2]], (int32_t)image[i[1]], (int32_t)image[i[0]]);
+}
+
+inline __m128i gatherHeights(const uint8_t* heights, __m128i index) {
+  alignas(16) uint32_t i[4];
+  _mm_store_si128((__m128i*)i, _mm_and_si128(index, _mm_set1_epi32(0x3FFFF)));
+  return _mm_set_epi32(heights[i[3]], heights[i[2]], heights[i[1]], heights[i[0]]);
+}
+
+// ((v >> 8) * 512 + (u >> 8)) AND 0x3FFFF in four lanes.
+inline __m128i texelIndices(__m128i u, __m128i v) {
+  return _mm_and_si128(_mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(v, 8), 9), _mm_srai_epi32(u, 8)),
+                       _mm_set1_epi32(0x3FFFF));
+}
+
+// Byte by byte (a_i * b_i) >> 8 of four pixel pairs.
+inline __m128i multiplyPixelBytes4(__m128i a, __m128i b) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), 8);
+  const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), 8);
+  return _mm_packus_epi16(lo, hi);
+}
+
+// bumpedEnvironmentIndex in four lanes: the environment elements, with
+// *inside set to all ones in the lanes whose pushed texel lies in the map
+// (the other lanes' elements are 0).
+inline __m128i bumpedEnvironmentIndices(const uint8_t* heights, __m128i tu, __m128i tv, __m128i eu, __m128i ev,
+                                        __m128i* inside) {
+  const __m128i b = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(tv, 8), 9), _mm_srai_epi32(tu, 8));
+  const __m128i one = _mm_set1_epi32(1), row = _mm_set1_epi32(512);
+  const __m128i gx = _mm_sub_epi32(gatherHeights(heights, _mm_sub_epi32(b, one)),
+                                   gatherHeights(heights, _mm_add_epi32(b, one)));
+  const __m128i gy = _mm_sub_epi32(gatherHeights(heights, _mm_sub_epi32(b, row)),
+                                   gatherHeights(heights, _mm_add_epi32(b, row)));
+  const __m128i c = _mm_add_epi32(_mm_srai_epi32(eu, 8), gx), r = _mm_add_epi32(_mm_srai_epi32(ev, 8), gy);
+  // 0 <= c, r <= 511 exactly when no bit above the ninth is set.
+  *inside = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(c, r), _mm_set1_epi32(~511)), _mm_setzero_si128());
+  return _mm_and_si128(*inside, _mm_add_epi32(_mm_slli_epi32(r, 9), c));
+}
+
+// Stores the new pixels and depths of the lanes in `nearer`, keeps the old
+// ones elsewhere.
+inline void storeNearer(uint32_t* frame, uint32_t* depth, __m128i nearer, __m128i pixels, __m128i depths,
+                        __m128i storedDepths) {
+  const __m128i old = _mm_loadu_si128((const __m128i*)frame);
+  _mm_storeu_si128((__m128i*)frame, _mm_or_si128(_mm_and_si128(nearer, pixels), _mm_andnot_si128(nearer, old)));
+  _mm_storeu_si128((__m128i*)depth,
+                   _mm_or_si128(_mm_and_si128(nearer, depths), _mm_andnot_si128(nearer, storedDepths)));
+}

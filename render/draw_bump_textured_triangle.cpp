@@ -13,6 +13,9 @@
 // texture texel T at (su >> 8, sv >> 8) (wrapping) and gets (E * T) >> 8 in
 // each of its four bytes; where the pushed lookup leaves the environment map
 // it is black and the texture is not read. The depth stored is depth * 256.
+// Spans of four pixels or more go four pixels at a time (one lane per pixel,
+// masked select of the pixels that pass), with the same result as one pixel
+// at a time.
 #include "render/classic_texture_rasterizers.h"
 #include "render/coordinate_walk.h"
 #include "shell/screen.h"
@@ -62,7 +65,32 @@ void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* r
   const size_t row = (size_t)y * (size_t)w;
   uint32_t* frame = frameBuffer + row + xa;
   uint32_t* depth = depthBuffer + row + xa;
-  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+  int32_t n = xb - xa;
+  if (n >= 4) {
+    __m128i zv = laneSequence(z, dz), lanes[6], laneStep[6];
+    for (int i = 0; i < 6; ++i) {
+      lanes[i] = laneSequence(coord[i], step[i]);
+      laneStep[i] = _mm_set1_epi32(wrapMul(step[i], 4));
+    }
+    const __m128i zStep = _mm_set1_epi32(wrapMul(dz, 4));
+    for (; n >= 4; n -= 4, frame += 4, depth += 4) {
+      const __m128i stored = _mm_loadu_si128((const __m128i*)depth);
+      const __m128i nearer = _mm_cmpgt_epi32(stored, zv);
+      if (_mm_movemask_ps(_mm_castsi128_ps(nearer)) != 0) {
+        __m128i inside;
+        const __m128i e = bumpedEnvironmentIndices(heights, lanes[0], lanes[1], lanes[2], lanes[3], &inside);
+        // Lanes outside the map read texel 0 and are cleared.
+        const __m128i t = _mm_and_si128(inside, texelIndices(lanes[4], lanes[5]));
+        const __m128i pixels = multiplyPixelBytes4(gatherTexels(environment, e), gatherTexels(image, t));
+        storeNearer(frame, depth, nearer, _mm_and_si128(inside, pixels), zv, stored);
+      }
+      zv = _mm_add_epi32(zv, zStep);
+      for (int i = 0; i < 6; ++i) lanes[i] = _mm_add_epi32(lanes[i], laneStep[i]);
+    }
+    z = _mm_cvtsi128_si32(zv);
+    for (int i = 0; i < 6; ++i) coord[i] = _mm_cvtsi128_si32(lanes[i]);
+  }
+  for (; n > 0; --n, ++frame, ++depth) {
     if (z < (int32_t)*depth) {
       const int32_t e = bumpedEnvironmentIndex(heights, coord[0], coord[1], coord[2], coord[3]);
       if (e >= 0) {

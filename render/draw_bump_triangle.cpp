@@ -13,6 +13,9 @@
 // envMap texel at column (eu >> 8) + gx and row (ev >> 8) + gy, or black when
 // that leaves the map, and the depth (depth * 256) is stored. Texture
 // coordinates outside the map wrap; no triangle is rejected for them.
+// Spans of four pixels or more go four pixels at a time (one lane per pixel,
+// masked select of the pixels that pass), with the same result as one pixel
+// at a time.
 #include "render/classic_texture_rasterizers.h"
 #include "render/coordinate_walk.h"
 #include "shell/screen.h"
@@ -61,7 +64,34 @@ void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoor
   uint32_t* frame = frameBuffer + row + xa;
   uint32_t* depth = depthBuffer + row + xa;
   int32_t tu = coord[0], tv = coord[1], eu = coord[2], ev = coord[3];
-  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+  int32_t n = xb - xa;
+  if (n >= 4) {
+    __m128i zv = laneSequence(z, dz), tuv = laneSequence(tu, step[0]), tvv = laneSequence(tv, step[1]);
+    __m128i euv = laneSequence(eu, step[2]), evv = laneSequence(ev, step[3]);
+    const __m128i zStep = _mm_set1_epi32(wrapMul(dz, 4)), tuStep = _mm_set1_epi32(wrapMul(step[0], 4));
+    const __m128i tvStep = _mm_set1_epi32(wrapMul(step[1], 4)), euStep = _mm_set1_epi32(wrapMul(step[2], 4));
+    const __m128i evStep = _mm_set1_epi32(wrapMul(step[3], 4));
+    for (; n >= 4; n -= 4, frame += 4, depth += 4) {
+      const __m128i stored = _mm_loadu_si128((const __m128i*)depth);
+      const __m128i nearer = _mm_cmpgt_epi32(stored, zv);
+      if (_mm_movemask_ps(_mm_castsi128_ps(nearer)) != 0) {
+        __m128i inside;
+        const __m128i e = bumpedEnvironmentIndices(heights, tuv, tvv, euv, evv, &inside);
+        storeNearer(frame, depth, nearer, _mm_and_si128(inside, gatherTexels(environment, e)), zv, stored);
+      }
+      zv = _mm_add_epi32(zv, zStep);
+      tuv = _mm_add_epi32(tuv, tuStep);
+      tvv = _mm_add_epi32(tvv, tvStep);
+      euv = _mm_add_epi32(euv, euStep);
+      evv = _mm_add_epi32(evv, evStep);
+    }
+    z = _mm_cvtsi128_si32(zv);
+    tu = _mm_cvtsi128_si32(tuv);
+    tv = _mm_cvtsi128_si32(tvv);
+    eu = _mm_cvtsi128_si32(euv);
+    ev = _mm_cvtsi128_si32(evv);
+  }
+  for (; n > 0; --n, ++frame, ++depth) {
     if (z < (int32_t)*depth) {
       const int32_t e = bumpedEnvironmentIndex(heights, tu, tv, eu, ev);
       *frame = e >= 0 ? environment[e] : 0u;

@@ -11,6 +11,9 @@
 // AND 0x3FFFF (coordinates wrap, no triangle is rejected for them) is
 // multiplied per channel by the colour accumulator >> 8 limited to 0..255,
 // and shifted right by 8; the top byte is 0.
+// Spans of four pixels or more go four pixels at a time (one lane per pixel,
+// masked select of the pixels that pass), with the same result as one pixel
+// at a time.
 #include <immintrin.h>
 
 #include "render/classic_texture_rasterizers.h"
@@ -65,7 +68,42 @@ void drawGouraudTexturedSpan(int32_t y, const int32_t* leftValues, const int32_t
   __m128i colour = _mm_set_epi32(0, value[4], value[3], value[2]);
   const __m128i colourStep = _mm_set_epi32(0, step[4], step[3], step[2]);
   const __m128i zero = _mm_setzero_si128(), channelMax = _mm_set1_epi16(255);
-  for (int32_t n = xb - xa; n > 0; --n, ++frame, ++depth) {
+  int32_t n = xb - xa;
+  if (n >= 4) {
+    // Four pixels at a time: one lane per pixel for depth, u, v and each
+    // channel; the channels are limited to 0..255 by a signed and an unsigned
+    // saturating pack and placed as the bytes of a colour word.
+    __m128i zv = laneSequence(z, dz), uv = laneSequence(u, du), vv = laneSequence(v, dv);
+    __m128i bv = laneSequence(value[2], step[2]), gv = laneSequence(value[3], step[3]);
+    __m128i rv = laneSequence(value[4], step[4]);
+    const __m128i zStep = _mm_set1_epi32(wrapMul(dz, 4)), uStep = _mm_set1_epi32(wrapMul(du, 4));
+    const __m128i vStep = _mm_set1_epi32(wrapMul(dv, 4)), bStep = _mm_set1_epi32(wrapMul(step[2], 4));
+    const __m128i gStep = _mm_set1_epi32(wrapMul(step[3], 4)), rStep = _mm_set1_epi32(wrapMul(step[4], 4));
+    for (; n >= 4; n -= 4, frame += 4, depth += 4) {
+      const __m128i stored = _mm_loadu_si128((const __m128i*)depth);
+      const __m128i nearer = _mm_cmpgt_epi32(stored, zv);
+      if (_mm_movemask_ps(_mm_castsi128_ps(nearer)) != 0) {
+        const __m128i blueGreen = _mm_packs_epi32(_mm_srai_epi32(bv, 8), _mm_srai_epi32(gv, 8));
+        const __m128i red = _mm_packs_epi32(_mm_srai_epi32(rv, 8), zero);
+        const __m128i bg = _mm_unpacklo_epi16(blueGreen, _mm_unpackhi_epi64(blueGreen, blueGreen));
+        const __m128i r0 = _mm_unpacklo_epi16(red, zero);
+        const __m128i colours = _mm_packus_epi16(_mm_unpacklo_epi32(bg, r0), _mm_unpackhi_epi32(bg, r0));
+        const __m128i pixels = multiplyPixelBytes4(gatherTexels(image, texelIndices(uv, vv)), colours);
+        storeNearer(frame, depth, nearer, pixels, zv, stored);
+      }
+      zv = _mm_add_epi32(zv, zStep);
+      uv = _mm_add_epi32(uv, uStep);
+      vv = _mm_add_epi32(vv, vStep);
+      bv = _mm_add_epi32(bv, bStep);
+      gv = _mm_add_epi32(gv, gStep);
+      rv = _mm_add_epi32(rv, rStep);
+    }
+    z = _mm_cvtsi128_si32(zv);
+    u = _mm_cvtsi128_si32(uv);
+    v = _mm_cvtsi128_si32(vv);
+    colour = _mm_set_epi32(0, _mm_cvtsi128_si32(rv), _mm_cvtsi128_si32(gv), _mm_cvtsi128_si32(bv));
+  }
+  for (; n > 0; --n, ++frame, ++depth) {
     if (z < (int32_t)*depth) {
       const uint32_t texel = image[(((uint32_t)(v >> 8) << 9) + (uint32_t)(u >> 8)) & 0x3FFFFu];
       __m128i c16 = _mm_packs_epi32(_mm_srai_epi32(colour, 8), zero);

@@ -1,56 +1,71 @@
-// Mesh-changing button actions.
+// Mesh-changing button actions. Each runs between beginMeshChange and
+// endMeshChange, so an action whose operations run out of memory part-way
+// ("Memory fail." shown) leaves the mesh exactly as it was.
 #include "shell/mesh_actions.h"
 
 #include "mesh/mesh_store.h"
 #include "mesh/object_actions.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
+#include "meshops/face_removal.h"
 #include "meshops/make_displacement.h"
 #include "meshops/mesh_cleanup.h"
 #include "meshops/remove_cracks.h"
 #include "meshops/remove_redundant_vertices.h"
 #include "meshops/triangulate.h"
+#include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/mesh_rollback.h"
 #include "shell/settings.h"
 #include "shell/text.h"
 #include "shell/undo.h"
 
 void displaceAction() {
   recordUndoStep("do displ.");
+  if (!beginMeshChange()) return;
   makeDisplacement();
   prepareMesh(true);  // the faces are unchanged, so are the edges
+  endMeshChange();
 }
 
 void removeUnusedAction() {
   const int32_t vertices = vertexCount;
   recordUndoStep("Rm unu ver");
+  if (!beginMeshChange()) return;
   vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
   if (vertexCount == vertices) dropLastUndoStep();  // nothing unused, or "Memory fail."
   prepareMesh(false);
+  endMeshChange();
 }
 
 void removeRedundantAction() {
   const int32_t vertices = vertexCount, faces = faceCount;
   recordUndoStep("Rm red ver");
+  if (!beginMeshChange()) return;
   removeRedundantVertices(weldTolerances[buttonOption(buttonSetWeldTolerance)]);
   // Every weld removes a vertex: equal counts mean no weld or "Memory fail.".
   if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();
   prepareMesh(false);
+  endMeshChange();
 }
 
 void currentObjectAction() {
   recordUndoStep("cur object");
+  if (!beginMeshChange()) return;
   mergedVertexCount = mergedFaceCount = 0;
   releaseAnalysisData();
   buildCurrentObject();  // re-created store, then prepareMesh with edges
+  endMeshChange();
 }
 
 void bezierSurfaceAction() {
   recordUndoStep("bezier sr.");
+  if (!beginMeshChange()) return;
   releaseAnalysisData();
   mergedVertexCount = mergedFaceCount = 0;
   buildBezierObject();  // "off" rebuilds the `cur object` choice
+  endMeshChange();
 }
 
 // Subdivision, then the clean-up it needs: unused vertices, degenerate faces
@@ -59,45 +74,89 @@ void bezierSurfaceAction() {
 // last block of vertices: its separate placement ends here.
 void triangulateAction() {
   recordUndoStep("do triang.");
+  if (!beginMeshChange()) return;
   if (!triangulate()) {  // "Memory fail." shown, mesh unchanged
-    dropLastUndoStep();
+    endMeshChange();
     return;
   }
   mergedVertexCount = mergedFaceCount = 0;
   vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
-  allocateMeshStore(keepGeometry);
-  prepareMesh(false);
-  removeDegenerateFaces();
-  removeCracks();
-  removeDegenerateFaces();
-  allocateMeshStore(keepGeometry);
-  prepareMesh(false);
+  // Without derived arrays for the refined counts nothing further can run.
+  if (allocateMeshStore(keepGeometry)) {
+    prepareMesh(false);
+    removeDegenerateFaces();
+    removeCracks();
+    removeDegenerateFaces();
+    if (allocateMeshStore(keepGeometry)) prepareMesh(false);
+  }
+  endMeshChange();
 }
 
+// A detection that runs out of memory ("Memory fail." shown) leaves no
+// half result: its labels or flags go and its button is off again.
 void markCollidedAction(int option) {
   releaseCollidedEdgeFlags();
-  if (option == 1 && createCollidedEdgeFlags()) detectCollidedEdges();
+  if (option != 1) return;
+  const unsigned shown = platformMessageBoxCount();
+  if (createCollidedEdgeFlags()) detectCollidedEdges();
+  if (platformMessageBoxCount() == shown) return;
+  releaseCollidedEdgeFlags();
+  collidedEdgeCount = 0;
+  button(buttonMarkCollided).currentOption = 0;
+  drawPanel();
 }
 
 void searchChunksAction(int option) {
   releaseFaceChunkIds();
-  if (option == 1) chunkCount = detectChunks();
+  if (option != 1) return;
+  const unsigned shown = platformMessageBoxCount();
+  chunkCount = detectChunks();
+  if (platformMessageBoxCount() == shown) return;
+  releaseFaceChunkIds();
+  chunkCount = 0;
+  button(buttonSearchChunks).currentOption = 0;
+  drawPanel();
 }
 
 void smoothInsideAction() {
   recordUndoStep("Sm ins edg");
+  if (!beginMeshChange()) return;
   smoothInsideEdges();
   prepareMesh(false);
+  endMeshChange();
 }
 
 void deleteChunkAction(int option) {
   if (option != 2) return;  // "del." works by clicking chunk markers
   const int32_t vertices = vertexCount, faces = faceCount;
   recordUndoStep("Del. chunk");
+  if (!beginMeshChange()) return;
   removeDegenerateFaces();
   vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
   if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();
   prepareMesh(false);
-  releaseAnalysisData();
+  if (endMeshChange()) releaseAnalysisData();
   drawStatistics();
+}
+
+// The face-removal operations return false when they left the faces as they
+// were ("Memory fail.", or clipping kept every face): nothing to clean then.
+void removeInsideAction() {
+  if (!removeInsideFaces()) return;
+  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+  prepareMesh(false);
+}
+
+void cropFrontAction() {
+  if (!cropFront()) return;
+  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+  prepareMesh(false);
+}
+
+void clipFacesAction() {
+  const int32_t before = faceCount;
+  clipFacesToArea();
+  if (faceCount == before) return;
+  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+  prepareMesh(false);
 }

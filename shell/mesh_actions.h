@@ -12,3 +12,6 @@ void markCollidedAction(int option);  // Ma Coll Ed
 void searchChunksAction(int option);  // Srch Chunk
 void smoothInsideAction();            // Sm ins edg
 void deleteChunkAction(int option);   // Del. chunk ("calc" compacts)
+void removeInsideAction();  // Rm ins fac
+void cropFrontAction();     // Crop front
+void clipFacesAction();     // Clip faces

@@ -1,10 +1,12 @@
 // Rollback of a failed mesh change. The copy is plain page memory sized like
 // the store's own geometry arrays; putting it back installs it as the
-// geometry, so nothing is copied twice. The derived arrays are re-created
-// only when the ones in the store have no room for the restored counts (an
-// operation released them, or they were made for fewer records). The
-// restored positions are already fitted to the unit cube: fitting them again
-// would move each by a rounding step, so the rebuild leaves out the fit.
+// geometry, so nothing is copied twice. The edge table is copied too: put
+// back as it was, it needs no memory to rebuild (the failure may have left
+// none). The derived arrays are re-created only when the ones in the store
+// have no room for the restored counts (an operation released them, or they
+// were made for fewer records). The restored positions are already fitted
+// to the unit cube: fitting them again would move each by a rounding step,
+// so the normals and texture coordinates are rebuilt without the fit.
 #include "shell/mesh_rollback.h"
 
 #include <cstring>
@@ -25,6 +27,8 @@ struct MeshCopy {
   size_t positionBytes = 0;
   Face* faces = nullptr;
   size_t faceBytes = 0;
+  Edge* edgeTable = nullptr;
+  size_t edgeBytes = 0;
   int32_t vertices = 0, faceTotal = 0, edges = 0, mergedVertices = 0, mergedFaces = 0;
   uint16_t button = 0;  // the activated button, 0 for none
   uint8_t option = 0;   // its option before the activation
@@ -36,6 +40,7 @@ MeshCopy kept;
 void freeCopy() {
   if (kept.positions) pageFree(kept.positions, kept.positionBytes);
   if (kept.faces) pageFree(kept.faces, kept.faceBytes);
+  if (kept.edgeTable) pageFree(kept.edgeTable, kept.edgeBytes);
   kept = MeshCopy();
 }
 
@@ -57,7 +62,13 @@ void putBack() {
   }
   computeMeshNormals(200);
   generateTexCoords();
-  edgeCount = buildEdgeList();
+  const size_t edgeBytes = sizeof(Edge) * (size_t)kept.edges;
+  if (edgeBytes + 16 <= edgeListCapacity) {
+    if (edgeBytes > 0) std::memcpy(edgeList, kept.edgeTable, edgeBytes);
+    edgeCount = kept.edges;
+  } else {
+    edgeCount = buildEdgeList();  // a table larger than its faces need: made anew
+  }
 }
 
 }  // namespace
@@ -66,18 +77,22 @@ bool beginMeshChange() {
   freeCopy();
   kept.positionBytes = vertexPositionsBytes(vertexCount);
   kept.faceBytes = faceVerticesBytes(faceCount);
+  const int32_t edges = edgeList && edgeCount > 0 ? edgeCount : 0;
+  kept.edgeBytes = sizeof(Edge) * (size_t)edges + 16;
   kept.positions = static_cast<Vec3*>(allocateMeshArray(kept.positionBytes));
   kept.faces = kept.positions ? static_cast<Face*>(allocateMeshArray(kept.faceBytes)) : nullptr;
-  if (!kept.faces) {
+  kept.edgeTable = kept.faces ? static_cast<Edge*>(allocateMeshArray(kept.edgeBytes)) : nullptr;
+  if (!kept.edgeTable) {
     freeCopy();
     dropLastUndoStep();
     return false;
   }
   if (vertexCount > 0 && vertexPositions) std::memcpy(kept.positions, vertexPositions, sizeof(Vec3) * (size_t)vertexCount);
   if (faceCount > 0 && faceVertices) std::memcpy(kept.faces, faceVertices, sizeof(Face) * (size_t)faceCount);
+  if (edges > 0) std::memcpy(kept.edgeTable, edgeList, sizeof(Edge) * (size_t)edges);
+  kept.edges = edges;
   kept.vertices = vertexCount;
   kept.faceTotal = faceCount;
-  kept.edges = edgeCount;
   kept.mergedVertices = mergedVertexCount;
   kept.mergedFaces = mergedFaceCount;
   if (activeCommand != 0) {

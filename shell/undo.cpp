@@ -2,8 +2,8 @@
 // copy of the positions and faces (page memory sized for the counts, with the
 // store's spare bytes) plus the counts and the current object. Undo and redo
 // move no records: the snapshot's arrays become the mesh arrays and the
-// arrays they replace become the snapshot of the opposite stack, so a step
-// always costs the same memory whichever way it goes.
+// arrays they replace become the snapshot of the opposite stack, so undo and
+// redo need no memory of their own.
 //
 // The restored geometry is exactly what the user had before, already fitted
 // to the unit cube (or, for a Bezier surface, deliberately not fitted), so it
@@ -97,12 +97,13 @@ void takeState(Snapshot& s, bool beforeActivation) {
   s.faceTotal = faceCount;
   s.mergedVertices = mergedVertexCount;
   s.mergedFaces = mergedFaceCount;
-  s.currentObject = beforeActivation ? optionBeforeActivation(buttonCurrentObject) : button(buttonCurrentObject).currentOption;
-  s.bezierOption = beforeActivation ? optionBeforeActivation(buttonBezierSurface) : button(buttonBezierSurface).currentOption;
+  s.currentObject = beforeActivation ? optionBeforeActivation(buttonCurrentObject) : buttonOption(buttonCurrentObject);
+  s.bezierOption = beforeActivation ? optionBeforeActivation(buttonBezierSurface) : buttonOption(buttonBezierSurface);
   s.hasBezierData = bezierControlPoints != nullptr;
   s.surface = bezierSurface;
   s.controlPointCount = s.hasBezierData ? bezierControlPointCount : 0;
-  if (s.controlPointCount > 0) std::memcpy(s.controlPoints, bezierControlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
+  if (s.controlPointCount > 0)
+    std::memcpy(s.controlPoints, bezierControlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
 }
 
 void putBackState(const Snapshot& s) {
@@ -165,24 +166,41 @@ void installSnapshot(Snapshot& s) {
   putBackState(s);
 }
 
+// prepareMesh without the fit: normals, texture coordinates, edge table.
+void rebuildDerivedArrays() {
+  computeMeshNormals(200);
+  generateTexCoords();
+  edgeCount = buildEdgeList();
+}
+
 // Moves the top step of `from` into the mesh and the replaced mesh onto
-// `to`. The derived arrays are re-created for the restored counts; when they
-// cannot be had ("Memory fail." shown) the swap is reversed.
+// `to`, then rebuilds the derived arrays for the restored counts. When any of
+// that runs out of memory ("Memory fail." shown) the swap is reversed: the
+// mesh, its derived arrays and both stacks stay as they were.
 bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const char* verb) {
   if (*fromCount == 0) return false;
   Snapshot& step = from[*fromCount - 1];
   char text[32];
   std::snprintf(text, sizeof text, "%s: %s", verb, step.label);
 
+  const unsigned messages = platformMessageBoxCount();
   Snapshot replaced;
   takeLiveMesh(replaced);
   std::memcpy(replaced.label, step.label, sizeof replaced.label);
   installSnapshot(step);
-  if (!allocateMeshStore(keepGeometry)) {
+  bool restored = allocateMeshStore(keepGeometry);
+  if (restored) {
+    rebuildDerivedArrays();
+    restored = platformMessageBoxCount() == messages;
+  }
+  if (!restored) {
     takeLiveMesh(step);
     std::memcpy(step.label, replaced.label, sizeof step.label);
     installSnapshot(replaced);
-    if (!allocateMeshStore(keepGeometry)) {
+    // A failed allocation keeps the derived arrays it would have replaced.
+    if (meshStoreHoldsCounts() || allocateMeshStore(keepGeometry)) {
+      rebuildDerivedArrays();
+    } else {
       releaseMeshStore(meshStoreWhole);
       vertexCount = faceCount = edgeCount = 0;
     }
@@ -198,10 +216,6 @@ bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const 
     freeSnapshot(to[--*toCount]);
     platformMessageBox("Memory fail.");
   }
-
-  computeMeshNormals(200);
-  generateTexCoords();
-  edgeCount = buildEdgeList();
   releaseAnalysisData();
   drawPanel();
   // Shown after the rebuild, whose steps announce themselves on the same

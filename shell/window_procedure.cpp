@@ -22,6 +22,7 @@
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
 #include "shell/mesh_actions.h"
+#include "shell/mesh_rollback.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
 #include "shell/long_pipe.h"
@@ -64,6 +65,7 @@ int16_t clampTo(int v, int16_t lo, int16_t hi) { return (int16_t)(v < lo ? lo : 
 // mesh is prepared anyway.
 void loadFurtherMesh(MeshLoadMode mode) {
   recordUndoStep(mode == meshLoadMerge ? "Merge (M)" : "Load (N)");
+  if (!beginMeshChange()) return;
   MeshFileAdded added = loadMeshFile(mode);
   if (added.vertices == 0 && added.faces == 0) dropLastUndoStep();
   if (mode == meshLoadMerge) {
@@ -72,7 +74,9 @@ void loadFurtherMesh(MeshLoadMode mode) {
   }
   prepareMesh(false);
   if (mode == meshLoadReplace) mergedVertexCount = mergedFaceCount = 0;
-  releaseAnalysisData();
+  // A failed load (its message shown) is no change at all: not even the
+  // refit of the kept mesh.
+  if (endMeshChange()) releaseAnalysisData();
 }
 
 // Ctrl+Z undoes the latest mesh change, Ctrl+Shift+Z and Ctrl+Y redo; they
@@ -125,8 +129,11 @@ void leftPress(int16_t x, int16_t y) {
   }
   if (buttonOption(buttonInvertChunk) == onOfOffOn && chunksShown && chunkUnderCursor(x, y, &chunk)) {
     if (faceChunkIds) recordUndoStep("Invert chn");
-    invertChunk(chunk);
-    prepareMesh(false);
+    if (beginMeshChange()) {
+      invertChunk(chunk);
+      prepareMesh(false);
+      endMeshChange();
+    }
   }
   // A press on a control-point handle belongs to that drag alone.
   if (buttonOption(buttonBezierEdit) == onOfOnOff && !controlPointDragActive && pickControlPoint(x, y)) {
@@ -240,17 +247,20 @@ void longPipeAction(int option) {
     return;
   }
   recordUndoStep("Long pipe");
+  if (!beginMeshChange()) return;
   if (option == 2) {
     buildPipeTube();
     mergedVertexCount = mergedFaceCount = 0;
     prepareMesh(false);
-    releaseAnalysisData();
+    if (endMeshChange()) releaseAnalysisData();
     return;
   }
-  releaseMeshStore(meshStoreWhole);
+  // The file's mesh is built beside the tube and takes its place when it is
+  // all there, so running out of memory keeps the tube.
   buildMeshFromFileData();
   mergedVertexCount = mergedFaceCount = 0;
   prepareMesh(false);
+  endMeshChange();
 }
 
 void saveObjectAction() {
@@ -286,6 +296,8 @@ void runButtonAction() {
   const uint16_t id = activeCommand;
   if (id == 0) return;
   const int option = buttonOption(id);
+  const Face* facesBefore = faceVertices;
+  const int32_t facesCountBefore = faceCount, verticesBefore = vertexCount, edgesBefore = edgeCount;
   switch (id) {
     case buttonZoomIn: zoom = zoom * zoomInFactor; break;
     case buttonZoomOut: zoom = zoom * zoomOutFactor; break;
@@ -311,15 +323,22 @@ void runButtonAction() {
       showPlacementCanvas();
       break;
     case buttonRemoveRedundant: removeRedundantAction(); break;
-    case buttonRemoveInside: break;
+    case buttonRemoveInside: removeInsideAction(); break;
     case buttonMarkCollided: markCollidedAction(option); break;
     case buttonSearchChunks: searchChunksAction(option); break;
     case buttonSmoothInside: smoothInsideAction(); break;
-    case buttonClipFaces: break;
-    case buttonCropFront: break;
+    case buttonClipFaces: clipFacesAction(); break;
+    case buttonCropFront: cropFrontAction(); break;
     case buttonDeleteChunk: deleteChunkAction(option); break;
     default: break;  // settings read where they are used
   }
+  // Chunk labels and collided-edge flags are indexed by face and edge: once
+  // an action has rebuilt the faces they describe a mesh that is gone (and
+  // could be read past their end), so they go as when the mesh is replaced.
+  if (id != buttonMarkCollided && id != buttonSearchChunks &&
+      (faceVertices != facesBefore || faceCount != facesCountBefore || vertexCount != verticesBefore ||
+       edgeCount != edgesBefore))
+    releaseAnalysisData();
   activeCommand = 0;
 }
 

@@ -417,8 +417,10 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledGouraudPictureInMode6) {
   std::fill(texture, texture + 512 * 512, 0xFFFFFFFFu);
   std::mt19937 random(19);
   // Spans of at most 300 pixels: wider ones make mode 2's truncated span
-  // reciprocal 32768 / width itself drift by several units.
+  // reciprocal 32768 / width itself drift by several units. Mode 2 also drops
+  // the edges' colour fractions at each span start and floors its steps.
   std::uniform_int_distribution<int> xs(100, 400), ys(0, h - 129);
+  size_t total = 0;
   for (int trial = 0; trial < 80; ++trial) {
     Corners c = randomCorners(random, 0, 0, 0, 0);
     const int y0 = ys(random);
@@ -436,7 +438,6 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledGouraudPictureInMode6) {
     clear();
     drawMode6(c, 0, h);
     const std::set<size_t> s = written();
-    ASSERT_GT(s.size(), 100u);
     size_t count = 0;
     for (size_t p = 0; p < gouraud.size(); ++p) {
       ASSERT_EQ(gouraudDepth[p] != farDepthFixed, s.count(p) == 1) << p;
@@ -450,17 +451,129 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledGouraudPictureInMode6) {
       }
       ASSERT_EQ(frameBuffer[p] >> 24, 0u);
       for (int ch = 0; ch < 3; ++ch)
-        ASSERT_LE(std::abs((int)((frameBuffer[p] >> (8 * ch)) & 0xFF) - (int)((want >> (8 * ch)) & 0xFF)), 2)
+        ASSERT_LE(std::abs((int)((frameBuffer[p] >> (8 * ch)) & 0xFF) - (int)((want >> (8 * ch)) & 0xFF)), 3)
             << p << " channel " << ch << " trial " << trial;
     }
     EXPECT_EQ(count, s.size());
+    total += count;
   }
+  EXPECT_GT(total, 100000u);
   // A black texel gives black, whatever the colour.
   std::fill(texture, texture + 512 * 512, 0xFF000000u);
   Corners c = randomCorners(random, 100, 600, 100, 500);
   clear();
   drawMode6(c, 0, h);
   for (size_t p : written()) ASSERT_EQ(frameBuffer[p], 0u);
+}
+
+// The one-pixel rules of the spans of modes 4, 6, 7 and 8 on one row.
+// Attributes (8 fraction bits): mode 4 and 7 tu, tv, eu, ev; mode 6 u, v,
+// blue, green, red (depth in 7 bits); mode 8 tu, tv, eu, ev, su, sv.
+int32_t roundedStep(int32_t a, int32_t b, int32_t width) {
+  return (int32_t)std::nearbyint((float)(int32_t)((uint32_t)b - (uint32_t)a) / (float)width);
+}
+
+uint32_t bytesProduct(uint32_t a, uint32_t b, int bytes) {
+  uint32_t out = 0;
+  for (int i = 0; i < bytes; ++i) out |= ((((a >> (8 * i)) & 0xFF) * ((b >> (8 * i)) & 0xFF)) >> 8) << (8 * i);
+  return out;
+}
+
+// The pushed environment texel of the bump modes, or -1 outside the map.
+int32_t pushedTexel(int32_t tu, int32_t tv, int32_t eu, int32_t ev) {
+  const int32_t b = (tv >> 8) * 512 + (tu >> 8);
+  auto height = [&](int32_t k) { return (int32_t)bumpMap[(uint32_t)k & 0x3FFFF]; };
+  const int32_t c = (eu >> 8) + height(b - 1) - height(b + 1), r = (ev >> 8) + height(b - 512) - height(b + 512);
+  return c >= 0 && c <= 511 && r >= 0 && r <= 511 ? r * 512 + c : -1;
+}
+
+void referenceCombinedSpan(int mode, int32_t xa, int32_t xb, int32_t za, int32_t zb, const int32_t* left,
+                           const int32_t* right, uint32_t* row, uint32_t* depthRow, int32_t w) {
+  const int count = mode == 8 ? 6 : (mode == 6 ? 5 : 4);
+  int32_t a[6], b[6], step[6];
+  std::copy(left, left + count, a);
+  std::copy(right, right + count, b);
+  if (xa == xb) return;
+  if (xa > xb) {
+    std::swap(xa, xb), std::swap(za, zb);
+    for (int i = 0; i < count; ++i) std::swap(a[i], b[i]);
+  }
+  if (xa >= w || xb <= 0) return;
+  const int32_t width = xb - xa;
+  for (int i = 0; i < count; ++i) step[i] = mode == 6 ? (b[i] - a[i]) / width : roundedStep(a[i], b[i], width);
+  const int32_t dz = mode == 8 ? roundedStep(za, zb, width) : (zb - za) / width;
+  if (xa < 0) {
+    for (int i = 0; i < count; ++i) a[i] += -xa * step[i];
+    za += -xa * dz, xa = 0;
+  }
+  if (xb > w) xb = w;
+  for (int32_t x = xa, z = za; x < xb; ++x, z += dz) {
+    if (z < (int32_t)depthRow[x]) {
+      auto texel = [](const uint32_t* image, int32_t u, int32_t v) {
+        return image[((v >> 8) * 512 + (u >> 8)) & 0x3FFFF];
+      };
+      uint32_t value = 0;
+      if (mode == 4) {
+        const int32_t e = pushedTexel(a[0], a[1], a[2], a[3]);
+        value = e < 0 ? 0u : envMap[e];
+      } else if (mode == 6) {
+        uint32_t colour = 0;
+        for (int c = 0; c < 3; ++c) colour |= (uint32_t)std::clamp(a[2 + c] >> 8, 0, 255) << (8 * c);
+        value = bytesProduct(texel(texture, a[0], a[1]), colour, 3);
+      } else if (mode == 7) {
+        value = bytesProduct(texel(envMap, a[2], a[3]), texel(texture, a[0], a[1]), 3) | 0xFF000000u;
+      } else {
+        const int32_t e = pushedTexel(a[0], a[1], a[2], a[3]);
+        value = e < 0 ? 0u : bytesProduct(envMap[e], texel(texture, a[4], a[5]), 4);
+      }
+      row[x] = value;
+      depthRow[x] = (uint32_t)z;
+    }
+    for (int i = 0; i < count; ++i) a[i] += step[i];
+  }
+}
+
+// Random spans at every alignment over random stored depths, coordinates
+// running out of the maps both ways, colours overshooting 0..255 and strong
+// relief: the four-pixel groups of each span give exactly the pixels and
+// depths of its one-pixel rule.
+TEST_F(ClassicModesTest, CombinedSpansMatchTheirOnePixelRules) {
+  std::mt19937 random(57);
+  fillHashed(envMap, 11, 0xE0);
+  fillHashed(texture, 12, 0x90);
+  for (int i = 0; i < 512 * 512; ++i) bumpMap[i] = (uint8_t)(random() % 40 == 0 ? random() & 0xFF : 100);
+  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-30000 * 256, 30000 * 256),
+      coords(-100 * 256, 600 * 256), colours(-40 * 256, 300 * 256);
+  std::vector<uint32_t> refRow(w), refDepth(w);
+  for (int mode : {4, 6, 7, 8}) {
+    SCOPED_TRACE(mode);
+    for (int trial = 0; trial < 3000; ++trial) {
+      const int y = 1 + trial % (h - 2);
+      for (int x = 0; x < w; ++x) {
+        depthBuffer[(size_t)y * w + x] = (uint32_t)depths(random);
+        pixel(x, y) = (uint32_t)random();
+      }
+      const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
+      const int32_t za = depths(random), zb = depths(random);
+      int32_t left[6], right[6];
+      for (int i = 0; i < 6; ++i) {
+        const bool colour = mode == 6 && i >= 2;
+        left[i] = colour ? colours(random) : coords(random);
+        right[i] = colour ? colours(random) : coords(random);
+      }
+      std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refRow.begin());
+      std::copy(depthBuffer + (size_t)y * w, depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
+      referenceCombinedSpan(mode, xa, xb, za, zb, left, right, refRow.data(), refDepth.data(), w);
+      if (mode == 4) drawBumpSpan(y, left, right, xa, xb, za, zb, bumpMap, envMap, 0, h);
+      if (mode == 6) drawGouraudTexturedSpan(y, left, right, xa, xb, za, zb, texture, 0, h);
+      if (mode == 7) drawDoubleTexturedSpan(y, left, right, xa, xb, za, zb, envMap, texture, 0, h);
+      if (mode == 8) drawBumpTexturedSpan(y, left, right, xa, xb, za, zb, envMap, bumpMap, texture, 0, h);
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(pixel(x, y), refRow[x]) << "trial " << trial << " x " << x;
+        ASSERT_EQ(depthBuffer[(size_t)y * w + x], refDepth[x]) << "trial " << trial << " x " << x;
+      }
+    }
+  }
 }
 
 // The one-pixel rule of the float-depth span: pixel k of the clipped span has
@@ -621,15 +734,10 @@ TEST_F(ClassicModesTest, DispatcherDrawsEachModeOverTheWholeFace) {
     int mode;
     uint32_t value;
   };
-  auto product = [](uint32_t a, uint32_t b, int bytes) {
-    uint32_t out = 0;
-    for (int i = 0; i < bytes; ++i) out |= ((((a >> (8 * i)) & 0xFF) * ((b >> (8 * i)) & 0xFF)) >> 8) << (8 * i);
-    return out;
-  };
   const Case expected[] = {{4, env},
-                           {6, product(tex, shade, 3)},
-                           {7, product(env, tex, 3) | 0xFF000000u},
-                           {8, product(env, tex, 4)},
+                           {6, bytesProduct(tex, shade, 3)},
+                           {7, bytesProduct(env, tex, 3) | 0xFF000000u},
+                           {8, bytesProduct(env, tex, 4)},
                            {10, shade | 0xFF000000u}};
   clear();
   drawTexturedTriangle({corner[0], 10, 0}, {corner[1], 10, 0}, {corner[2], 10, 0}, texture, 0, h);

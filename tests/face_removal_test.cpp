@@ -121,6 +121,14 @@ std::vector<Face> referenceClip(const std::vector<Vec3>& view, const std::vector
 
 // ------------------------------------------------------------ scenes
 
+// fitMeshToUnitCube reads 16 bytes a record: room after the last one.
+void fitToUnitCube(std::vector<Vec3>* positions) {
+  const size_t n = positions->size();
+  positions->resize(n + 2);
+  fitMeshToUnitCube(positions->data(), (int32_t)n);
+  positions->resize(n);
+}
+
 void addBox(Geometry* g, Vec3 lo, Vec3 hi, bool withTop) {
   const int32_t base = (int32_t)g->positions.size();
   for (int i = 0; i < 8; ++i)
@@ -168,7 +176,7 @@ Geometry makeScene(uint32_t seed) {
   g.positions.push_back({0.7f, 1.0f, 0.9f});
   g.faces.push_back({base, base + 1, base + 2});
   std::shuffle(g.faces.begin(), g.faces.end(), rng);
-  fitMeshToUnitCube(g.positions.data(), (int32_t)g.positions.size());
+  fitToUnitCube(&g.positions);
   return g;
 }
 
@@ -261,7 +269,7 @@ TEST_F(FaceRemovalTest, InsideFacesKnownOutcomes) {
   small.positions.push_back({1.2f, 0.0001f, 0.0f});
   small.faces.push_back({base, base + 1, base + 2});
   small.faces.push_back(small.faces[0]);
-  fitMeshToUnitCube(small.positions.data(), (int32_t)small.positions.size());
+  fitToUnitCube(&small.positions);
   install(small);
   ASSERT_TRUE(removeInsideFaces());
   EXPECT_TRUE(sameRecords(std::vector<Face>(small.faces.begin(), small.faces.begin() + 12), faceVertices,
@@ -287,7 +295,7 @@ TEST_F(FaceRemovalTest, CropFrontMatchesTheReference) {
       install(scene);
       setFrameView(v[0], v[1], v[2], viewHeight * 0.45f);
       std::vector<Vec3> fitted(viewVertexPositions, viewVertexPositions + vertexCount);
-      fitMeshToUnitCube(fitted.data(), (int32_t)fitted.size());
+      fitToUnitCube(&fitted);
       const std::vector<Face> expected = referenceCropFront(fitted, scene.faces);
       for (int workers : {2, manyWorkers()}) {
         install(scene);

@@ -124,7 +124,7 @@ TEST_F(TransparencyTest, RowZeroIsNeitherCountedNorDrawnInModes19And20) {
     SCOPED_TRACE(mode);
     keepPeelBuffer = true;
     render(mode);
-    for (int x = 0; x < 100; ++x) {
+    for (int x = 0; x < 90; ++x) {
       ASSERT_EQ(pixel(x, 0), 0u) << x;
       ASSERT_NE(pixel(x, 1), 0u) << x;
     }

@@ -420,13 +420,17 @@ TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
   const MeshState before = MeshState::take();
   key('T');
   const MeshState refined = MeshState::take();
+  const std::vector<Edge> edges(edgeList, edgeList + edgeCount);
+  const std::vector<Vec3> normals(vertexNormals, vertexNormals + vertexCount);
   testing::internal::CaptureStderr();
   pageAllocFailAfter(1);
   undoKey();
   pageAllocFailAfter(0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("message: Memory fail."), std::string::npos);
   EXPECT_TRUE(MeshState::take() == refined);
-  EXPECT_EQ(edgeCount, buildEdgeList());
+  ASSERT_EQ(edgeCount, (int32_t)edges.size());
+  EXPECT_EQ(std::memcmp(edgeList, edges.data(), edges.size() * sizeof(Edge)), 0);  // rebuilt for it
+  EXPECT_EQ(std::memcmp(vertexNormals, normals.data(), normals.size() * sizeof(Vec3)), 0);
   EXPECT_EQ(undoStepCount(), 1);
   undoKey();
   EXPECT_TRUE(MeshState::take() == before);

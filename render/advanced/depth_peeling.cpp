@@ -138,14 +138,14 @@ void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const 
 }
 
 void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
-                  const void*) {
+                  const void* context) {
   if (y <= 0) return;
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const size_t row = (size_t)y * viewWidth;
   uint32_t* frame = frameBuffer + row;
-  BatchLights lights;
-  bool lightsLoaded = false;
+  BatchLights local;
+  const BatchLights* lights = nullptr;
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     const uint32_t count = layerCountBuffer[row + x];
@@ -162,13 +162,13 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
     if (k == 10) continue;
     batch.add(x, s, k == 0 ? -1 : 0, (float)(10 - (int)k) * 0.1f);
     if (batch.count == 4) {
-      if (!lightsLoaded) loadBatchLights(&lights), lightsLoaded = true;
-      lightTexturedGlassBatch(batch, lights, frame);
+      if (!lights) lights = &spanLights(context, &local);
+      lightTexturedGlassBatch(batch, *lights, frame);
     }
   }
   if (batch.count) {
-    if (!lightsLoaded) loadBatchLights(&lights);
-    lightTexturedGlassBatch(batch, lights, frame);
+    if (!lights) lights = &spanLights(context, &local);
+    lightTexturedGlassBatch(batch, *lights, frame);
   }
 }
 
@@ -180,6 +180,9 @@ void peelRegion(int workerIndex) {
     cornersOf(f, corners, &depths);
     insertPeelDepthTriangle(corners, depths, region);
   }
+  BatchLights lights;
+  loadBatchLights(&lights);
+  const LitSpanContext context{&lights, 0};
   for (int32_t f = 0; f < faceCount; ++f) {
     const Face& face = faceVertices[f];
     const int32_t v[3] = {face.a, face.b, face.c};
@@ -192,7 +195,7 @@ void peelRegion(int workerIndex) {
       c[i].values = _mm_setr_ps(p.z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
     }
     if (!triangleMeetsRegion(c[0].point, c[1].point, c[2].point, region)) continue;
-    drawTexturedPhongTriangle(c[0], c[1], c[2], region, drawPeelSpan);
+    drawTexturedPhongTriangle(c[0], c[1], c[2], region, drawPeelSpan, &context);
   }
 }
 

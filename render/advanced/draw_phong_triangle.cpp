@@ -5,13 +5,33 @@
 // each light d = direction . n (not clamped) and
 // (d * diffuse + ambient + d^8 * specular) * material, limited to 65535; the
 // per-channel maximum of 0 and the three lights, rounded, divided by 256.
-// The pixels that pass the depth test are lit four at a time.
+// The pixels that pass the depth test are lit four at a time (one or two
+// left at a span's end one by one; both give the same bits).
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
 
 namespace {
 
+// One pixel with the lights' vectors as they are (channels in lanes).
+uint32_t phongColour(const SpanLights& l, __m128 normal) {
+  const __m128 material = _mm_setr_ps(51.0f, 51.0f, 170.0f, 0.0f), limit = _mm_set1_ps(65535.0f);
+  const __m128 n = unitNormal(normal);
+  __m128 acc = _mm_setzero_ps();
+  for (int i = 0; i < 3; ++i) {
+    const __m128 d = dot4(l.direction[i], n);
+    __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d, l.diffuse[i]), l.ambient[i]), _mm_mul_ps(power8(d), l.specular[i]));
+    acc = maxKeep(_mm_min_ps(_mm_mul_ps(v, material), limit), acc);
+  }
+  return colourBytes(acc, 8);
+}
+
 void lightBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
+  if (b.count <= 2) {
+    const SpanLights one = loadSpanLights();
+    for (int i = 0; i < b.count; ++i) row[b.x[i]] = phongColour(one, b.normal[i]);
+    b.count = 0;
+    return;
+  }
   b.pad();
   const BatchPixels p = batchPixels(b);
   const __m128 material[3] = {_mm_set1_ps(51.0f), _mm_set1_ps(51.0f), _mm_set1_ps(170.0f)};
@@ -37,14 +57,14 @@ void drawPhongTriangle(const PhongCorner& a, const PhongCorner& b, const PhongCo
 }
 
 void drawPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
-                   const void*) {
+                   const void* context) {
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const size_t row = (size_t)y * viewWidth;
   float* depth = floatDepth() + row;
   uint32_t* frame = frameBuffer + row;
-  BatchLights lights;
-  bool lightsLoaded = false;
+  BatchLights local;
+  const BatchLights* lights = nullptr;
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     const float z = _mm_cvtss_f32(s.values);
@@ -52,12 +72,12 @@ void drawPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, cons
     depth[x] = z;
     batch.add(x, s);
     if (batch.count == 4) {
-      if (!lightsLoaded) loadBatchLights(&lights), lightsLoaded = true;
-      lightBatch(batch, lights, frame);
+      if (!lights) lights = &spanLights(context, &local);
+      lightBatch(batch, *lights, frame);
     }
   }
   if (batch.count) {
-    if (!lightsLoaded) loadBatchLights(&lights);
-    lightBatch(batch, lights, frame);
+    if (!lights) lights = &spanLights(context, &local);
+    lightBatch(batch, *lights, frame);
   }
 }

@@ -5,13 +5,33 @@
 // d = max(0, direction . n) and d * diffuse + d^16 * specular (no ambient);
 // the per-channel maximum of 0 and the three, limited to 255, times the
 // bilinear texel, rounded and divided by 256 (at most 254). The pixels that
-// pass the depth test are lit four at a time.
+// pass the depth test are lit four at a time (one or two left at a span's
+// end one by one; both give the same bits).
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
 
 namespace {
 
+// One pixel with the lights' vectors as they are (channels in lanes).
+uint32_t texturedPhongColour(const SpanLights& l, __m128 normal, __m128 values) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 n = unitNormal(normal);
+  __m128 acc = zero;
+  for (int i = 0; i < 3; ++i) {
+    const __m128 d = _mm_max_ps(dot4(l.direction[i], n), zero);
+    acc = maxKeep(_mm_add_ps(_mm_mul_ps(d, l.diffuse[i]), _mm_mul_ps(power16(d), l.specular[i])), acc);
+  }
+  acc = _mm_min_ps(acc, _mm_set1_ps(255.0f));
+  return colourBytes(_mm_mul_ps(acc, bilinearTexel(values)), 8);
+}
+
 void lightBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
+  if (b.count <= 2) {
+    const SpanLights one = loadSpanLights();
+    for (int i = 0; i < b.count; ++i) row[b.x[i]] = texturedPhongColour(one, b.normal[i], b.values[i]);
+    b.count = 0;
+    return;
+  }
   b.pad();
   const BatchPixels p = batchPixels(b);
   const __m128 limit = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
@@ -36,14 +56,14 @@ void drawTexturedPhongTriangle(const PhongCorner& a, const PhongCorner& b, const
 }
 
 void drawTexturedPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
-                           const void*) {
+                           const void* context) {
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const size_t row = (size_t)y * viewWidth;
   float* depth = floatDepth() + row;
   uint32_t* frame = frameBuffer + row;
-  BatchLights lights;
-  bool lightsLoaded = false;
+  BatchLights local;
+  const BatchLights* lights = nullptr;
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     const float z = _mm_cvtss_f32(s.values);
@@ -51,12 +71,12 @@ void drawTexturedPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd&
     depth[x] = z;
     batch.add(x, s);
     if (batch.count == 4) {
-      if (!lightsLoaded) loadBatchLights(&lights), lightsLoaded = true;
-      lightBatch(batch, lights, frame);
+      if (!lights) lights = &spanLights(context, &local);
+      lightBatch(batch, *lights, frame);
     }
   }
   if (batch.count) {
-    if (!lightsLoaded) loadBatchLights(&lights);
-    lightBatch(batch, lights, frame);
+    if (!lights) lights = &spanLights(context, &local);
+    lightBatch(batch, *lights, frame);
   }
 }

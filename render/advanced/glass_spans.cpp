@@ -12,14 +12,50 @@
 // spec = d^16 * specular (from the unclamped d) on the front surface; the
 // maximum of 0 and the three, limited to 255, times the bilinear texel,
 // rounded and divided by 256, is added.
-// Pixels are lit four at a time (phong_batch.h).
+// Pixels are lit four at a time (phong_batch.h); one or two left at a span's
+// end are lit one by one, which gives the same bits.
 #include "render/advanced/glass_spans.h"
 
 #include "render/advanced/phong.h"
 
 namespace {
 
+// One fragment with the lights' vectors as they are (channels in lanes).
+uint32_t glassColour(const SpanLights& l, __m128 normal, int32_t front) {
+  const __m128 absZ = _mm_castsi128_ps(_mm_set_epi32(-1, 0x7FFFFFFF, -1, -1));
+  const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(front));
+  const __m128 n = _mm_and_ps(unitNormal(normal), absZ), limit = _mm_set1_ps(255.0f);
+  __m128 acc = _mm_setzero_ps();
+  for (int i = 0; i < 3; ++i) {
+    const __m128 d = dot4(l.direction[i], n);
+    const __m128 spec = _mm_and_ps(_mm_mul_ps(power8(d), l.specular[i]), mask);
+    const __m128 c = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d, l.diffuse[i]), spec), l.ambient[i]);
+    acc = maxKeep(_mm_min_ps(c, limit), acc);
+  }
+  return colourBytes(acc, 0);
+}
+
+uint32_t texturedGlassColour(const SpanLights& l, __m128 normal, __m128 values, int32_t front, float weight) {
+  const __m128 zero = _mm_setzero_ps(), mask = _mm_castsi128_ps(_mm_set1_epi32(front));
+  const __m128 n = unitNormal(normal);
+  __m128 acc = zero;
+  for (int i = 0; i < 3; ++i) {
+    const __m128 d = dot4(l.direction[i], n);
+    const __m128 spec = _mm_and_ps(_mm_mul_ps(power16(d), l.specular[i]), mask);
+    acc = maxKeep(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_max_ps(d, zero), l.diffuse[i]), spec), l.ambient[i]), acc);
+  }
+  acc = _mm_mul_ps(_mm_min_ps(acc, _mm_set1_ps(255.0f)), bilinearTexel(values));
+  acc = _mm_min_ps(_mm_mul_ps(acc, _mm_set1_ps(weight)), _mm_set1_ps(65535.0f));
+  return colourBytes(acc, 8);
+}
+
 void lightGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
+  if (b.count <= 2) {
+    const SpanLights one = loadSpanLights();
+    for (int i = 0; i < b.count; ++i) row[b.x[i]] = addSaturated(row[b.x[i]], glassColour(one, b.normal[i], b.front[i]));
+    b.count = 0;
+    return;
+  }
   b.pad();
   BatchPixels p = batchPixels(b);
   p.nz = _mm_and_ps(p.nz, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
@@ -45,6 +81,13 @@ inline bool isFront(float z, float stored) {
 }  // namespace
 
 void lightTexturedGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
+  if (b.count <= 2) {
+    const SpanLights one = loadSpanLights();
+    for (int i = 0; i < b.count; ++i)
+      row[b.x[i]] = addSaturated(row[b.x[i]], texturedGlassColour(one, b.normal[i], b.values[i], b.front[i], b.weight[i]));
+    b.count = 0;
+    return;
+  }
   b.pad();
   const BatchPixels p = batchPixels(b);
   const __m128 front = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)b.front));
@@ -67,14 +110,14 @@ void lightTexturedGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row)
 }
 
 void drawGlassSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
-                   const void*) {
+                   const void* context) {
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const size_t row = (size_t)y * viewWidth;
   const float* depth = floatDepth() + row;
   uint32_t* frame = frameBuffer + row;
-  BatchLights lights;
-  loadBatchLights(&lights);
+  BatchLights local;
+  const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     batch.add(x, s, isFront(_mm_cvtss_f32(s.values), depth[x]) ? -1 : 0);
@@ -84,14 +127,14 @@ void drawGlassSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, cons
 }
 
 void drawGlassTexturedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
-                           const void*) {
+                           const void* context) {
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const size_t row = (size_t)y * viewWidth;
   const float* depth = floatDepth() + row;
   uint32_t* frame = frameBuffer + row;
-  BatchLights lights;
-  loadBatchLights(&lights);
+  BatchLights local;
+  const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     batch.add(x, s, isFront(_mm_cvtss_f32(s.values), depth[x]) ? -1 : 0);

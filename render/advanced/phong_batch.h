@@ -58,6 +58,21 @@ inline void loadBatchLights(BatchLights* l) {
     }
 }
 
+// What the raster workers hand their span fillers as the context: the lights
+// broadcast once per worker and frame, and the index of the face being
+// drawn. A filler called without a context broadcasts the lights itself.
+struct LitSpanContext {
+  const BatchLights* lights;
+  int32_t face;
+};
+
+inline const BatchLights& spanLights(const void* context, BatchLights* local) {
+  const LitSpanContext* c = static_cast<const LitSpanContext*>(context);
+  if (c && c->lights) return *c->lights;
+  loadBatchLights(local);
+  return *local;
+}
+
 // The batch's unit normals (x, y, z, w lanes) and its depth, u and v lanes.
 struct BatchPixels {
   __m128 nx, ny, nz, nw;
@@ -111,12 +126,17 @@ inline void batchBilinear(const BatchPixels& p, __m128 t[3]) {
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 gu = _mm_sub_ps(one, fu), gv = _mm_sub_ps(one, fv);
   const __m128 w[4] = {_mm_mul_ps(gu, gv), _mm_mul_ps(fu, gv), _mm_mul_ps(gu, fv), _mm_mul_ps(fu, fv)};
-  __m128i (*const channel[3])(__m128i) = {texelBlue, texelGreen, texelRed};
-  for (int c = 0; c < 3; ++c) {
-    __m128 r = _mm_mul_ps(_mm_cvtepi32_ps(channel[c](texels[0])), w[0]);
-    for (int k = 1; k < 4; ++k) r = _mm_add_ps(r, _mm_mul_ps(_mm_cvtepi32_ps(channel[c](texels[k])), w[k]));
-    t[c] = r;
+  __m128 blue = _mm_mul_ps(_mm_cvtepi32_ps(texelBlue(texels[0])), w[0]);
+  __m128 green = _mm_mul_ps(_mm_cvtepi32_ps(texelGreen(texels[0])), w[0]);
+  __m128 red = _mm_mul_ps(_mm_cvtepi32_ps(texelRed(texels[0])), w[0]);
+  for (int k = 1; k < 4; ++k) {
+    blue = _mm_add_ps(blue, _mm_mul_ps(_mm_cvtepi32_ps(texelBlue(texels[k])), w[k]));
+    green = _mm_add_ps(green, _mm_mul_ps(_mm_cvtepi32_ps(texelGreen(texels[k])), w[k]));
+    red = _mm_add_ps(red, _mm_mul_ps(_mm_cvtepi32_ps(texelRed(texels[k])), w[k]));
   }
+  t[0] = blue;
+  t[1] = green;
+  t[2] = red;
 }
 
 // Channel lanes (rounded to nearest, shifted right by `shift`) to four pixels

@@ -9,7 +9,7 @@
 
 #include "mesh/mesh_store.h"
 #include "render/advanced/phong.h"
-#include "render/advanced/phong_lighting.h"
+#include "render/advanced/phong_batch.h"
 #include "shell/buttons.h"
 
 namespace {
@@ -87,6 +87,9 @@ void rasterizeQuadrantModes(int workerIndex) {
     default: return;
   }
   const ScreenRegion region = quadrantRegion(workerIndex);
+  BatchLights lights;
+  loadBatchLights(&lights);
+  LitSpanContext context{&lights, 0};
   const bool cull = buttonOption(buttonCulling) == 0;  // "on"
   for (int32_t f = 0; f < faceCount; ++f) {
     if (cull && facesAway(f)) continue;
@@ -99,12 +102,7 @@ void rasterizeQuadrantModes(int workerIndex) {
     loadCorner(face.a, a, textured, &corner[0]);
     loadCorner(face.b, b, textured, &corner[1]);
     loadCorner(face.c, c, textured, &corner[2]);
-    if (mode == 22) {
-      // The face index goes to the span filler (the shadow test skips the
-      // face being drawn).
-      walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, &f);
-    } else {
-      walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, nullptr);
-    }
+    context.face = f;  // mode 22's shadow test skips the face being drawn
+    walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, &context);
   }
 }

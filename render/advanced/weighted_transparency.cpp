@@ -21,7 +21,7 @@ const float layerWeights[16] = {0.1f, 0.8f, 0.5f, 0.1f, 0.3f, 0.1f, 0.1f, 0.1f,
 }  // namespace
 
 void drawWeightedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
-                      const void*) {
+                      const void* context) {
   if (y <= 0) return;
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
@@ -29,8 +29,8 @@ void drawWeightedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, c
   const size_t row = (size_t)y * viewWidth;
   const float* layers = floatDepth() + row * 4;
   uint32_t* frame = frameBuffer + row;
-  BatchLights lights;
-  loadBatchLights(&lights);
+  BatchLights local;
+  const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     const __m128 z = _mm_shuffle_ps(s.values, s.values, _MM_SHUFFLE(0, 0, 0, 0));

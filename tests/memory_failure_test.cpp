@@ -1,0 +1,369 @@
+// Every button action (and key) that allocates, driven through the window
+// procedure as a user drives it, with each of its page allocations made to
+// fail in turn (n = 1, 2, ... until the action runs without the hook
+// firing). After each failure: "Memory fail." shown once, the mesh
+// (positions, faces, edge table and counts) exactly as before the action,
+// and a frame still renders in every mode. An allocation whose failure has a
+// fallback gives the same result as the run without failure and no message.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mesh/bezier_state.h"
+#include "mesh/mesh_file.h"
+#include "mesh/mesh_store.h"
+#include "meshops/collided_edges.h"
+#include "meshops/detect_chunks.h"
+#include "platform/platform.h"
+#include "render/frame_driver.h"
+#include "render/generated_images.h"
+#include "render/transform.h"
+#include "shell/app.h"
+#include "shell/buttons.h"
+#include "shell/editing_state.h"
+#include "shell/long_pipe.h"
+#include "shell/panel.h"
+#include "shell/screen.h"
+#include "shell/text.h"
+#include "shell/undo.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
+
+// What must not change, byte for byte.
+struct MeshState {
+  std::string positions, faces, edges;
+  int32_t vertices, faceTotal, edgeTotal, mergedVertices, mergedFaces;
+
+  static MeshState take() {
+    MeshState s;
+    s.positions.assign(reinterpret_cast<const char*>(vertexPositions), sizeof(Vec3) * (size_t)vertexCount);
+    s.faces.assign(reinterpret_cast<const char*>(faceVertices), sizeof(Face) * (size_t)faceCount);
+    s.edges.assign(reinterpret_cast<const char*>(edgeList), sizeof(Edge) * (size_t)edgeCount);
+    s.vertices = vertexCount;
+    s.faceTotal = faceCount;
+    s.edgeTotal = edgeCount;
+    s.mergedVertices = mergedVertexCount;
+    s.mergedFaces = mergedFaceCount;
+    return s;
+  }
+  bool operator==(const MeshState&) const = default;
+};
+
+// The counts of `s`, and what differs from `other`.
+std::string describe(const MeshState& s, const MeshState& other) {
+  std::string text = "vertices=" + std::to_string(s.vertices) + " faces=" + std::to_string(s.faceTotal) +
+                     " edges=" + std::to_string(s.edgeTotal) + " merged=" + std::to_string(s.mergedVertices) +
+                     "/" + std::to_string(s.mergedFaces) + "; differs in";
+  if (s.positions != other.positions) text += " positions";
+  if (s.faces != other.faces) text += " faces";
+  if (s.edges != other.edges) text += " edges";
+  return text;
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+void key(uint32_t code) { windowProcedure(messageKeyDown, code, 0); }
+// The open-file dialogs of the keys M and N answer with torus.3ds (only when
+// they open: a change refused before its dialog leaves nothing queued).
+bool answerTorus() {
+  platformQueueChooserAnswer((std::string(sourceDir) + "/samples/torus.3ds").c_str());
+  return true;
+}
+
+// Activation through the window procedure that lands on option n.
+void activateTo(uint16_t id, int n) {
+  ButtonRecord& b = button(id);
+  b.currentOption = (uint8_t)((n + b.optionCount - 1) % b.optionCount);
+  windowProcedure(messageScriptButton, id, 0);
+}
+
+// Deletes the first third of the faces in place, leaving degenerate faces
+// and unused vertices for the clean-up actions.
+void deleteSomeFaces() {
+  for (int32_t f = 0; f < faceCount / 3; ++f) faceVertices[f] = {0, 0, 0};
+  prepareMesh(false);
+  drawFrame();
+}
+
+struct ActionCase {
+  const char* name;
+  std::function<void()> setUp;  // after the fresh start-up mesh
+  std::function<void()> act;
+  bool changesMesh;  // the run without failure changes the mesh
+};
+
+class MemoryFailureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformOptions options;
+    options.headless = true;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platformInit(options, &width, &height));
+    setUpTestScreen(800, 500);
+    ASSERT_TRUE(platformCreateWindow("memory", screenWidth, screenHeight + 30));
+    workDir = makeTempDir("memoryfail");
+    ASSERT_FALSE(workDir.empty());
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldDir = cwd;
+    ASSERT_EQ(chdir(workDir.c_str()), 0);  // `save obj.` writes here
+    pageAllocFailAfter(0);
+    // The pipe editor refits the control points in place at every "edit".
+    std::memcpy(startPipePoints, pipeControlPoints, sizeof startPipePoints);
+    platformChooserAnswerSource = answerTorus;
+  }
+  void TearDown() override {
+    pageAllocFailAfter(0);
+    platformChooserAnswerSource = nullptr;
+    clearUndoHistory();
+    releaseAnalysisData();
+    resetEditingState();
+    resetButtonTable();
+    resetPanelScroll();
+    activeCommand = 0;
+    if (!oldDir.empty()) {
+      EXPECT_EQ(chdir(oldDir.c_str()), 0);
+    }
+    platformShutdown();
+  }
+
+  // The start state of every run: sphere.3ds as the start-up file, the panel
+  // at its start options, one frame drawn, no undo history.
+  static void freshMesh() {
+    std::memcpy(pipeControlPoints, startPipePoints, sizeof startPipePoints);
+    releaseAnalysisData();
+    resetButtonTable();
+    resetEditingState();
+    activeCommand = 0;
+    angleX = angleY = angleZ = 0;
+    zoom = (float)(viewHeight / 2);
+    mergedVertexCount = mergedFaceCount = 0;
+    platformQueueChooserAnswer(sample("sphere.3ds").c_str());
+    ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
+    ASSERT_TRUE(buildMeshFromFileData());
+    prepareMesh(false);
+    generateTexture();
+    drawPanel();
+    drawFrame();
+    clearUndoHistory();
+  }
+
+  // Every render mode draws a frame of the mesh as it stands.
+  static void renderEveryMode() {
+    ASSERT_TRUE(meshStoreHoldsCounts());
+    const uint8_t mode = button(buttonDrawModel).currentOption;
+    for (int m = 0; m <= 22; ++m) {
+      button(buttonDrawModel).currentOption = (uint8_t)m;
+      renderFrame();
+    }
+    button(buttonDrawModel).currentOption = mode;
+    drawFrame();
+  }
+
+  // Runs the case with allocation n failing; gives the messages shown and
+  // whether the hook fired.
+  static bool runFailing(const ActionCase& c, int n, std::string* messages) {
+    pageAllocFailAfter(n);
+    testing::internal::CaptureStderr();
+    c.act();
+    *messages = testing::internal::GetCapturedStderr();
+    const bool fired = n > 0 && !pageAllocFailPending();
+    pageAllocFailAfter(0);
+    return fired;
+  }
+
+  static void check(const ActionCase& c) {
+    SCOPED_TRACE(c.name);
+    freshMesh();
+    c.setUp();
+    const MeshState before = MeshState::take();
+    std::string messages;
+    runFailing(c, 0, &messages);
+    ASSERT_EQ(messages.find("message:"), std::string::npos) << messages;
+    const MeshState expected = MeshState::take();
+    if (c.changesMesh) ASSERT_FALSE(expected == before) << "the case must change the mesh";
+
+    int failures = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(testing::Message() << "allocation " << n);
+      ASSERT_LT(n, 200);
+      freshMesh();
+      c.setUp();
+      ASSERT_TRUE(MeshState::take() == before) << describe(MeshState::take(), before) << ": the fresh state must repeat";
+      const int undoSteps = undoStepCount();
+      if (!runFailing(c, n, &messages)) {
+        EXPECT_TRUE(MeshState::take() == expected) << describe(MeshState::take(), expected);
+        break;
+      }
+      const MeshState now = MeshState::take();
+      if (messages.empty()) {
+        // A fallback took the failed allocation's place.
+        EXPECT_TRUE(now == expected) << describe(now, expected);
+      } else {
+        ++failures;
+        EXPECT_EQ(occurrences(messages, "message: Memory fail.\n"), 1u) << messages;
+        EXPECT_EQ(occurrences(messages, "message:"), 1u) << messages;
+        // The undo snapshot, taken first, is the one allocation whose failure
+        // lets the change go on (without an undo step).
+        const bool undoSnapshotFailed = n <= 2 && now == expected && undoStepCount() == undoSteps;
+        EXPECT_TRUE(now == before || undoSnapshotFailed) << describe(now, before);
+        EXPECT_EQ(undoStepCount(), undoSteps) << "a failed change leaves no undo step";
+      }
+      renderEveryMode();
+      // The mesh still works: the action succeeds now that memory is there.
+      if (n == 1) {
+        freshMesh();
+        c.setUp();
+        runFailing(c, 0, &messages);
+        EXPECT_TRUE(MeshState::take() == expected);
+      }
+    }
+    EXPECT_GT(failures, 0) << "no allocation of the action reported a failure";
+  }
+
+  std::string workDir, oldDir;
+  static Vec3 startPipePoints[pipeControlPointCapacity + 1];
+};
+
+Vec3 MemoryFailureTest::startPipePoints[pipeControlPointCapacity + 1];
+
+TEST_F(MemoryFailureTest, MeshOperationsOfThePanel) {
+  const std::function<void()> nothing = [] {};
+  const ActionCase cases[] = {
+      {"do displ.", nothing, [] { activateTo(buttonDoDisplace, 0); }, true},
+      {"do triang.", nothing, [] { activateTo(buttonDoTriangulate, 0); }, true},
+      {"Rm unu ver", deleteSomeFaces, [] { activateTo(buttonRemoveUnused, 0); }, true},
+      {"Rm red ver", nothing,
+       [] {
+         button(buttonSetWeldTolerance).currentOption = 6;
+         activateTo(buttonRemoveRedundant, 0);
+       },
+       true},
+      {"Del. chunk calc", deleteSomeFaces, [] { activateTo(buttonDeleteChunk, 2); }, true},
+      {"Sm ins edg",
+       [] {
+         key('M');
+         activateTo(buttonMarkCollided, 1);
+         ASSERT_GT(collidedEdgeCount, 0);
+       },
+       [] { activateTo(buttonSmoothInside, 0); }, true},
+  };
+  for (const ActionCase& c : cases) check(c);
+}
+
+TEST_F(MemoryFailureTest, ObjectsAndFiles) {
+  const std::function<void()> nothing = [] {};
+  const ActionCase cases[] = {
+      {"cur object hrt", nothing, [] { activateTo(buttonCurrentObject, 1); }, true},
+      {"cur object file", [] { activateTo(buttonCurrentObject, 2); }, [] { activateTo(buttonCurrentObject, 0); },
+       true},
+      {"bezier sr. pot", nothing, [] { activateTo(buttonBezierSurface, 1); }, true},
+      {"bezier sr. off", [] { activateTo(buttonBezierSurface, 2); }, [] { activateTo(buttonBezierSurface, 0); },
+       true},
+      // The tube follows the curve of the editor's last frame.
+      {"Long pipe calc",
+       [] {
+         activateTo(buttonLongPipe, 1);
+         drawFrame();
+       },
+       [] { activateTo(buttonLongPipe, 2); }, true},
+      {"Long pipe off",
+       [] {
+         activateTo(buttonLongPipe, 1);
+         drawFrame();
+         activateTo(buttonLongPipe, 2);
+       },
+       [] { activateTo(buttonLongPipe, 0); }, true},
+      {"key M", nothing, [] { key('M'); }, true},
+      {"key N", nothing, [] { key('N'); }, true},
+      {"save obj.", nothing, [] { activateTo(buttonSaveObject, 0); }, false},
+  };
+  for (const ActionCase& c : cases) check(c);
+}
+
+// The analysis actions keep the mesh as it is in any case; a failure leaves
+// no labels or flags behind, and their buttons off.
+TEST_F(MemoryFailureTest, AnalysisLeavesNoHalfResult) {
+  const std::function<void()> nothing = [] {};
+  const ActionCase cases[] = {
+      {"Srch Chunk on", nothing, [] { activateTo(buttonSearchChunks, 1); }, false},
+      {"Ma Coll Ed on", [] { key('M'); },
+       [] { activateTo(buttonMarkCollided, 1); }, false},
+  };
+  for (const ActionCase& c : cases) check(c);
+  for (uint16_t id : {buttonSearchChunks, buttonMarkCollided}) {
+    for (int n = 1;; ++n) {
+      freshMesh();
+      std::string messages;
+      pageAllocFailAfter(n);
+      testing::internal::CaptureStderr();
+      activateTo(id, 1);
+      messages = testing::internal::GetCapturedStderr();
+      const bool fired = !pageAllocFailPending();
+      pageAllocFailAfter(0);
+      if (!fired) break;
+      if (messages.empty()) continue;
+      const bool absent = id == buttonSearchChunks ? faceChunkIds == nullptr : collidedEdgeFlags == nullptr;
+      EXPECT_TRUE(absent) << id << " " << n;
+      EXPECT_EQ(buttonOption(id), 0) << id << " " << n << ": the button is off again";
+    }
+  }
+}
+
+// Undo and redo move arrays rather than copy them: a failure of the derived
+// arrays for the restored counts keeps the mesh of the moment, edge table
+// included.
+TEST_F(MemoryFailureTest, UndoAndRedoKeys) {
+  const ActionCase cases[] = {
+      {"Ctrl+Z", [] { key('T'); }, [] { key('Z' | keyModCtrl); }, true},
+      {"Ctrl+Y",
+       [] {
+         key('T');
+         key('Z' | keyModCtrl);
+       },
+       [] { key('Y' | keyModCtrl); }, true},
+  };
+  for (const ActionCase& c : cases) check(c);
+}
+
+// Mode 20 takes one block per frame: a frame without it shows "Memory fail."
+// once, draws nothing of the mesh and the loop goes on; the next frame with
+// memory draws the mode again.
+TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
+  freshMesh();
+  button(buttonDrawModel).currentOption = 20;
+  renderFrame();
+  const std::vector<uint32_t> picture(frameBuffer, frameBuffer + (size_t)viewWidth * viewHeight);
+  const MeshState before = MeshState::take();
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    ASSERT_LT(n, 50);
+    pageAllocFailAfter(n);
+    testing::internal::CaptureStderr();
+    renderFrame();
+    const std::string messages = testing::internal::GetCapturedStderr();
+    const bool fired = !pageAllocFailPending();
+    pageAllocFailAfter(0);
+    if (!fired) break;
+    ++failures;
+    EXPECT_EQ(messages, "message: Memory fail.\n") << n;
+    EXPECT_TRUE(MeshState::take() == before) << n;
+    renderFrame();
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), frameBuffer)) << n;
+  }
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
