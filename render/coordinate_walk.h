@@ -39,31 +39,28 @@ struct CoordinateEdge {
 inline uint32_t packedU(uint32_t uv) { return uv & 0xFFFF; }
 inline uint32_t packedV(uint32_t uv) { return uv >> 16; }
 
-// Coordinate step rules (per edge, dy != 0).
-//
-// delta * 255 * r rounded to nearest, r the approximate reciprocal of dy;
-// four lanes at a time.
+// Coordinate step rules (per edge, dy != 0), over the differences padded
+// with zeros to a multiple of four lanes.
+template <int N>
+constexpr int paddedLanes = (N + 3) / 4 * 4;
+
+// delta * 255 * r rounded to nearest, r the approximate reciprocal of dy.
 template <int N>
 inline void stepsByApproxReciprocal(int32_t dy, const int32_t* delta, int32_t* step) {
-  static_assert(N % 4 == 0, "four lanes at a time");
   const __m128 r = approxReciprocal(_mm_set1_ps((float)dy));
-  for (int i = 0; i < N; i += 4) {
-    const __m128 d = _mm_cvtepi32_ps(_mm_loadu_si128((const __m128i*)(delta + i)));
-    _mm_storeu_si128((__m128i*)(step + i), _mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(d, _mm_set1_ps(255.0f)), r)));
+  for (int i = 0; i < paddedLanes<N>; i += 4) {
+    const __m128 d = _mm_cvtepi32_ps(_mm_load_si128((const __m128i*)(delta + i)));
+    _mm_store_si128((__m128i*)(step + i), _mm_cvtps_epi32(_mm_mul_ps(_mm_mul_ps(d, _mm_set1_ps(255.0f)), r)));
   }
 }
 
-// delta / (dy / 255) in single precision, rounded to nearest; four lanes at
-// a time (the unused lanes of the last group are zero).
+// delta / (dy / 255) in single precision, rounded to nearest.
 template <int N>
 inline void stepsByDivision255(int32_t dy, const int32_t* delta, int32_t* step) {
   const __m128 divisor = _mm_set1_ps((float)dy / 255.0f);
-  for (int i = 0; i < N; i += 4) {
-    alignas(16) int32_t lanes[4] = {0, 0, 0, 0};
-    for (int k = 0; k < 4 && i + k < N; ++k) lanes[k] = delta[i + k];
-    alignas(16) int32_t out[4];
-    _mm_store_si128((__m128i*)out, _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_load_si128((__m128i*)lanes)), divisor)));
-    for (int k = 0; k < 4 && i + k < N; ++k) step[i + k] = out[k];
+  for (int i = 0; i < paddedLanes<N>; i += 4) {
+    const __m128 d = _mm_cvtepi32_ps(_mm_load_si128((const __m128i*)(delta + i)));
+    _mm_store_si128((__m128i*)(step + i), _mm_cvtps_epi32(_mm_div_ps(d, divisor)));
   }
 }
 
@@ -78,6 +75,14 @@ inline void stepsByExactQuotient(int32_t dy, const int32_t* delta, int32_t* step
 inline int32_t roundedSpanStep(int32_t left, int32_t right, int32_t width) {
   const float d = (float)(int32_t)((uint32_t)right - (uint32_t)left) / (float)width;
   return _mm_cvtss_si32(_mm_set_ss(d));
+}
+
+// roundedSpanStep of four attributes at once (the same single-precision
+// quotients).
+inline void roundedSpanSteps4(const int32_t* left, const int32_t* right, int32_t width, int32_t* step) {
+  const __m128i d = _mm_sub_epi32(_mm_loadu_si128((const __m128i*)right), _mm_loadu_si128((const __m128i*)left));
+  const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(d), _mm_set1_ps((float)width));
+  _mm_storeu_si128((__m128i*)step, _mm_cvtps_epi32(q));
 }
 
 // A span's per-pixel step (right - left) / width, exact 32-bit quotient
@@ -101,51 +106,81 @@ CoordinateEdge<N> makeCoordinateEdge(const CoordinateCorner<N>& from, const Coor
   if (dy != 0) {
     e.xStep = difference16(screenX(from.point), screenX(to.point)) * 256 / dy;
     e.depthStep = difference16(from.depth, to.depth) * (1 << DepthBits) / dy;
-    alignas(16) int32_t delta[N];
+    alignas(16) int32_t delta[paddedLanes<N>] = {}, step[paddedLanes<N>];
     for (int i = 0; i < N; ++i) delta[i] = (int32_t)(to.value[i] - from.value[i]);
-    steps(dy, delta, e.valueStep);
+    steps(dy, delta, step);
+    for (int i = 0; i < N; ++i) e.valueStep[i] = step[i];
   }
   return e;
 }
 
+// Advances an edge by k rows in place.
 template <int N>
-CoordinateEdge<N> advancedEdge(CoordinateEdge<N> e, int32_t k) {
+inline void advanceEdge(CoordinateEdge<N>& e, int32_t k) {
   e.x = wrapStep(e.x, k, e.xStep);
   e.depth = wrapStep(e.depth, k, e.depthStep);
   for (int i = 0; i < N; ++i) e.value[i] = wrapStep(e.value[i], k, e.valueStep[i]);
-  return e;
 }
 
-// Rows [from, to) of the band between the edges l and s, which start at rows
-// lRow and sRow. span(y, leftX, rightX, leftDepth, rightDepth, leftValues,
-// rightValues) gets the long edge's end as the left one.
+// Advances an edge by one row in place.
+template <int N>
+inline void stepEdge(CoordinateEdge<N>& e) {
+  e.x = wrapAdd(e.x, e.xStep);
+  e.depth = wrapAdd(e.depth, e.depthStep);
+  for (int i = 0; i < N; ++i) e.value[i] = wrapAdd(e.value[i], e.valueStep[i]);
+}
+
+// Rows [first, last) (inside the band) between the edges l and s, which
+// start at rows lRow and sRow. span(y, leftX, rightX, leftDepth, rightDepth,
+// leftValues, rightValues) gets the long edge's end as the left one.
 template <int N, typename Span>
 void walkCoordinateRows(const CoordinateEdge<N>& longEdge, int32_t lRow, const CoordinateEdge<N>& shortEdge,
-                        int32_t sRow, int32_t from, int32_t to, int side, int32_t yStart, int32_t yEnd, Span& span) {
-  int32_t first, last;
-  clipRowsToBand(from, to, yStart, yEnd, &first, &last);
-  if (first >= last) return;
-  CoordinateEdge<N> l = advancedEdge(longEdge, first - lRow), s = advancedEdge(shortEdge, first - sRow);
+                        int32_t sRow, int32_t first, int32_t last, int side, Span& span) {
+  CoordinateEdge<N> l = longEdge, s = shortEdge;
+  advanceEdge(l, first - lRow);
+  advanceEdge(s, first - sRow);
   for (int32_t y = first; y < last; ++y) {
     if (!edgesCrossed(side, l.x >> 8, s.x >> 8)) span(y, l.x >> 8, s.x >> 8, l.depth, s.depth, l.value, s.value);
-    l = advancedEdge(l, 1);
-    s = advancedEdge(s, 1);
+    stepEdge(l);
+    stepEdge(s);
   }
 }
 
+// The corners in the order of sortCornersByY (a stable sort by y), found by
+// ranks instead of exchanges: corner i goes to the place given by the
+// corners above it and the earlier ones on its row.
+template <typename Corner>
+inline void cornersByY(const Corner& a, const Corner& b, const Corner& c, const Corner** sorted) {
+  const int32_t ya = screenY(a.point), yb = screenY(b.point), yc = screenY(c.point);
+  sorted[(yb < ya) + (yc < ya)] = &a;
+  sorted[(ya <= yb) + (yc < yb)] = &b;
+  sorted[(ya <= yc) + (yb <= yc)] = &c;
+}
+
 template <int N, int DepthBits, typename StepRule, typename Span>
-void walkCoordinateTriangle(CoordinateCorner<N> c0, CoordinateCorner<N> c1, CoordinateCorner<N> c2, int32_t yStart,
-                            int32_t yEnd, StepRule steps, Span span) {
-  sortCornersByY(c0, c1, c2);
+void walkCoordinateTriangle(const CoordinateCorner<N>& a, const CoordinateCorner<N>& b,
+                            const CoordinateCorner<N>& c, int32_t yStart, int32_t yEnd, StepRule steps, Span span) {
+  const CoordinateCorner<N>* sorted[3];
+  cornersByY(a, b, c, sorted);
+  const CoordinateCorner<N>& c0 = *sorted[0];
+  const CoordinateCorner<N>& c1 = *sorted[1];
+  const CoordinateCorner<N>& c2 = *sorted[2];
   const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
   if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
   const int side = shortEdgeSide(c0.point, c1.point, c2.point);
   if (side == 0) return;
+  // The band's rows of the upper part (short edge 0 -> 1) and of the lower
+  // part (1 -> 2); an edge is set up only when it has rows to walk.
+  int32_t upperFirst, upperLast, lowerFirst, lowerLast;
+  clipRowsToBand(y0, y1, yStart, yEnd, &upperFirst, &upperLast);
+  clipRowsToBand(y1, y2, yStart, yEnd, &lowerFirst, &lowerLast);
   const CoordinateEdge<N> longEdge = makeCoordinateEdge<N, DepthBits>(c0, c2, steps);
-  walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c0, c1, steps), y0, y0, y1, side, yStart,
-                        yEnd, span);
-  walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c1, c2, steps), y1, y1, y2, side, yStart,
-                        yEnd, span);
+  if (upperFirst < upperLast)
+    walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c0, c1, steps), y0, upperFirst, upperLast,
+                          side, span);
+  if (lowerFirst < lowerLast)
+    walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c1, c2, steps), y1, lowerFirst, lowerLast,
+                          side, span);
 }
 
 // Byte by byte (a_i * b_i) >> 8 of two 32-bit pixels, in 16-bit lanes.

@@ -47,12 +47,12 @@ void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* r
   const int32_t w = viewWidth;
   if (xa >= w || xb <= 0) return;
   const int32_t width = xb - xa;
-  int32_t coord[6], step[6];
-  for (int i = 0; i < 6; ++i) {
-    coord[i] = a[i];
-    step[i] = roundedSpanStep(a[i], b[i], width);
-  }
-  const int32_t dz = roundedSpanStep(za, zb, width);
+  int32_t coord[6], step[8];
+  for (int i = 0; i < 6; ++i) coord[i] = a[i];
+  roundedSpanSteps4(a, b, width, step);
+  const int32_t leftRest[4] = {a[4], a[5], za, 0}, rightRest[4] = {b[4], b[5], zb, 0};
+  roundedSpanSteps4(leftRest, rightRest, width, step + 4);
+  const int32_t dz = step[6];
   int32_t z = za;
   if (xa < 0) {
     const int32_t k = -xa;

@@ -45,11 +45,8 @@ void drawDoubleTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t*
   const int32_t w = viewWidth;
   if (xa >= w || xb <= 0) return;
   const int32_t width = xb - xa;
-  int32_t coord[4], step[4];
-  for (int i = 0; i < 4; ++i) {
-    coord[i] = a[i];
-    step[i] = roundedSpanStep(a[i], b[i], width);
-  }
+  int32_t coord[4] = {a[0], a[1], a[2], a[3]}, step[4];
+  roundedSpanSteps4(a, b, width, step);
   const int32_t dz = truncatedSpanStep(za, zb, width);
   int32_t z = za;
   if (xa < 0) {

@@ -142,21 +142,39 @@ void deleteChunkAction(int option) {
 // The face-removal operations return false when they left the faces as they
 // were ("Memory fail.", or clipping kept every face): nothing to clean then.
 void removeInsideAction() {
-  if (!removeInsideFaces()) return;
-  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
-  prepareMesh(false);
+  const int32_t vertices = vertexCount, faces = faceCount;
+  recordUndoStep("Rm ins fac");
+  if (!beginMeshChange()) return;
+  if (removeInsideFaces()) {
+    vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+    prepareMesh(false);
+  }
+  if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();  // no face went
+  endMeshChange();
 }
 
 void cropFrontAction() {
-  if (!cropFront()) return;
-  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
-  prepareMesh(false);
+  const int32_t vertices = vertexCount, faces = faceCount;
+  recordUndoStep("Crop front");
+  if (!beginMeshChange()) return;
+  if (cropFront()) {
+    vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+    prepareMesh(false);
+  }
+  if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();  // no face went
+  endMeshChange();
 }
 
 void clipFacesAction() {
   const int32_t before = faceCount;
+  recordUndoStep("Clip faces");
+  if (!beginMeshChange()) return;
   clipFacesToArea();
-  if (faceCount == before) return;
-  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
-  prepareMesh(false);
+  if (faceCount != before) {
+    vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+    prepareMesh(false);
+  } else {
+    dropLastUndoStep();  // every face inside the area
+  }
+  endMeshChange();
 }

@@ -122,3 +122,5 @@ bool endMeshChange() {
   }
   return false;
 }
+
+void overlookMeshChangeMessages() { kept.messagesBefore = platformMessageBoxCount(); }

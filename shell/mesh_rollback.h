@@ -14,3 +14,7 @@ bool beginMeshChange();
 // false then. Chunk labels and collided-edge flags still there describe the
 // restored mesh, which is the one they were made for. Otherwise the copy goes; true.
 bool endMeshChange();
+// The messages shown so far in the change are not its failure (a file
+// dialog's refusal of a path, before a load that then succeeded): only later
+// ones make endMeshChange put the copy back.
+void overlookMeshChangeMessages();

@@ -67,7 +67,10 @@ void loadFurtherMesh(MeshLoadMode mode) {
   recordUndoStep(mode == meshLoadMerge ? "Merge (M)" : "Load (N)");
   if (!beginMeshChange()) return;
   MeshFileAdded added = loadMeshFile(mode);
-  if (added.vertices == 0 && added.faces == 0) dropLastUndoStep();
+  if (added.vertices == 0 && added.faces == 0)
+    dropLastUndoStep();
+  else
+    overlookMeshChangeMessages();  // the dialog may have refused a path first
   if (mode == meshLoadMerge) {
     mergedVertexCount = added.vertices;
     mergedFaceCount = added.faces;

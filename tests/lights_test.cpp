@@ -32,7 +32,7 @@ class LightsTest : public ::testing::Test {
     savedTexture.assign(texture, texture + 512 * 512);
     savedBumps.assign(bumpMap, bumpMap + 512 * 512);
     savedSeed = randomSeed;
-    resetButtonTable();
+    setUpTestScreen();  // the per-pixel buffers (the fur map among them) and the button table
   }
   void TearDown() override {
     std::memcpy(lightSources, savedSources, sizeof lightSources);
@@ -237,11 +237,12 @@ TEST_F(LightsTest, StartUpNormalisesThenBuildsMapsBumpsOnceAndStripes) {
   randomSeed = 0xF2A6;
   prepareLightsAndImages();
 
-  // The bump map's random fill is the only user of the generator.
-  uint16_t seed = randomSeed;
+  // The bump map is built once, from the generator's start state (the fur
+  // map that follows seeds the generator itself).
+  std::vector<uint8_t> bumps(bumpMap, bumpMap + 512 * 512);
   randomSeed = 0xF2A6;
-  for (int k = 0; k < 512 * 512; ++k) nextRandom(0, 255);
-  EXPECT_EQ(seed, randomSeed);
+  buildBumpMap();
+  EXPECT_EQ(0, std::memcmp(bumps.data(), bumpMap, bumps.size()));
 
   EXPECT_EQ(texture[0], 0xFFFFFFFFu);
   EXPECT_EQ(texture[16], 0x00FF0000u);

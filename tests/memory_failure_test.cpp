@@ -17,6 +17,7 @@
 #include "mesh/bezier_state.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
+#include "mesh/raw_texture.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
 #include "platform/platform.h"
@@ -259,6 +260,9 @@ TEST_F(MemoryFailureTest, MeshOperationsOfThePanel) {
          ASSERT_GT(collidedEdgeCount, 0);
        },
        [] { activateTo(buttonSmoothInside, 0); }, true},
+      {"Rm ins fac", nothing, [] { activateTo(buttonRemoveInside, 0); }, false},
+      {"Crop front", nothing, [] { activateTo(buttonCropFront, 0); }, true},
+      {"Clip faces", nothing, [] { activateTo(buttonClipFaces, 0); }, false},
   };
   for (const ActionCase& c : cases) check(c);
 }
@@ -336,6 +340,41 @@ TEST_F(MemoryFailureTest, UndoAndRedoKeys) {
        [] { key('Y' | keyModCtrl); }, true},
   };
   for (const ActionCase& c : cases) check(c);
+}
+
+// The file images of the keys X and of the start-up choice: "Memory fail."
+// (not the message for a bad file), and the texture or the kept file as it
+// was.
+TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
+  freshMesh();
+  const std::string raw = workDir + "/stripes.raw";
+  std::string bytes(rawTextureBytes, '\0');
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 7 / 3);
+  writeFileBytes(raw, bytes);
+  const std::vector<uint32_t> pictureBefore(texture, texture + 512 * 512);
+  const std::string fileBefore(reinterpret_cast<const char*>(meshFileData), meshFileSize);
+  const MeshState before = MeshState::take();
+  platformChooserAnswerSource = nullptr;
+  for (int startUp = 0; startUp < 2; ++startUp) {
+    SCOPED_TRACE(startUp ? "start-up choice" : "key X");
+    platformQueueChooserAnswer(startUp ? sample("torus.3ds").c_str() : raw.c_str());
+    pageAllocFailAfter(1);
+    testing::internal::CaptureStderr();
+    if (startUp)
+      EXPECT_EQ(chooseStartupMeshFile(), startupMeshFileUnreadable);
+    else
+      key('X');
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
+    EXPECT_FALSE(pageAllocFailPending());
+    pageAllocFailAfter(0);
+    EXPECT_TRUE(std::equal(pictureBefore.begin(), pictureBefore.end(), texture));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(meshFileData), meshFileSize), fileBefore);
+    EXPECT_TRUE(MeshState::take() == before);
+  }
+  renderEveryMode();
+  platformQueueChooserAnswer(raw.c_str());
+  key('X');
+  EXPECT_FALSE(std::equal(pictureBefore.begin(), pictureBefore.end(), texture)) << "loads once memory is there";
 }
 
 // Mode 20 takes one block per frame: a frame without it shows "Memory fail."

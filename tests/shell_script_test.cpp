@@ -82,7 +82,11 @@ TEST(ShellScript, UnreadableFilesForNAndMLeaveTheMeshAlone) {
     for (const char* k : {"N", "M"}) script += std::string("key ") + k + "\nanswer " + path + "\nframes 2\nstats\n";
   const ProgramRun run = runHeadless(script, sample("sphere.3ds"));
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err.find("message:"), std::string::npos) << run.err;  // run-time failures are silent
+  // Each failed load says so, and nothing else is shown.
+  size_t shown = 0;
+  for (size_t at = run.err.find("message: "); at != std::string::npos; at = run.err.find("message: ", at + 1)) ++shown;
+  EXPECT_EQ(shown, 6u) << run.err;
+  EXPECT_EQ(run.err.find("message: Not an 3d object file or read error.\n"), 0u) << run.err;
   const std::vector<std::string> lines = statsLines(run.out);
   ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
   for (const std::string& line : lines) EXPECT_EQ(line, lines[0]);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/platform.h"
@@ -159,6 +160,30 @@ TEST_F(TransparencyTest, WeightedLayersTakeTheirPlaceWeights) {
   install({square(20.0f), square(5.0f), square(20.9f)});
   render(19);
   EXPECT_EQ(pixel(20, 20), added({layer(false, 0.1f), layer(true, 0.8f), layer(false, 0.1f)}));
+}
+
+// The four-layer insertion against its plain form: the first layer k with
+// z < Lk takes z, layers k .. 2 move one place further, the last drops out.
+TEST_F(TransparencyTest, LayerInsertionKeepsTheFourNearestSorted) {
+  std::mt19937 random(7);
+  const ScreenPoint corners[3] = {makeScreenPoint(4, 4), makeScreenPoint(8, 4), makeScreenPoint(4, 8)};
+  for (int round = 0; round < 200; ++round) {
+    fillWords(depthBuffer, (size_t)viewWidth * viewHeight * 4, farDepthFloatBits);
+    float expected[4] = {60000.1f, 60000.1f, 60000.1f, 60000.1f};
+    const int count = 1 + (int)(random() % 9);
+    for (int i = 0; i < count; ++i) {
+      const float z = (float)(random() % 6) * 0.5f - 1.0f;  // repeats, negatives
+      drawLayerDepthTriangle(corners, _mm_set1_ps(z), viewWidth, viewHeight);
+      int k = 0;
+      while (k < 4 && !(z < expected[k])) ++k;
+      if (k < 4) {
+        for (int j = 3; j > k; --j) expected[j] = expected[j - 1];
+        expected[k] = z;
+      }
+    }
+    const float* cell = reinterpret_cast<float*>(depthBuffer) + 4 * ((size_t)5 * viewWidth + 5);
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(cell[k], expected[k]) << round << " " << k;
+  }
 }
 
 TEST_F(TransparencyTest, CulledBackFacesStillHoldLayers) {

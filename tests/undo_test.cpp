@@ -96,6 +96,7 @@ class UndoTest : public testing::Test {
   // The start state of every case: sphere.3ds as the start-up file, panel
   // at its start options, one frame drawn, no history.
   static bool freshMesh() {
+    setScreenMetrics(1366, 768);  // the target area too
     releaseAnalysisData();
     resetButtonTable();
     resetEditingState();
@@ -169,6 +170,28 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
          button(buttonDeleteChunk).currentOption = 1;
        },
        [] { activate(buttonDeleteChunk); }},
+      {"Rm ins fac",
+       [] {
+         // A small sphere inside the big one: never seen from outside.
+         std::vector<Vec3> p;
+         std::vector<Face> f;
+         makeSphere(300, &p, &f);
+         const int32_t n = (int32_t)p.size(), m = (int32_t)f.size();
+         for (int32_t i = 0; i < n; ++i) p.push_back({p[i].x * 0.3f, p[i].y * 0.3f, p[i].z * 0.3f});
+         for (int32_t i = 0; i < m; ++i) f.push_back({f[i].a + n, f[i].b + n, f[i].c + n});
+         installTestMesh(p, f);
+         prepareMesh(false);
+       },
+       [] { activate(buttonRemoveInside); }},
+      {"Crop front", [] {}, [] { activate(buttonCropFront); }},
+      {"Clip faces",
+       [] {
+         targetCornerA[0] = 0.0f;
+         targetCornerA[1] = 0.0f;
+         targetCornerB[0] = (float)(viewWidth / 2);
+         targetCornerB[1] = (float)viewHeight;
+       },
+       [] { activate(buttonClipFaces); }},
       {"cur object", [] {}, [] { activate(buttonCurrentObject); }},  // "hrt "
       {"bezier sr.", [] {}, [] { activate(buttonBezierSurface); }},  // "pot "
       {"bezier sr. off",
@@ -456,17 +479,20 @@ TEST_F(UndoTest, UndoAcrossAMergeRestoresTheMergedCounts) {
   EXPECT_TRUE(MeshState::take() == refined);
 }
 
-// The acceptance run: three repairs undone give the loaded mesh's
-// statistics, redone give the end state's.
+// Three repairs undone give the loaded mesh's statistics, redone the end
+// state's. The torus merged into the box and dome lies partly inside it, so
+// each of the three repairs changes the counts.
 TEST(UndoScript, ThreeRepairsUndoneAndRedone) {
-  const std::string script =
-      "frames 1\nstats\nset \"set ap tol\" 6\nbutton \"Rm red ver\"\nbutton \"do triang.\"\n"
-      "button \"Rm ins fac\"\nframes 1\nstats\n"
-      "key Ctrl+Z\nkey Ctrl+Z\nkey Ctrl+Z\nframes 1\nstats\n"
-      "key Ctrl+Y\nkey Ctrl+Shift+Z\nkey Ctrl+Y\nframes 1\nstats\n";
+  const std::string script = "frames 1\nkey M\nanswer " + sample("torus.3ds") +
+                             "\nframes 1\nstats\n"
+                             "button \"Rm red ver\"\nframes 1\nstats\n"
+                             "button \"do triang.\"\nframes 1\nstats\n"
+                             "button \"Rm ins fac\"\nframes 1\nstats\n"
+                             "key Ctrl+Z\nkey Ctrl+Z\nkey Ctrl+Z\nframes 1\nstats\n"
+                             "key Ctrl+Y\nkey Ctrl+Shift+Z\nkey Ctrl+Y\nframes 1\nstats\n";
   for (const char* program : {programBaseline, programSse3}) {
     const ProgramRun run = runProgram(
-        program, {"--headless", "--screen", "1366x768", "--script", "-", sample("sphere.3ds")}, script);
+        program, {"--headless", "--screen", "1366x768", "--script", "-", sample("box_and_dome.3ds")}, script);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> lines;
     for (size_t at = 0; (at = run.out.find("stats ", at)) != std::string::npos;) {
@@ -474,10 +500,10 @@ TEST(UndoScript, ThreeRepairsUndoneAndRedone) {
       lines.push_back(run.out.substr(at, end - at));
       at = end;
     }
-    ASSERT_EQ(lines.size(), 4u) << run.out << run.err;
-    EXPECT_NE(lines[1], lines[0]);
-    EXPECT_EQ(lines[2], lines[0]);
-    EXPECT_EQ(lines[3], lines[1]);
+    ASSERT_EQ(lines.size(), 6u) << run.out << run.err;
+    for (int i = 1; i <= 3; ++i) EXPECT_NE(lines[i], lines[i - 1]) << "repair " << i << " changed nothing";
+    EXPECT_EQ(lines[4], lines[0]);
+    EXPECT_EQ(lines[5], lines[3]);
   }
 }
 

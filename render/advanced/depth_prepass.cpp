@@ -36,14 +36,15 @@ inline bool clipDepthSpan(int32_t width, int32_t& xa, float& za, int32_t& xb, fl
 
 // Inserts z into four sorted layers before the first one it is strictly
 // nearer than (a depth equal to a layer goes after it); the farthest layer
-// drops out.
+// drops out. The layers being sorted, the lanes with z < Lk are k .. 3 for
+// the first such k: lane k takes z, the lanes after it the layer before them.
 inline void insertLayer(float* layers, float z) {
-  const __m128 stored = _mm_load_ps(layers);
-  const int nearer = _mm_movemask_ps(_mm_cmplt_ps(_mm_set1_ps(z), stored));
-  if (nearer == 0) return;
-  const int k = __builtin_ctz((unsigned)nearer);
-  for (int j = 3; j > k; --j) layers[j] = layers[j - 1];
-  layers[k] = z;
+  const __m128 stored = _mm_load_ps(layers), depth = _mm_set1_ps(z);
+  const __m128 nearer = _mm_cmplt_ps(depth, stored);
+  const __m128 shifted = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(stored), 4));  // 0, L0, L1, L2
+  const __m128 after = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(nearer), 4));    // lanes past k
+  const __m128 moved = _mm_or_ps(_mm_and_ps(after, shifted), _mm_andnot_ps(after, depth));
+  _mm_store_ps(layers, _mm_or_ps(_mm_and_ps(nearer, moved), _mm_andnot_ps(nearer, stored)));
 }
 
 }  // namespace

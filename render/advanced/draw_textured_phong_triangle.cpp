@@ -66,10 +66,7 @@ void drawTexturedPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd&
   const BatchLights* lights = nullptr;
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
-    const float z = _mm_cvtss_f32(s.values);
-    if (!(z < depth[x])) continue;
-    depth[x] = z;
-    batch.add(x, s);
+    batch.addIf(x, s, depthTestAndWrite(depth + x, s.values));
     if (batch.count == 4) {
       if (!lights) lights = &spanLights(context, &local);
       lightBatch(batch, *lights, frame);

@@ -59,7 +59,7 @@ void lightGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
   b.pad();
   BatchPixels p = batchPixels(b);
   p.nz = _mm_and_ps(p.nz, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-  const __m128 front = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)b.front));
+  const __m128 front = b.frontMask();
   const __m128 limit = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
   __m128 acc[4] = {zero, zero, zero, zero};
   for (int i = 0; i < 3; ++i) {
@@ -74,8 +74,12 @@ void lightGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
   b.count = 0;
 }
 
-inline bool isFront(float z, float stored) {
-  return z - frontTolerance < stored && stored <= z + frontTolerance;
+// All ones when z - 1.1 < stored <= z + 1.1, else 0; without a branch, since
+// the outcome follows no pattern a predictor could learn.
+inline int32_t frontFlag(float z, float stored) {
+  const __m128 zv = _mm_set_ss(z), p = _mm_set_ss(stored), t = _mm_set_ss(frontTolerance);
+  return _mm_cvtsi128_si32(
+      _mm_castps_si128(_mm_and_ps(_mm_cmplt_ss(_mm_sub_ss(zv, t), p), _mm_cmple_ss(p, _mm_add_ss(zv, t)))));
 }
 
 }  // namespace
@@ -90,15 +94,24 @@ void lightTexturedGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row)
   }
   b.pad();
   const BatchPixels p = batchPixels(b);
-  const __m128 front = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)b.front));
-  const __m128 weight = _mm_loadu_ps(b.weight);
+  const __m128 front = b.frontMask();
+  const __m128 weight = b.weights();
   const __m128 limit = _mm_set1_ps(255.0f), wideLimit = _mm_set1_ps(65535.0f), zero = _mm_setzero_ps();
   __m128 acc[3] = {zero, zero, zero};
+  // Without a front fragment the highlight term is +0 in every lane, and
+  // adding +0 to max(0, d) * diffuse (never -0) changes nothing: skipped.
+  const bool anyFront = _mm_movemask_ps(front) != 0;
   for (int i = 0; i < 3; ++i) {
-    const __m128 d = batchDot(l, i, p), d16 = power16(d), lit = _mm_max_ps(d, zero);
-    for (int c = 0; c < 3; ++c) {
-      const __m128 spec = _mm_and_ps(_mm_mul_ps(d16, l.specular[i][c]), front);
-      acc[c] = maxKeep(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lit, l.diffuse[i][c]), spec), l.ambient[i][c]), acc[c]);
+    const __m128 d = batchDot(l, i, p), lit = _mm_max_ps(d, zero);
+    if (anyFront) {
+      const __m128 d16 = power16(d);
+      for (int c = 0; c < 3; ++c) {
+        const __m128 spec = _mm_and_ps(_mm_mul_ps(d16, l.specular[i][c]), front);
+        acc[c] = maxKeep(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lit, l.diffuse[i][c]), spec), l.ambient[i][c]), acc[c]);
+      }
+    } else {
+      for (int c = 0; c < 3; ++c)
+        acc[c] = maxKeep(_mm_add_ps(_mm_mul_ps(lit, l.diffuse[i][c]), l.ambient[i][c]), acc[c]);
     }
   }
   __m128 t[3];
@@ -120,7 +133,7 @@ void drawGlassSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, cons
   const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
-    batch.add(x, s, isFront(_mm_cvtss_f32(s.values), depth[x]) ? -1 : 0);
+    batch.add(x, s, frontFlag(_mm_cvtss_f32(s.values), depth[x]));
     if (batch.count == 4) lightGlassBatch(batch, lights, frame);
   }
   if (batch.count) lightGlassBatch(batch, lights, frame);
@@ -137,7 +150,7 @@ void drawGlassTexturedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd&
   const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
-    batch.add(x, s, isFront(_mm_cvtss_f32(s.values), depth[x]) ? -1 : 0);
+    batch.add(x, s, frontFlag(_mm_cvtss_f32(s.values), depth[x]));
     if (batch.count == 4) lightTexturedGlassBatch(batch, lights, frame);
   }
   if (batch.count) lightTexturedGlassBatch(batch, lights, frame);

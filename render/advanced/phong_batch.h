@@ -30,6 +30,20 @@ struct PixelBatch {
     weight[count] = w;
     ++count;
   }
+  // Adds the pixel only when `keep` is 1 (0 leaves the batch as it was), so
+  // that a depth test needs no branch.
+  void addIf(int32_t column, const PhongSpan& s, int keep) {
+    x[count] = column;
+    normal[count] = s.normal;
+    values[count] = s.values;
+    front[count] = 0;
+    weight[count] = 1.0f;
+    count += keep;
+  }
+  // The per-pixel flags and weights as lanes, read one by one (they were
+  // written one by one, and a 16-byte load of them would wait).
+  __m128 frontMask() const { return _mm_castsi128_ps(_mm_setr_epi32(front[0], front[1], front[2], front[3])); }
+  __m128 weights() const { return _mm_setr_ps(weight[0], weight[1], weight[2], weight[3]); }
   // Unused lanes repeat the first pixel, so every lane holds ordinary values.
   void pad() {
     for (int i = count; i < 4; ++i) {
@@ -41,6 +55,16 @@ struct PixelBatch {
     }
   }
 };
+
+// The depth test of the depth-writing modes without a branch: true (1) when
+// z is nearer than the stored depth (false for a NaN), and the stored depth
+// becomes z then.
+inline int depthTestAndWrite(float* cell, __m128 values) {
+  const __m128 stored = _mm_load_ss(cell);
+  const int nearer = _mm_cvtss_f32(values) < _mm_cvtss_f32(stored);
+  _mm_store_ss(cell, _mm_min_ss(values, stored));
+  return nearer;
+}
 
 // The lights with every value broadcast to four lanes.
 struct BatchLights {

@@ -102,6 +102,8 @@ void rasterizeQuadrantModes(int workerIndex) {
     loadCorner(face.a, a, textured, &corner[0]);
     loadCorner(face.b, b, textured, &corner[1]);
     loadCorner(face.c, c, textured, &corner[2]);
+    // drawPhongTriangle, drawTexturedPhongTriangle and drawFurTriangle are
+    // this one walk (the untextured modes carry u = v = 0).
     context.face = f;  // mode 22's shadow test skips the face being drawn
     walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, &context);
   }
