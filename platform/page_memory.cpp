@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -15,7 +17,7 @@ constexpr size_t hugePageThreshold = 4u << 20;
 // Calls of pageAlloc left before the one that is made to fail; 0 = hook off.
 std::atomic<int> failCountdown{0};
 
-size_t roundToPages(size_t bytes) {
+[[maybe_unused]] size_t roundToPages(size_t bytes) {
   size_t page = (size_t)sysconf(_SC_PAGESIZE);
   if (bytes == 0) bytes = 1;
   if (bytes > SIZE_MAX - page) return 0;
@@ -34,6 +36,22 @@ bool hookFires() {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer page memory comes from its allocator instead, so
+// that a read past the end of an array is caught at the array's own size
+// (and no mapping lands on memory the sanitizer used for itself).
+void* pageAlloc(size_t bytes) {
+  if (hookFires()) return nullptr;
+  size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  void* memory = nullptr;
+  if (bytes == 0) bytes = 1;
+  if (posix_memalign(&memory, page, bytes) != 0) return nullptr;
+  std::memset(memory, 0, bytes);
+  return memory;
+}
+
+void pageFree(void* memory, size_t) { std::free(memory); }
+#else
 void* pageAlloc(size_t bytes) {
   if (hookFires()) return nullptr;
   size_t size = roundToPages(bytes);
@@ -52,6 +70,7 @@ void pageFree(void* memory, size_t bytes) {
   if (!memory) return;
   munmap(memory, roundToPages(bytes));
 }
+#endif
 
 void pageAllocFailAfter(int n) { failCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed); }
 

@@ -4,7 +4,7 @@
 //
 // The corners are sorted by y; the long edge runs 0 -> 2, the short edge
 // 0 -> 1 and then, restarted at corner 1, 1 -> 2. An edge starts at its
-// first corner's values scaled to 8 fraction bits (the depth by 2^depthBits);
+// first corner's values scaled to 8 fraction bits (the depth by 2^DepthBits);
 // x and depth steps are the exact truncating quotients (delta * scale) / dy
 // of the 16-bit differences, the coordinates' steps come from the mode's
 // rule applied to the 32-bit differences of the (unsigned) corner values.
@@ -70,19 +70,15 @@ inline void stepsByExactQuotient(int32_t dy, const int32_t* delta, int32_t* step
   for (int i = 0; i < N; ++i) step[i] = wrapMul(delta[i], 256) / dy;
 }
 
-// A span's per-pixel step (right - left) / width in single precision,
-// rounded to nearest (ties to even).
-inline int32_t roundedSpanStep(int32_t left, int32_t right, int32_t width) {
-  const float d = (float)(int32_t)((uint32_t)right - (uint32_t)left) / (float)width;
-  return _mm_cvtss_si32(_mm_set_ss(d));
+// A span's per-pixel steps (right - left) / width of four attributes, in
+// single precision, rounded to nearest (ties to even).
+inline __m128i roundedSpanSteps4(__m128i left, __m128i right, int32_t width) {
+  const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(right, left)), _mm_set1_ps((float)width));
+  return _mm_cvtps_epi32(q);
 }
-
-// roundedSpanStep of four attributes at once (the same single-precision
-// quotients).
 inline void roundedSpanSteps4(const int32_t* left, const int32_t* right, int32_t width, int32_t* step) {
-  const __m128i d = _mm_sub_epi32(_mm_loadu_si128((const __m128i*)right), _mm_loadu_si128((const __m128i*)left));
-  const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(d), _mm_set1_ps((float)width));
-  _mm_storeu_si128((__m128i*)step, _mm_cvtps_epi32(q));
+  _mm_storeu_si128((__m128i*)step, roundedSpanSteps4(_mm_loadu_si128((const __m128i*)left),
+                                                     _mm_loadu_si128((const __m128i*)right), width));
 }
 
 // A span's per-pixel step (right - left) / width, exact 32-bit quotient

@@ -50,9 +50,10 @@ void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* r
   int32_t coord[6], step[8];
   for (int i = 0; i < 6; ++i) coord[i] = a[i];
   roundedSpanSteps4(a, b, width, step);
-  const int32_t leftRest[4] = {a[4], a[5], za, 0}, rightRest[4] = {b[4], b[5], zb, 0};
-  roundedSpanSteps4(leftRest, rightRest, width, step + 4);
-  const int32_t dz = step[6];
+  const __m128i rest = roundedSpanSteps4(_mm_set_epi32(0, za, a[5], a[4]), _mm_set_epi32(0, zb, b[5], b[4]), width);
+  step[4] = _mm_cvtsi128_si32(rest);
+  step[5] = _mm_cvtsi128_si32(_mm_shuffle_epi32(rest, _MM_SHUFFLE(1, 1, 1, 1)));
+  const int32_t dz = _mm_cvtsi128_si32(_mm_shuffle_epi32(rest, _MM_SHUFFLE(2, 2, 2, 2)));
   int32_t z = za;
   if (xa < 0) {
     const int32_t k = -xa;

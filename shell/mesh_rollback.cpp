@@ -9,6 +9,7 @@
 // so the normals and texture coordinates are rebuilt without the fit.
 #include "shell/mesh_rollback.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mesh/mesh_store.h"
@@ -75,7 +76,11 @@ void putBack() {
 
 bool beginMeshChange() {
   freeCopy();
-  kept.positionBytes = vertexPositionsBytes(vertexCount);
+  // The whole position array, not only vertexCount records: the pipe editor
+  // lowers the counts without touching the arrays, so faces may still refer
+  // to positions past vertexCount.
+  const size_t livePositionBytes = vertexPositions ? vertexPositionsCapacity : 0;
+  kept.positionBytes = std::max(vertexPositionsBytes(vertexCount), livePositionBytes);
   kept.faceBytes = faceVerticesBytes(faceCount);
   const int32_t edges = edgeList && edgeCount > 0 ? edgeCount : 0;
   kept.edgeBytes = sizeof(Edge) * (size_t)edges + 16;
@@ -87,7 +92,7 @@ bool beginMeshChange() {
     dropLastUndoStep();
     return false;
   }
-  if (vertexCount > 0 && vertexPositions) std::memcpy(kept.positions, vertexPositions, sizeof(Vec3) * (size_t)vertexCount);
+  if (livePositionBytes > 0) std::memcpy(kept.positions, vertexPositions, livePositionBytes);
   if (faceCount > 0 && faceVertices) std::memcpy(kept.faces, faceVertices, sizeof(Face) * (size_t)faceCount);
   if (edges > 0) std::memcpy(kept.edgeTable, edgeList, sizeof(Edge) * (size_t)edges);
   kept.edges = edges;

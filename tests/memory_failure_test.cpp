@@ -161,8 +161,13 @@ class MemoryFailureTest : public testing::Test {
     clearUndoHistory();
   }
 
-  // Every render mode draws a frame of the mesh as it stands.
+  // Every render mode draws a frame of the mesh as it stands (the pipe
+  // editor's frame instead while it is open: it draws no mesh).
   static void renderEveryMode() {
+    if (buttonOption(buttonLongPipe) == 1) {
+      drawFrame();
+      return;
+    }
     ASSERT_TRUE(meshStoreHoldsCounts());
     const uint8_t mode = button(buttonDrawModel).currentOption;
     for (int m = 0; m <= 22; ++m) {

@@ -1,0 +1,31 @@
+// Mode 22, ray-casted shadows: the span filler and the box tree over the
+// screen-space faces that its shadow test searches.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "render/advanced/phong_walk.h"
+
+// Builds the tree over the faces of faceVertices at their viewVertexPositions
+// (after the screen offset), for one picture; the frame thread calls it after
+// the depth pre-pass and before the raster workers start. Without a tree (not
+// built, or its memory could not be had) the filler scans all faces.
+void buildRayShadowTree();
+// Marks the tree stale once the picture is done (its memory is kept).
+void finishRayShadowTree();
+
+// The shadow test of one light ray: origin the light (fourth lane 0), unit
+// direction towards the point, length dist - 1. True when some face other
+// than skipFace is hit; the tree search and the plain scan over all faces in
+// face order give the same answer.
+bool rayShadowBlocked(__m128 origin, __m128 direction, float length, int32_t skipFace);
+bool rayShadowBlockedByScan(__m128 origin, __m128 direction, float length, int32_t skipFace);
+
+// Span filler of mode 22 (context: LitSpanContext with the face being drawn).
+void drawRayShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
+                       const void* context);
+
+// Benchmark switch: true makes the filler use the plain scan even with a tree.
+extern bool rayShadowPlainScan;
