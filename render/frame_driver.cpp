@@ -6,6 +6,7 @@
 
 #include "mesh/mesh_store.h"
 #include "render/frame_stages.h"
+#include "render/advanced/ray_shadow_span.h"
 #include "render/raster_dispatch.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
@@ -90,6 +91,7 @@ void renderFrame() {
   applyScreenOffset();
   if (mode == 20) prepareDepthPeeling();
   if (mode == 17 || mode == 18 || mode == 19 || mode == 22) drawDepthPrePass(mode);
+  if (mode == 22) buildRayShadowTree();  // read by the four shading workers
   if (mode == 20) {
     // Peeling draws the picture itself.
   } else if (mode >= 9 && mode <= 14) {
@@ -100,5 +102,6 @@ void renderFrame() {
     runOnWorkers(rasterizeRegion, 4);
   }
   if (mode == 20) finishDepthPeeling();
+  if (mode == 22) finishRayShadowTree();
   drawOverlays();
 }

@@ -158,6 +158,9 @@ void transformPipeControlPoints() {
   }
 }
 
+int32_t pipeEditorVertexCount = 0;
+int32_t pipeEditorFaceCount = 0;
+
 void pipeEditFrame() {
   transformPipeControlPoints();
   if (draggedVertex >= 1 && draggedVertex <= pipeControlPointTotal()) {
@@ -168,8 +171,12 @@ void pipeEditFrame() {
   const int32_t segments = pipeCurveSegments(basis);
   Vec3* curve = reinterpret_cast<Vec3*>(pipeCurvePoints);
   samplePipeCurve(pipeSamplesPerSegment, segments, pipeScreenPoints, curve, basis);
-  vertexCount = pipeSamplesPerSegment * segments;
-  faceCount = 3;
+  // The counts the statistics report while the editor runs. They are kept
+  // apart from vertexCount and faceCount, which go on describing the mesh
+  // arrays: an operation, undo step or save during the editor must see a
+  // mesh whose counts match its arrays.
+  pipeEditorVertexCount = pipeSamplesPerSegment * segments;
+  pipeEditorFaceCount = 3;
   fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
   drawCurveDots(curve, pipeSamplesPerSegment * segments);
   drawPipeControlPolygon();

@@ -56,3 +56,8 @@ void axisRotationMatrix(const Vec3& a, long double s, long double c, float* matr
 // the curve of the last editor frame (pipeCurvePoints); prepareMesh is the
 // caller's.
 void buildPipeTube();
+
+// What the statistics show while the editor runs: the curve's sample count
+// and 3.
+extern int32_t pipeEditorVertexCount;
+extern int32_t pipeEditorFaceCount;

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/long_pipe.h"
 #include "shell/script_parse.h"
 #include "shell/screen.h"
 #include "shell/text.h"
@@ -42,7 +43,10 @@ void fail(const char* what) {
 void queueInput(uint32_t kind, uint32_t first, uint32_t second) { pendingInput.push_back({kind, first, second}); }
 
 void printStats() {
-  std::printf("stats vertices=%d faces=%d edges=%d collided=%d chunks=%d mode=%d\n", vertexCount, faceCount,
+  // In the pipe editor the statistics are the curve's.
+  const bool pipeEditing = buttonOption(buttonLongPipe) == 1;
+  std::printf("stats vertices=%d faces=%d edges=%d collided=%d chunks=%d mode=%d\n",
+              pipeEditing ? pipeEditorVertexCount : vertexCount, pipeEditing ? pipeEditorFaceCount : faceCount,
               edgeCount, collidedEdgeCount, chunkCount, renderMode());
   std::fflush(stdout);
 }

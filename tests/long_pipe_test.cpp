@@ -168,8 +168,8 @@ TEST_F(LongPipeTest, EditorFrameShowsDotsPolygonAndHandles) {
   useSegments(2, 0);  // 8 Bezier segments, N = 25
   enterEditor();
   drawFrame();
-  EXPECT_EQ(vertexCount, 96);  // what the statistics show while the editor runs
-  EXPECT_EQ(faceCount, 3);
+  EXPECT_EQ(pipeEditorVertexCount, 96);  // what the statistics show while the editor runs
+  EXPECT_EQ(pipeEditorFaceCount, 3);
   // 96 curve points, all inside: each is a white dot unless a handle or a
   // polygon line was drawn over it afterwards.
   int dots = 0, covered = 0;
@@ -202,7 +202,7 @@ TEST_F(LongPipeTest, EditorFrameShowsDotsPolygonAndHandles) {
   // B-spline: S = 22 segments of 12 samples.
   button(buttonPipeCurveKind).currentOption = 1;
   drawFrame();
-  EXPECT_EQ(vertexCount, 264);
+  EXPECT_EQ(pipeEditorVertexCount, 264);
 }
 
 TEST_F(LongPipeTest, DraggingAHandleMovesTheControlPointAndTheRightButtonTurnsTheView) {

@@ -10,6 +10,7 @@
 #include "mesh/mesh_store.h"
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
+#include "render/advanced/ray_shadow_span.h"
 #include "shell/buttons.h"
 
 namespace {
@@ -28,38 +29,6 @@ inline void loadCorner(int32_t v, ScreenPoint point, bool textured, PhongCorner*
     c->values = _mm_setr_ps(viewVertexPositions[v].z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
   } else {
     c->values = _mm_setr_ps(viewVertexPositions[v].z, 0.0f, 0.0f, 0.0f);
-  }
-}
-
-// Mode 22 until its shadow rays are in: the visible fragment (the one within
-// 1 depth unit of the pre-pass depth) lit by the three point lights as
-// drawRayShadowSpan lights an unblocked pixel, with no shadow test. Marked
-// for replacement by the ray-casting filler.
-void drawUnshadowedPointLightSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b,
-                                  const ScreenRegion& region, const void*) {
-  PhongSpan s;
-  if (!clipPhongSpan(y, a, b, region, &s)) return;
-  const SpanLights l = loadSpanLights();
-  const __m128 limit = _mm_set1_ps(255.0f);
-  const size_t row = (size_t)y * viewWidth;
-  const float* depth = floatDepth() + row;
-  uint32_t* frame = frameBuffer + row;
-  for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
-    const float z = _mm_cvtss_f32(s.values), stored = depth[x];
-    if (!(z - 1.0f < stored && stored <= z + 1.0f)) continue;
-    const __m128 n = unitNormal(s.normal);
-    const __m128 q = _mm_setr_ps((float)x, (float)y, z, 0.0f);
-    __m128 acc = _mm_setzero_ps();
-    for (int i = 0; i < 3; ++i) {
-      const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[i]), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
-      const __m128 v = _mm_sub_ps(q, light);
-      const __m128 dist = _mm_sqrt_ps(dot4(v, v));
-      const __m128 dir = _mm_mul_ps(v, approxReciprocal(dist));
-      const __m128 d = dot4(dir, n);
-      const __m128 c = _mm_add_ps(_mm_mul_ps(d, l.diffuse[i]), _mm_mul_ps(power4(d), l.specular[i]));
-      acc = maxKeep(_mm_min_ps(c, limit), acc);
-    }
-    frame[x] = colourBytes(acc, 0);
   }
 }
 
@@ -83,7 +52,7 @@ void rasterizeQuadrantModes(int workerIndex) {
     case 18: fill = drawGlassTexturedSpan; textured = true; break;
     case 19: fill = drawWeightedSpan; textured = true; break;
     case 21: fill = drawFurSpan; textured = true; break;
-    case 22: fill = drawUnshadowedPointLightSpan; break;
+    case 22: fill = drawRayShadowSpan; break;
     default: return;
   }
   const ScreenRegion region = quadrantRegion(workerIndex);

@@ -1,0 +1,392 @@
+// Mode 22, ray-casted shadows: the tree search against a plain scan of all
+// faces (per ray, and whole pictures against a plain transcription of the
+// filler kept here), the face being drawn, the segment length dist - 1, two
+// fragments within the depth window, row 0, and the two builds.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "mesh/mesh_store.h"
+#include "meshops/segment_hits_triangle.h"
+#include "render/advanced/phong.h"
+#include "render/advanced/phong_batch.h"
+#include "render/advanced/ray_shadow_span.h"
+#include "render/frame_driver.h"
+#include "render/lights.h"
+#include "render/transform.h"
+#include "shell/buttons.h"
+#include "shell/screen.h"
+#include "tests/lit_reference.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using litref::pixel;
+
+// ------------------------------------------------ plain transcription
+
+// The shadow test as written: every face in order except the drawn one, the
+// first hit ends the light.
+bool plainBlocked(const Vec3& light, const Vec3& dir, float length, int32_t drawn) {
+  for (int32_t f = 0; f < faceCount; ++f) {
+    if (f == drawn) continue;
+    const Face& g = faceVertices[f];
+    float t;
+    if (segmentHitsTriangle(light, dir, length, viewVertexPositions[g.a], viewVertexPositions[g.b],
+                            viewVertexPositions[g.c], &t))
+      return true;
+  }
+  return false;
+}
+
+float rcp(float x) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))); }
+
+// One pixel of the filler in scalar single precision.
+void plainShadowPixel(int32_t x, int32_t y, float z, const float n[3], int32_t drawn) {
+  const float stored = litref::depthAt(x, y);
+  if (!(z - 1.0f < stored && stored <= z + 1.0f)) return;
+  float nn[4];
+  litref::unit(n, nn);
+  float acc[4] = {0, 0, 0, 0};
+  for (int l = 0; l < 3; ++l) {
+    const float* p = lightPositions[l];
+    const float v[3] = {(float)x - p[0], (float)y - p[1], z - p[2]};
+    const float dist = std::sqrt(litref::sum4(v[0] * v[0], v[1] * v[1], v[2] * v[2], 0.0f));
+    const float r = rcp(dist);
+    const Vec3 dir{v[0] * r, v[1] * r, v[2] * r};
+    if (plainBlocked(Vec3{p[0], p[1], p[2]}, dir, dist - 1.0f, drawn)) continue;
+    const float d = litref::sum4(dir.x * nn[0], dir.y * nn[1], dir.z * nn[2], 0.0f * nn[3]);
+    const float d4 = litref::pow2n(d, 2);
+    const PhongLight& L = phongLights[l];
+    for (int k = 0; k < 4; ++k) {
+      const float c = d * L.diffuse[k] + d4 * L.specular[k];
+      const float limited = c < 255.0f ? c : 255.0f;  // a not-a-number value gives 255
+      acc[k] = limited > acc[k] ? limited : acc[k];
+    }
+  }
+  pixel(x, y) = litref::bytes(acc, 0);
+}
+
+void plainShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
+                     const void* context) {
+  PhongSpan s;
+  if (!clipPhongSpan(y, a, b, region, &s)) return;
+  const int32_t drawn = static_cast<const LitSpanContext*>(context)->face;
+  for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
+    alignas(16) float n[4];
+    _mm_store_ps(n, s.normal);
+    plainShadowPixel(x, y, _mm_cvtss_f32(s.values), n, drawn);
+  }
+}
+
+// The shading pass with the plain filler: four quadrants, every face in
+// order (culling is off in these tests), onto a white picture; depthBuffer
+// holds the pre-pass of the frame just drawn.
+void drawPlainPicture() {
+  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
+  for (int q = 0; q < 4; ++q) {
+    const ScreenRegion region = quadrantRegion(q);
+    LitSpanContext context{nullptr, 0};
+    for (int32_t f = 0; f < faceCount; ++f) {
+      const Face& g = faceVertices[f];
+      const int32_t v[3] = {g.a, g.b, g.c};
+      PhongCorner c[3];
+      for (int k = 0; k < 3; ++k) {
+        const Vec3& p = viewVertexPositions[v[k]];
+        c[k].point = packScreenPoint(p.x, p.y);
+        c[k].normal = loadVec3(&viewVertexNormals[v[k]].x);
+        c[k].values = _mm_setr_ps(p.z, 0.0f, 0.0f, 0.0f);
+      }
+      context.face = f;
+      walkPhongTriangle(c[0], c[1], c[2], region, plainShadowSpan, &context);
+    }
+  }
+}
+
+// ------------------------------------------------ fixture
+
+class RayShadowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setUpTestScreen(700, 300);  // 268 x 200 viewport
+    std::memcpy(savedLights, lightPositions, sizeof savedLights);
+    button(buttonDrawModel).currentOption = 22;
+    button(buttonCulling).currentOption = 1;     // "off"
+    button(buttonMotionBlur).currentOption = 1;  // "off"
+  }
+  void TearDown() override {
+    std::memcpy(lightPositions, savedLights, sizeof savedLights);
+    rayShadowPlainScan = false;
+  }
+
+  // The mesh placed straight into the view arrays (screen space), one set of
+  // three vertices per face, with one normal per face.
+  void installScreenFaces(const std::vector<std::array<Vec3, 3>>& tris, const std::vector<Vec3>& normals) {
+    std::vector<Vec3> positions(tris.size() * 3, Vec3{0, 0, 0});
+    std::vector<Face> faces;
+    for (size_t f = 0; f < tris.size(); ++f)
+      faces.push_back({(int32_t)(3 * f), (int32_t)(3 * f + 1), (int32_t)(3 * f + 2)});
+    installTestMesh(positions, faces);
+    for (size_t f = 0; f < tris.size(); ++f)
+      for (int i = 0; i < 3; ++i) {
+        viewVertexPositions[3 * f + i] = tris[f][i];
+        viewVertexNormals[3 * f + i] = normals[f];
+      }
+  }
+
+  // The filler's ray from light l to the point (x, y, z), asked of the tree.
+  static bool treeBlocked(int l, float x, float y, float z, int32_t drawn) {
+    const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[l]), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+    const __m128 v = _mm_sub_ps(_mm_setr_ps(x, y, z, 0.0f), light);
+    const __m128 dist = _mm_sqrt_ps(dot4(v, v));
+    const __m128 dir = _mm_mul_ps(v, approxReciprocal(dist));
+    return rayShadowBlocked(light, dir, _mm_cvtss_f32(dist) - 1.0f, drawn);
+  }
+
+  float savedLights[3][4];
+};
+
+void setLight(int l, float x, float y, float z) {
+  lightPositions[l][0] = x, lightPositions[l][1] = y, lightPositions[l][2] = z, lightPositions[l][3] = 0.0f;
+}
+
+// ------------------------------------------------ whole pictures
+
+struct Scene {
+  const char* name;
+  uint32_t seed;
+  int vertices, faces;  // 0 vertices: a UV sphere of about `faces` faces
+  bool randomLights;
+};
+
+const Scene scenes[] = {
+    {"random, start-up lights", 11, 40, 60, false},
+    {"random, lights among the faces", 12, 60, 120, true},
+    {"random, dense", 13, 30, 200, true},
+    {"random, few faces", 14, 9, 8, true},
+    {"sphere, start-up lights", 15, 0, 300, false},
+    {"sphere, lights close by", 16, 0, 600, true},
+};
+
+TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    std::vector<Vec3> positions;
+    std::vector<Face> faces;
+    if (scene.vertices == 0) {
+      makeSphere(scene.faces, &positions, &faces);
+    } else {
+      makeRandomMesh(scene.seed, scene.vertices, scene.faces, &positions, &faces);
+    }
+    installTestMesh(positions, faces);
+    prepareMesh(false);
+    std::mt19937 random(scene.seed);
+    angleX = (int32_t)(random() % 256), angleY = (int32_t)(random() % 256), angleZ = (int32_t)(random() % 256);
+    zoom = (float)(viewHeight / 2) * 0.8f;
+    std::memcpy(lightPositions, savedLights, sizeof savedLights);
+    if (scene.randomLights) {
+      std::uniform_real_distribution<float> across(-20.0f, (float)viewWidth + 20.0f), depth(-150.0f, 150.0f);
+      for (int l = 0; l < 3; ++l) setLight(l, across(random), across(random) * 0.75f, depth(random));
+    }
+    renderFrame();
+    const size_t pixels = (size_t)viewWidth * viewHeight;
+    std::vector<uint32_t> tree(frameBuffer, frameBuffer + pixels);
+    drawPlainPicture();
+    std::vector<uint32_t> plain(frameBuffer, frameBuffer + pixels);
+    size_t differing = 0, lit = 0, dark = 0;
+    for (size_t p = 0; p < pixels; ++p) {
+      differing += tree[p] != plain[p];
+      lit += plain[p] != 0xFFFFFFFFu && (plain[p] & 0xFFFFFF) != 0;
+      dark += (plain[p] & 0xFFFFFF) == 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(lit, 500u);  // the scene is in view and lit
+    if (scene.randomLights) {
+      EXPECT_GT(dark, 50u);  // and throws shadows
+    }
+  }
+}
+
+// Per ray: random segments of every length among random faces (some
+// degenerate, some sharing corners) against the plain scan, including the
+// drawn face being skipped.
+TEST_F(RayShadowTest, TreeAnswersEqualPlainScanPerRay) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> coord(0.0f, 200.0f), depth(-100.0f, 100.0f);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::array<Vec3, 3>> tris;
+    std::vector<Vec3> normals;
+    std::vector<Vec3> pool;
+    for (int i = 0; i < 40; ++i) pool.push_back({coord(random), coord(random), depth(random)});
+    for (int f = 0; f < 300; ++f) {
+      std::array<Vec3, 3> t = {pool[random() % 40], pool[random() % 40], pool[random() % 40]};
+      // Mostly faces of up to 30 or up to 4 units next to a pool point; every
+      // tenth spans the pool.
+      const float size = f % 3 == 0 ? 0.02f : 0.15f;
+      if (f % 10 != 0)
+        for (int k = 1; k < 3; ++k)
+          t[k] = {t[0].x + coord(random) * size, t[0].y + coord(random) * size, t[0].z + depth(random) * size};
+      if (f % 17 == 0) t[2] = {(t[0].x + t[1].x) * 0.5f, (t[0].y + t[1].y) * 0.5f, (t[0].z + t[1].z) * 0.5f};
+      tris.push_back(t);
+      normals.push_back({0.0f, 0.0f, -1.0f});
+    }
+    installScreenFaces(tris, normals);
+    for (int l = 0; l < 3; ++l) setLight(l, coord(random), coord(random), depth(random) * 3.0f);
+    buildRayShadowTree();
+    int blocked = 0;
+    for (int ray = 0; ray < 4000; ++ray) {
+      const int l = ray % 3;
+      // Half the rays end at corners of faces (where neighbours meet).
+      Vec3 q{coord(random), coord(random), depth(random)};
+      const int32_t drawn = (int32_t)(random() % tris.size());
+      if (ray % 2) q = tris[drawn][random() % 3];
+      const float* p = lightPositions[l];
+      const float v[3] = {q.x - p[0], q.y - p[1], q.z - p[2]};
+      const float dist = std::sqrt(litref::sum4(v[0] * v[0], v[1] * v[1], v[2] * v[2], 0.0f));
+      const float r = rcp(dist);
+      const bool expected = plainBlocked(Vec3{p[0], p[1], p[2]}, Vec3{v[0] * r, v[1] * r, v[2] * r},
+                                         dist - 1.0f, drawn);
+      ASSERT_EQ(treeBlocked(l, q.x, q.y, q.z, drawn), expected) << "round " << round << " ray " << ray;
+      blocked += expected;
+    }
+    EXPECT_GT(blocked, 400) << round;
+    EXPECT_LT(blocked, 3600) << round;
+    finishRayShadowTree();
+  }
+}
+
+// ------------------------------------------------ the rules of the test
+
+// Face 0 lies in the plane z = 100 across the light's way to points behind
+// it; face 1 and face 2 meet along the edge x = 100 (a fold).
+TEST_F(RayShadowTest, DrawnFaceIsSkippedAndNeighbourCanBlock) {
+  installScreenFaces({{Vec3{0, 0, 100}, Vec3{200, 0, 100}, Vec3{0, 200, 100}},
+                      {Vec3{100, 0, 0}, Vec3{100, 200, 0}, Vec3{180, 100, 80}},
+                      {Vec3{100, 0, 0}, Vec3{100, 200, 0}, Vec3{20, 100, 80}}},
+                     {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+  setLight(0, 50, 50, -300);
+  buildRayShadowTree();
+  // A point 5 units behind face 0: face 0 blocks it unless it is the face
+  // being drawn.
+  EXPECT_TRUE(treeBlocked(0, 50, 50, 105, 1));
+  EXPECT_FALSE(treeBlocked(0, 50, 50, 105, 0));
+  // A point on face 2, lit from beyond face 1: the neighbour sharing the
+  // edge blocks it; with face 1 as the face being drawn nothing does (the
+  // segment ends 1 unit short of face 2).
+  setLight(0, 190, 100, 20);
+  EXPECT_TRUE(treeBlocked(0, 60, 100, 40, 2));
+  EXPECT_FALSE(treeBlocked(0, 60, 100, 40, 1));
+  finishRayShadowTree();
+}
+
+// The segment ends at length dist - 1 inclusive: a crossing at exactly that
+// distance blocks, one just past it does not; with the filler's own rays, a
+// blocker 1.5 units before the surface shades it and one 0.5 units before
+// does not.
+TEST_F(RayShadowTest, BlockerAtTheSegmentEnd) {
+  installScreenFaces({{Vec3{40, 40, 98.5f}, Vec3{60, 40, 98.5f}, Vec3{40, 60, 98.5f}}}, {{0, 0, -1}});
+  buildRayShadowTree();
+  const __m128 origin = _mm_setr_ps(45.0f, 45.0f, 0.0f, 0.0f);
+  const __m128 direction = normalize4(_mm_setr_ps(0.01f, 0.02f, 1.0f, 0.0f));
+  const Vec3 o{45, 45, 0};
+  alignas(16) float d[4];
+  _mm_store_ps(d, direction);
+  float t = 0.0f;
+  ASSERT_TRUE(segmentHitsTriangle(o, Vec3{d[0], d[1], d[2]}, 1000.0f, viewVertexPositions[0], viewVertexPositions[1],
+                                  viewVertexPositions[2], &t));
+  EXPECT_TRUE(rayShadowBlocked(origin, direction, t, -1));
+  EXPECT_FALSE(rayShadowBlocked(origin, direction, std::nextafter(t, 0.0f), -1));
+  EXPECT_FALSE(rayShadowBlockedByScan(origin, direction, std::nextafter(t, 0.0f), -1));
+  finishRayShadowTree();
+
+  setLight(0, 45, 45, 0);
+  for (const float gap : {0.5f, 1.5f}) {
+    SCOPED_TRACE(gap);
+    const float surface = 98.5f + gap;
+    buildRayShadowTree();
+    EXPECT_EQ(treeBlocked(0, 45, 45, surface, 7), gap > 1.0f);
+    finishRayShadowTree();
+  }
+}
+
+// Two fragments within the depth window of one pixel are both shaded, so the
+// later face in order decides the pixel; a fragment more than 1 unit behind
+// the stored depth is hidden and leaves the pixel alone.
+TEST_F(RayShadowTest, FragmentsWithinOneDepthUnitLaterWins) {
+  installScreenFaces({{Vec3{1, 1, -500}, Vec3{2, 1, -500}, Vec3{1, 2, -500}}}, {{0, 0, -1}});
+  setLight(0, 100, 100, -2000);
+  setLight(1, -115, -115, -115);
+  setLight(2, 2000, 2000, -115);
+  buildRayShadowTree();
+  const ScreenRegion region{0, (int16_t)viewHeight, 0, (int16_t)viewWidth};
+  const float tiltA[3] = {0.3f, 0.1f, -0.9f}, tiltB[3] = {-0.4f, 0.5f, -0.7f};
+  auto span = [&](float z, const float n[3], int32_t face) {
+    const PhongSpanEnd left{20, _mm_setr_ps(n[0], n[1], n[2], 0.0f), _mm_setr_ps(z, 0, 0, 0)};
+    const PhongSpanEnd right{30, left.normal, left.values};
+    LitSpanContext context{nullptr, face};
+    drawRayShadowSpan(50, left, right, region, &context);
+  };
+  auto shadeAlone = [&](float z, const float n[3]) {
+    fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
+    span(z, n, 1);
+    return pixel(25, 50);
+  };
+  for (int x = 0; x < viewWidth; ++x) litref::depthAt(x, 50) = 200.0f;
+  const uint32_t colourA = shadeAlone(200.6f, tiltA), colourB = shadeAlone(199.5f, tiltB);
+  ASSERT_NE(colourA, colourB);
+  ASSERT_NE(colourA, 0xFFFFFFFFu);
+
+  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
+  span(200.6f, tiltA, 1);
+  span(199.5f, tiltB, 2);
+  EXPECT_EQ(pixel(25, 50), colourB);
+  span(200.6f, tiltA, 3);
+  EXPECT_EQ(pixel(25, 50), colourA);
+  span(201.2f, tiltB, 4);  // 1.2 behind the stored depth: hidden
+  EXPECT_EQ(pixel(25, 50), colourA);
+  span(198.9f, tiltB, 5);  // 1.1 in front of it: not the surface the pre-pass kept
+  EXPECT_EQ(pixel(25, 50), colourA);
+  finishRayShadowTree();
+}
+
+// A mesh covering the top of the viewport: row 0 stays white, row 1 is drawn.
+TEST_F(RayShadowTest, RowZeroStaysWhite) {
+  std::vector<Vec3> positions;
+  std::vector<Face> faces;
+  makeSphere(200, &positions, &faces);
+  installTestMesh(positions, faces);
+  prepareMesh(false);
+  angleX = angleY = angleZ = 0;
+  zoom = (float)viewHeight;  // the sphere reaches past the top and bottom
+  renderFrame();
+  int drawnRowOne = 0;
+  for (int x = 0; x < viewWidth; ++x) {
+    EXPECT_EQ(pixel(x, 0), 0xFFFFFFFFu) << x;
+    drawnRowOne += pixel(x, 1) != 0xFFFFFFFFu;
+  }
+  EXPECT_GT(drawnRowOne, viewWidth / 4);
+}
+
+// ------------------------------------------------ the programs
+
+TEST(RayShadowPrograms, BothBuildsDrawTheSamePicture) {
+  const std::vector<std::string> arguments = {"--headless", "--screen", "800x500", "--script", "-",
+                                              std::string(sourceDir) + "/samples/torus.3ds"};
+  const std::string baselineDir = makeTempDir("ray_baseline"), sse3Dir = makeTempDir("ray_sse3");
+  auto script = [](const std::string& dir) {
+    return "set \"dr. model\" 22\nframes 2\nview " + dir + "/ray.png\nquit\n";
+  };
+  const ProgramRun baseline = runProgram(programBaseline, arguments, script(baselineDir));
+  const ProgramRun sse3 = runProgram(programSse3, arguments, script(sse3Dir));
+  ASSERT_EQ(baseline.exitCode, 0) << baseline.err;
+  ASSERT_EQ(sse3.exitCode, 0) << sse3.err;
+  const std::string a = readFileBytes(baselineDir + "/ray.png"), b = readFileBytes(sse3Dir + "/ray.png");
+  ASSERT_GT(a.size(), 100u);
+  EXPECT_TRUE(a == b);
+}
+
+}  // namespace
