@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mesh/mesh_store.h"
+#include "mesh/read_3ds.h"
 #include "meshops/segment_hits_triangle.h"
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
@@ -211,6 +212,45 @@ TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
   }
 }
 
+// The sample torus (self-shadowing in its hole) in a small viewport at a
+// few angles, tree against the plain transcription.
+TEST_F(RayShadowTest, TorusPictureEqualsPlainTranscription) {
+  setUpTestScreen(560, 220);  // 128 x 120 viewport
+  button(buttonDrawModel).currentOption = 22;
+  button(buttonCulling).currentOption = 1;
+  button(buttonMotionBlur).currentOption = 1;
+  std::string bytes = readFileBytes(std::string(sourceDir) + "/samples/torus.3ds");
+  ASSERT_GT(bytes.size(), 100u);
+  bytes.append(16, '\0');
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t size = bytes.size() - 16;
+  const Mesh3dsCounts counts = scan3dsCounts(data, size);
+  ASSERT_TRUE(counts.accepted);
+  std::vector<Vec3> positions(counts.vertices + 2);
+  std::vector<Face> faces(counts.faces + 2);
+  const Mesh3dsRead read = read3dsMesh(data, size, positions.data(), faces.data());
+  positions.resize(read.vertices);
+  faces.resize(read.faces);
+  installTestMesh(positions, faces);
+  prepareMesh(false);
+  zoom = 50.0f;
+  for (const int angle : {0, 40, 90}) {
+    SCOPED_TRACE(angle);
+    angleX = angle, angleY = (angle * 3) & 255, angleZ = 0;
+    renderFrame();
+    const size_t pixels = (size_t)viewWidth * viewHeight;
+    std::vector<uint32_t> tree(frameBuffer, frameBuffer + pixels);
+    drawPlainPicture();
+    size_t differing = 0, dark = 0;
+    for (size_t p = 0; p < pixels; ++p) {
+      differing += tree[p] != frameBuffer[p];
+      dark += (frameBuffer[p] & 0xFFFFFF) == 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(dark, 100u);
+  }
+}
+
 // Per ray: random segments of every length among random faces (some
 // degenerate, some sharing corners) against the plain scan, including the
 // drawn face being skipped.
@@ -257,6 +297,93 @@ TEST_F(RayShadowTest, TreeAnswersEqualPlainScanPerRay) {
     EXPECT_LT(blocked, 3600) << round;
     finishRayShadowTree();
   }
+}
+
+// Rays aimed at the test's own tolerances: crossings just outside a face's
+// edges (barycentric coordinates down to -0.00009, sums up to 1.00009) of
+// faces whose edges lie along their boxes, with the segment ending exactly at
+// the crossing distance the test computes. The tree must find every face the
+// test accepts there.
+TEST_F(RayShadowTest, TreeKeepsCrossingsAtTheTolerances) {
+  std::mt19937 random(21);
+  std::uniform_real_distribution<float> coord(0.0f, 300.0f), unit(0.0f, 1.0f);
+  const float edge = -0.00009f, over = 1.00009f;
+  const float targets[][2] = {{edge, 0.5f}, {0.5f, edge}, {0.5f, over - 0.5f}, {edge, edge},
+                              {over, edge}, {edge, over}, {0.0f, 0.0f},       {0.3f, 0.3f}};
+  int hits = 0;
+  for (int trial = 0; trial < 1500; ++trial) {
+    const Vec3 v0{coord(random), coord(random), coord(random) - 150.0f};
+    const float a = 1.0f + unit(random) * 80.0f, b = 1.0f + unit(random) * 80.0f;
+    // Right triangles in an axis plane (edges on the box), or tilted ones.
+    Vec3 v1{v0.x + a, v0.y, v0.z}, v2{v0.x, v0.y + b, v0.z};
+    if (trial % 3 == 1) v2 = {v0.x, v0.y, v0.z + b};
+    if (trial % 3 == 2) v2 = {v0.x + unit(random) * 20.0f, v0.y + b, v0.z + unit(random) * 30.0f};
+    std::vector<std::array<Vec3, 3>> tris = {{v0, v1, v2}};
+    std::vector<Vec3> normals = {{0, 0, -1}};
+    for (int k = 0; k < 3; ++k) {  // bystanders far off
+      const Vec3 p{coord(random) + 1000.0f, coord(random), coord(random)};
+      tris.push_back({p, Vec3{p.x + 5, p.y, p.z}, Vec3{p.x, p.y + 5, p.z + 1}});
+      normals.push_back({0, 0, -1});
+    }
+    installScreenFaces(tris, normals);
+    buildRayShadowTree();
+    const float* uv = targets[trial % 8];
+    const Vec3 x{v0.x + uv[0] * (v1.x - v0.x) + uv[1] * (v2.x - v0.x),
+                 v0.y + uv[0] * (v1.y - v0.y) + uv[1] * (v2.y - v0.y),
+                 v0.z + uv[0] * (v1.z - v0.z) + uv[1] * (v2.z - v0.z)};
+    const Vec3 o{coord(random) - 150.0f, coord(random) - 150.0f, -400.0f - coord(random)};
+    const __m128 origin = _mm_setr_ps(o.x, o.y, o.z, 0.0f);
+    const __m128 direction = normalize4(_mm_setr_ps(x.x - o.x, x.y - o.y, x.z - o.z, 0.0f));
+    alignas(16) float d[4];
+    _mm_store_ps(d, direction);
+    float t = 0.0f;
+    const bool crosses = segmentHitsTriangle(o, Vec3{d[0], d[1], d[2]}, 1e6f, v0, v1, v2, &t);
+    const float length = crosses ? t : 500.0f;
+    hits += crosses;
+    ASSERT_EQ(rayShadowBlocked(origin, direction, length, -1), rayShadowBlockedByScan(origin, direction, length, -1))
+        << "trial " << trial;
+    finishRayShadowTree();
+  }
+  EXPECT_GT(hits, 500);
+}
+
+// Rays lying in the plane of a flat region (the light in that plane too): the
+// test's determinant is rounding noise there and it may accept faces far
+// from the ray; the tree must give the scan's answers all the same.
+TEST_F(RayShadowTest, RaysInThePlaneOfFlatFaces) {
+  auto onPlane = [](float x, float y) { return Vec3{x, y, 0.3f * x + 0.2f * y + 10.0f}; };
+  std::vector<std::array<Vec3, 3>> tris;
+  std::vector<Vec3> normals;
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j) {
+      const float x = 20.0f + 13.0f * i, y = 15.0f + 11.0f * j;
+      tris.push_back({onPlane(x, y), onPlane(x + 13, y), onPlane(x, y + 11)});
+      tris.push_back({onPlane(x + 13, y), onPlane(x + 13, y + 11), onPlane(x, y + 11)});
+      normals.push_back({0, 0, -1});
+      normals.push_back({0, 0, -1});
+    }
+  installScreenFaces(tris, normals);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> across(0.0f, 200.0f);
+  int blocked = 0, rays = 0;
+  for (int light = 0; light < 20; ++light) {
+    const Vec3 l = onPlane(across(random) * 2.0f - 100.0f, -40.0f - across(random));
+    setLight(0, l.x, l.y, l.z);
+    buildRayShadowTree();
+    for (int ray = 0; ray < 300; ++ray, ++rays) {
+      const int32_t drawn = (int32_t)(random() % tris.size());
+      const Vec3 q = onPlane(across(random), across(random));
+      const float v[3] = {q.x - l.x, q.y - l.y, q.z - l.z};
+      const float dist = std::sqrt(litref::sum4(v[0] * v[0], v[1] * v[1], v[2] * v[2], 0.0f));
+      const float r = rcp(dist);
+      const bool expected = plainBlocked(l, Vec3{v[0] * r, v[1] * r, v[2] * r}, dist - 1.0f, drawn);
+      ASSERT_EQ(treeBlocked(0, q.x, q.y, q.z, drawn), expected) << "light " << light << " ray " << ray;
+      blocked += expected;
+    }
+    finishRayShadowTree();
+  }
+  RecordProperty("blocked", blocked);
+  EXPECT_LT(blocked, rays);
 }
 
 // ------------------------------------------------ the rules of the test
