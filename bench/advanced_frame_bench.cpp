@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
 #include "render/advanced/phong.h"
@@ -22,56 +23,10 @@
 
 namespace {
 
-void setUpScreen() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  setScreenMetrics(1918, 1080);
-  allocateScreenBuffers();
-  resetButtonTable();
-  zoom = (float)(viewHeight / 2);
-  normalizeVec4(lightDirection);
-  prepareOneTimeTables();
-  prepareLightsAndImages();
-}
-
-// About faceTarget faces: rings x segments quads of two triangles. The mesh
-// is shared with the other frame benchmarks, so it is recognised by its
-// counts rather than remembered.
-void installSphere(int faceTarget) {
-  const int rings = std::max(3, (int)std::sqrt(faceTarget / 4.0));
-  const int segments = std::max(3, faceTarget / (2 * rings));
-  if (faceCount == 2 * rings * segments && vertexCount == (rings + 1) * segments && vertexTexCoords) return;
-  std::vector<Vec3> positions;
-  std::vector<Face> faces;
-  for (int r = 0; r <= rings; ++r) {
-    const double theta = M_PI * r / rings;
-    for (int s = 0; s < segments; ++s) {
-      const double phi = 2.0 * M_PI * s / segments;
-      positions.push_back({(float)(std::sin(theta) * std::cos(phi)), (float)std::cos(theta),
-                           (float)(std::sin(theta) * std::sin(phi))});
-    }
-  }
-  for (int r = 0; r < rings; ++r)
-    for (int s = 0; s < segments; ++s) {
-      const int a = r * segments + s, b = r * segments + (s + 1) % segments;
-      faces.push_back({a, a + segments, b});
-      faces.push_back({b, a + segments, b + segments});
-    }
-  releaseMeshStore(meshStoreWhole);
-  vertexCount = (int32_t)positions.size();
-  faceCount = (int32_t)faces.size();
-  mergedVertexCount = mergedFaceCount = edgeCount = 0;
-  allocateMeshStore(meshStoreWhole);
-  std::memcpy(vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
-  std::memcpy(faceVertices, faces.data(), faces.size() * sizeof(Face));
-  prepareMesh(false);
-}
-
 void advancedFrameTime(benchmark::State& state) {
-  setUpScreen();
+  setUpBenchScreen();
   const int faces = (int)state.range(0), mode = (int)state.range(1);
-  installSphere(faces);
+  installBenchSphere(faces);
   button(buttonDrawModel).currentOption = (uint8_t)mode;
   for (auto _ : state) {
     renderFrame();
@@ -93,9 +48,9 @@ void advancedFrameArguments(benchmark::internal::Benchmark* b) {
 // arrays: the cost that the four workers share, free of how busy the
 // machine's other cores are.
 void advancedRasterWork(benchmark::State& state) {
-  setUpScreen();
+  setUpBenchScreen();
   const int faces = (int)state.range(0), mode = (int)state.range(1);
-  installSphere(faces);
+  installBenchSphere(faces);
   button(buttonDrawModel).currentOption = (uint8_t)mode;
   renderFrame();
   const size_t pixels = (size_t)viewWidth * viewHeight;

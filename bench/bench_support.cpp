@@ -1,0 +1,55 @@
+#include "bench/bench_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "mesh/mesh_store.h"
+#include "render/startup_images.h"
+#include "render/transform.h"
+#include "shell/buttons.h"
+#include "shell/screen.h"
+
+void setUpBenchScreen() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  setScreenMetrics(1918, 1080);
+  allocateScreenBuffers();
+  resetButtonTable();
+  zoom = (float)(viewHeight / 2);
+  normalizeVec4(lightDirection);
+  prepareOneTimeTables();
+  prepareLightsAndImages();
+}
+
+void installBenchSphere(int faceTarget) {
+  const int rings = std::max(3, (int)std::sqrt(faceTarget / 4.0));
+  const int segments = std::max(3, faceTarget / (2 * rings));
+  if (faceCount == 2 * rings * segments && vertexCount == (rings + 1) * segments && vertexTexCoords) return;
+  std::vector<Vec3> positions;
+  std::vector<Face> faces;
+  for (int r = 0; r <= rings; ++r) {
+    const double theta = M_PI * r / rings;
+    for (int s = 0; s < segments; ++s) {
+      const double phi = 2.0 * M_PI * s / segments;
+      positions.push_back({(float)(std::sin(theta) * std::cos(phi)), (float)std::cos(theta),
+                           (float)(std::sin(theta) * std::sin(phi))});
+    }
+  }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const int a = r * segments + s, b = r * segments + (s + 1) % segments;
+      faces.push_back({a, a + segments, b});
+      faces.push_back({b, a + segments, b + segments});
+    }
+  releaseMeshStore(meshStoreWhole);
+  vertexCount = (int32_t)positions.size();
+  faceCount = (int32_t)faces.size();
+  mergedVertexCount = mergedFaceCount = edgeCount = 0;
+  allocateMeshStore(meshStoreWhole);
+  std::memcpy(vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
+  std::memcpy(faceVertices, faces.data(), faces.size() * sizeof(Face));
+  prepareMesh(false);
+}
