@@ -1,7 +1,8 @@
 // Mode-specific stages of the frame, each provided by the mode's own code.
 #pragma once
 
-// Mode 0: the textured ground and the ground shadow of the point light.
+// Mode 0: projects every corner for the ground shadow of the point light;
+// the two band workers then draw the ground and the shadow in their bands.
 void drawSpotLightScene();
 // Mode 20: the layer counts, the peel buffer and the peeling workers.
 void prepareDepthPeeling();

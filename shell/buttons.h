@@ -1,6 +1,6 @@
 // The command panel's button table: every button is at once a command and a
-// setting (an option list with a current option). Parts read a setting as the
-// current option of the button with a given id.
+// setting (an option list with a current option). The rest of the system
+// reads a setting as the current option of the button with a given id.
 #pragma once
 
 #include <cstdint>
