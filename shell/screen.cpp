@@ -53,8 +53,16 @@ void setScreenMetrics(int desktopWidth, int desktopHeight) {
   targetCornerB[1] = (float)(viewHeight - 7);
 }
 
+namespace {
+
+size_t allocatedPixels = 0;  // the viewport size the buffers were made for
+
+}  // namespace
+
 bool allocateScreenBuffers() {
+  releaseScreenBuffers();
   const size_t pixels = (size_t)viewWidth * viewHeight;
+  allocatedPixels = pixels;
   areaHandleMask = (uint8_t*)pageAlloc(pixels / 4 + 200);
   furMap = (uint8_t*)pageAlloc(0x241999);
   layerCountBuffer = (uint8_t*)pageAlloc(pixels + 16);
@@ -66,6 +74,23 @@ bool allocateScreenBuffers() {
   frameBuffer = (uint32_t*)pageAlloc(pixels * 4 + 16);
   return areaHandleMask && furMap && layerCountBuffer && auxDepthBuffer && depthBuffer && pickBuffer &&
          shadowMask && pipeCurvePoints && frameBuffer;
+}
+
+void releaseScreenBuffers() {
+  const size_t pixels = allocatedPixels;
+  pageFree(areaHandleMask, pixels / 4 + 200);
+  pageFree(furMap, 0x241999);
+  pageFree(layerCountBuffer, pixels + 16);
+  pageFree(auxDepthBuffer, pixels * 4 + 16);
+  pageFree(depthBuffer, pixels * 16 + 16);
+  pageFree(pickBuffer, pixels * 4 + 16);
+  pageFree(shadowMask, pixels * 4 + 16);
+  pageFree(pipeCurvePoints, 0x60000);
+  pageFree(frameBuffer, pixels * 4 + 16);
+  areaHandleMask = furMap = layerCountBuffer = shadowMask = pipeCurvePoints = nullptr;
+  auxDepthBuffer = depthBuffer = frameBuffer = nullptr;
+  pickBuffer = nullptr;
+  allocatedPixels = 0;
 }
 
 void fillWords(void* destination, size_t count, uint32_t value) {

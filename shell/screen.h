@@ -45,6 +45,8 @@ extern uint16_t randomSeed;  // start 0xF2A6
 void setScreenMetrics(int desktopWidth, int desktopHeight);
 // Allocates the per-pixel buffers for the current metrics. False on failure.
 bool allocateScreenBuffers();
+// Releases them (allocateScreenBuffers does so first when they exist).
+void releaseScreenBuffers();
 
 void fillWords(void* destination, size_t count, uint32_t value);
 int16_t nextRandom(int16_t lo, int16_t hi);

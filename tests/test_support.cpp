@@ -22,8 +22,7 @@ void setUpTestScreen(int desktopWidth, int desktopHeight) {
   static int allocatedWidth = 0, allocatedHeight = 0;
   setScreenMetrics(desktopWidth, desktopHeight);
   if (allocatedWidth != desktopWidth || allocatedHeight != desktopHeight) {
-    // Buffers of an earlier size are simply left behind: tests are short-lived.
-    allocateScreenBuffers();
+    allocateScreenBuffers();  // releases the buffers of an earlier size
     allocatedWidth = desktopWidth;
     allocatedHeight = desktopHeight;
   }
