@@ -202,6 +202,26 @@ inline int32_t bumpedEnvironmentIndex(const uint8_t* heights, int32_t tu, int32_
   return r * 512 + c;
 }
 
+// A span's ends ordered left to right, with their depths and attributes.
+struct OrderedSpan {
+  int32_t xa, xb, za, zb;
+  const int32_t* a;
+  const int32_t* b;
+};
+
+// Orders the ends of row y's span; false when the row lies outside the band
+// rows, the span is empty, or it lies wholly outside columns 0 .. width - 1.
+inline bool orderSpan(int32_t y, int32_t yStart, int32_t yEnd, int32_t leftX, int32_t rightX, int32_t leftDepth,
+                      int32_t rightDepth, const int32_t* left, const int32_t* right, int32_t width,
+                      OrderedSpan* s) {
+  if (y < yStart || y >= yEnd || leftX == rightX) return false;
+  if (leftX < rightX)
+    *s = {leftX, rightX, leftDepth, rightDepth, left, right};
+  else
+    *s = {rightX, leftX, rightDepth, leftDepth, right, left};
+  return s->xa < width && s->xb > 0;
+}
+
 // Four-pixel groups of the combined texture spans. Each attribute becomes a
 // lane vector (a, a + d, a + 2d, a + 3d) advanced by 4d per group: the same
 // wrapping sums as stepping pixel by pixel, so a group and four single

@@ -32,18 +32,13 @@ CoordinateCorner<4> walkCorner(const BumpCorner& c) {
 void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX, int32_t rightX,
                   int32_t leftDepth, int32_t rightDepth, const uint8_t* heights, const uint32_t* environment,
                   int32_t yStart, int32_t yEnd) {
-  if (y < yStart || y >= yEnd) return;
-  if (leftX == rightX) return;
-  int32_t xa = leftX, xb = rightX, za = leftDepth, zb = rightDepth;
-  const int32_t* a = leftCoords;
-  const int32_t* b = rightCoords;
-  if (xa > xb) {
-    xa = rightX, xb = leftX;
-    za = rightDepth, zb = leftDepth;
-    a = rightCoords, b = leftCoords;
-  }
   const int32_t w = viewWidth;
-  if (xa >= w || xb <= 0) return;
+  OrderedSpan span;
+  if (!orderSpan(y, yStart, yEnd, leftX, rightX, leftDepth, rightDepth, leftCoords, rightCoords, w, &span)) return;
+  int32_t xa = span.xa, xb = span.xb;
+  const int32_t za = span.za, zb = span.zb;
+  const int32_t* a = span.a;
+  const int32_t* b = span.b;
   const int32_t width = xb - xa;
   int32_t coord[4] = {a[0], a[1], a[2], a[3]}, step[4];
   roundedSpanSteps4(a, b, width, step);

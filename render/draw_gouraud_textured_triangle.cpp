@@ -32,18 +32,13 @@ CoordinateCorner<5> walkCorner(const GouraudTexturedCorner& c) {
 void drawGouraudTexturedSpan(int32_t y, const int32_t* leftValues, const int32_t* rightValues, int32_t leftX,
                              int32_t rightX, int32_t leftDepth, int32_t rightDepth, const uint32_t* image,
                              int32_t yStart, int32_t yEnd) {
-  if (y < yStart || y >= yEnd) return;
-  if (leftX == rightX) return;
-  int32_t xa = leftX, xb = rightX, za = leftDepth, zb = rightDepth;
-  const int32_t* a = leftValues;
-  const int32_t* b = rightValues;
-  if (xa > xb) {
-    xa = rightX, xb = leftX;
-    za = rightDepth, zb = leftDepth;
-    a = rightValues, b = leftValues;
-  }
   const int32_t w = viewWidth;
-  if (xa >= w || xb <= 0) return;
+  OrderedSpan span;
+  if (!orderSpan(y, yStart, yEnd, leftX, rightX, leftDepth, rightDepth, leftValues, rightValues, w, &span)) return;
+  int32_t xa = span.xa, xb = span.xb;
+  const int32_t za = span.za, zb = span.zb;
+  const int32_t* a = span.a;
+  const int32_t* b = span.b;
   const int32_t width = xb - xa;
   int32_t value[5], step[5];
   for (int i = 0; i < 5; ++i) {
