@@ -35,7 +35,7 @@ esac
 
 start=$(date +%s)
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAMINEL_SANITIZE="$SANITIZE" -DTAMINEL_BENCH=OFF >/dev/null
+  -DTAMINEL_SANITIZE="$SANITIZE" -DTAMINEL_BENCH=OFF -DTAMINEL_WERROR=ON >/dev/null
 ninja -C "$BUILD_DIR"
 built=$(date +%s)
 # Sanitized code runs several times slower: allow each test more time.

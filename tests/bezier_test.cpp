@@ -293,7 +293,9 @@ TEST_F(Bezier, DraggedControlPointShapesTheSurfaceOnly) {
     const float lift = vertexPositions[v].z - old[v].z;
     largestLift = std::max(largestLift, lift);
     const float dx = old[v].x - points[5].x, dy = old[v].y - points[5].y;
-    if (dx * dx + dy * dy > 0.25f) EXPECT_EQ(lift, 0.0f) << v;
+    if (dx * dx + dy * dy > 0.25f) {
+      EXPECT_EQ(lift, 0.0f) << v;
+    }
   }
   EXPECT_GT(largestLift, 0.05f);
   // After another operation has replaced the store, the drag re-creates it.

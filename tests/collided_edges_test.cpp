@@ -253,7 +253,9 @@ TEST(SegmentHitsTriangle, MatchesTheScalarTransientTest) {
     bool a = referenceHit(o, d, length, v0, v1, v2, &t1);
     bool b = segmentHitsTriangle(o, d, length, v0, v1, v2, &t2);
     ASSERT_EQ(a, b) << i;
-    if (a) EXPECT_EQ(memcmp(&t1, &t2, 4), 0) << i;
+    if (a) {
+      EXPECT_EQ(memcmp(&t1, &t2, 4), 0) << i;
+    }
     hits += a;
   }
   EXPECT_GT(hits, 1000);

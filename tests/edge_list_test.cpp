@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -95,8 +96,13 @@ bool sameBytes(const std::vector<Edge>& a, const std::vector<Edge>& b) {
 
 std::string describe(const std::vector<Edge>& edges) {
   std::string s;
-  for (size_t i = 0; i < edges.size() && i < 40; ++i)
-    s += "(" + std::to_string(edges[i].lower) + "," + std::to_string(edges[i].higher) + ") ";
+  for (size_t i = 0; i < edges.size() && i < 40; ++i) {
+    s += '(';
+    s += std::to_string(edges[i].lower);
+    s += ',';
+    s += std::to_string(edges[i].higher);
+    s += ") ";
+  }
   return s + (edges.size() > 40 ? "..." : "");
 }
 
@@ -118,6 +124,8 @@ struct SmallCase {
   std::vector<Face> faces;
   std::vector<Edge> edges;
 };
+// Test listings show the case by its name.
+void PrintTo(const SmallCase& c, std::ostream* os) { *os << c.name; }
 
 class SmallEdgeListTest : public EdgeListTest, public ::testing::WithParamInterface<SmallCase> {};
 
@@ -169,6 +177,8 @@ struct RandomCase {
   int32_t span;
   bool gridLike;  // faces of a strip in file order instead of random faces
 };
+// Test listings show the case by its name.
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
 
 // Random faces (with deleted and repeated-corner faces mixed in), or a grid
 // of quads listed in file order, whose edges are nearly sorted already.

@@ -159,7 +159,9 @@ TEST_F(LongPipeTest, SamplingMatchesAPlainEvaluationOfEverySegment) {
         }
       }
       // Bezier segments end on their last control point (t = n r is 1 up to r's rounding).
-      if (basis == pipeBezier) EXPECT_NEAR(out[n - 1].x, P[3].x, 0.5f);
+      if (basis == pipeBezier) {
+        EXPECT_NEAR(out[n - 1].x, P[3].x, 0.5f);
+      }
     }
   }
 }
@@ -256,7 +258,9 @@ void expectRings(int rings, const char* what) {
       ASSERT_TRUE(finiteVec(v)) << what << " ring " << j << " vertex " << k;
       const Vec3 o = subtractVec3(v, P[j]);
       ASSERT_NEAR(length(o), pipeTubeRadius, 0.05f) << what << " ring " << j;
-      if (dl > 0) ASSERT_NEAR(dotVec3(o, d) / dl, 0.0f, 0.05f) << what << " ring " << j;
+      if (dl > 0) {
+        ASSERT_NEAR(dotVec3(o, d) / dl, 0.0f, 0.05f) << what << " ring " << j;
+      }
       const Vec3 next = subtractVec3(vertexPositions[4 * j + (k + 1) % 4], P[j]);
       ASSERT_NEAR(dotVec3(o, next), 0.0f, 1.0f) << what << " ring " << j;
     }

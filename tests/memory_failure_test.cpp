@@ -202,7 +202,9 @@ class MemoryFailureTest : public testing::Test {
     runFailing(c, 0, &messages);
     ASSERT_EQ(messages.find("message:"), std::string::npos) << messages;
     const MeshState expected = MeshState::take();
-    if (c.changesMesh) ASSERT_FALSE(expected == before) << "the case must change the mesh";
+    if (c.changesMesh) {
+      ASSERT_FALSE(expected == before) << "the case must change the mesh";
+    }
 
     int failures = 0;
     for (int n = 1;; ++n) {

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -188,6 +189,8 @@ struct RandomCase {
   RandomMeshShape shape;
   int threshold;  // computeMeshNormals threshold: picks calling thread or workers
 };
+// Test listings show the case by its name.
+void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.name; }
 
 class RandomNormalsTest : public NormalsTest, public ::testing::WithParamInterface<RandomCase> {};
 

@@ -103,7 +103,9 @@ TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
   // Every marker pixel has its chunk's colour; the colour is the same for all
   // faces of a chunk and differs between these chunks.
   for (size_t i = 0; i < ids.size(); ++i)
-    if (ids[i] != -1) ASSERT_EQ(first[i], expectedChunkColour((uint16_t)ids[i])) << i;
+    if (ids[i] != -1) {
+      ASSERT_EQ(first[i], expectedChunkColour((uint16_t)ids[i])) << i;
+    }
   EXPECT_NE(expectedChunkColour(1), expectedChunkColour(2));
   // Each face's first edge is drawn in its chunk colour.
   std::vector<uint32_t> lines((size_t)w * h, 0);
@@ -113,7 +115,9 @@ TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
     drawLine((int)a.x, (int)a.y, (int)b.x, (int)b.y, colour, lines.data(), w, 0, 0, w, h);
   }
   for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i] != 0 && ids[i] == -1) ASSERT_EQ(first[i], lines[i]) << i;
+    if (lines[i] != 0 && ids[i] == -1) {
+      ASSERT_EQ(first[i], lines[i]) << i;
+    }
   // The next frame, from another generator state, looks the same.
   fillWords(frameBuffer, (size_t)w * h, 0);
   randomSeed = 0x0777;

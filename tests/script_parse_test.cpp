@@ -66,7 +66,9 @@ TEST(ScriptParse, KeyNames) {
   for (const auto& c : cases) {
     uint32_t code = 0;
     EXPECT_EQ(parseScriptKey(c.name, &code), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(code, c.code) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(code, c.code) << c.name;
+    }
   }
 }
 

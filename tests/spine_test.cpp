@@ -168,7 +168,9 @@ TEST(FrameDriver, ClearsByModeAndDepthFormat) {
     EXPECT_EQ(frameBuffer[pixels / 2 + 3], c.picture) << c.mode;
     EXPECT_EQ(depthBuffer[0], c.depth) << c.mode;
     EXPECT_EQ(depthBuffer[c.depthCells - 1], c.depth) << c.mode;
-    if (c.depthCells < 4 * pixels) EXPECT_EQ(depthBuffer[c.depthCells], 0x5A5A5A5Au) << c.mode;
+    if (c.depthCells < 4 * pixels) {
+      EXPECT_EQ(depthBuffer[c.depthCells], 0x5A5A5A5Au) << c.mode;
+    }
   }
   resetButtonTable();
 }

@@ -157,7 +157,7 @@ TEST_F(WindowProcedureTest, UpArrowDoesNothing) {
   key(keyF1 + 2);
   const Snapshot before = Snapshot::take();
   EXPECT_EQ(key(keyUp), 0);
-  EXPECT_EQ(key(keyUp | keyModShift), 0);
+  EXPECT_EQ(key((uint32_t)keyUp | keyModShift), 0);
   EXPECT_TRUE(Snapshot::take() == before);
   EXPECT_EQ(activeCommand, 0);
   PlatformMessage m;
