@@ -32,10 +32,10 @@ void advancedFrameTime(benchmark::State& state) {
   button(buttonDrawModel).currentOption = (uint8_t)mode;
   for (auto _ : state) {
     renderFrame(currentRenderSettings());
-    angleY = (angleY + 1) & 255;
+    viewTransform.angleY = (viewTransform.angleY + 1) & 255;
     benchmark::ClobberMemory();
   }
-  state.counters["faces"] = faceCount;
+  state.counters["faces"] = meshStore.faceCount;
   state.counters["cores"] = platformProcessorCount();
 }
 
@@ -55,16 +55,16 @@ void advancedRasterWork(benchmark::State& state) {
   installBenchSphere(faces);
   button(buttonDrawModel).currentOption = (uint8_t)mode;
   renderFrame(currentRenderSettings());
-  const size_t pixels = (size_t)viewWidth * viewHeight;
+  const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   for (auto _ : state) {
-    fillWords(frameBuffer, pixels, mode >= 21 ? 0xFFFFFFFFu : 0u);
-    fillWords(depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
+    fillWords(screen.frameBuffer, pixels, mode >= 21 ? 0xFFFFFFFFu : 0u);
+    fillWords(screen.depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
     if (mode >= 17 && mode <= 19) drawDepthPrePass(mode);
     frameSettings = currentRenderSettings();
     for (int q = 0; q < 4; ++q) rasterizeQuadrantModes(q);
     benchmark::ClobberMemory();
   }
-  state.counters["faces"] = faceCount;
+  state.counters["faces"] = meshStore.faceCount;
 }
 
 void rasterWorkArguments(benchmark::internal::Benchmark* b) {

@@ -70,13 +70,13 @@ void install(int faces) {
   releaseFaceChunkIds();
   releaseCollidedEdgeFlags();
   releaseMeshStore(meshStoreWhole);
-  vertexCount = (int32_t)mesh.positions.size();
-  faceCount = (int32_t)mesh.faces.size();
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.vertexCount = (int32_t)mesh.positions.size();
+  meshStore.faceCount = (int32_t)mesh.faces.size();
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   allocateMeshStore(meshStoreWhole);
-  memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
-  memcpy(faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
-  edgeCount = buildEdgeList();
+  memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
+  meshStore.edgeCount = buildEdgeList();
   computeMeshNormals(200);
 }
 
@@ -103,18 +103,18 @@ void measure(benchmark::State& state, const char* name, Run run, Reset reset) {
   auto previous = meanSeconds[name].find(faces / 10);
   state.counters["growth"] = previous != meanSeconds[name].end() ? mean / previous->second : 0.0;
   state.counters["cores"] = platformProcessorCount();
-  state.counters["faces"] = faceCount;
-  state.counters["edges"] = edgeCount;
+  state.counters["faces"] = meshStore.faceCount;
+  state.counters["edges"] = meshStore.edgeCount;
 }
 
 void BM_DetectChunks(benchmark::State& state) {
-  measure(state, "chunks", [] { chunkCount = detectChunks(); }, [] { releaseFaceChunkIds(); });
-  state.counters["chunks"] = chunkCount;
+  measure(state, "chunks", [] { analysis.chunkCount = detectChunks(); }, [] { releaseFaceChunkIds(); });
+  state.counters["chunks"] = analysis.chunkCount;
 }
 
 void BM_DetectCollidedEdges(benchmark::State& state) {
   measure(state, "collided", [] { detectCollidedEdges(); }, [] { createCollidedEdgeFlags(); });
-  state.counters["collided"] = collidedEdgeCount;
+  state.counters["collided"] = analysis.collidedEdgeCount;
 }
 
 void BM_SmoothInsideEdges(benchmark::State& state) {
@@ -122,7 +122,7 @@ void BM_SmoothInsideEdges(benchmark::State& state) {
   measure(state, "smooth", [] { smoothInsideEdges(); },
           [faces] {
             const BenchMesh& mesh = spheres(faces);
-            memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+            memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
           });
 }
 

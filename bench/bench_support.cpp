@@ -20,8 +20,8 @@ void setUpBenchScreen() {
   setScreenMetrics(1918, 1080);
   allocateScreenBuffers();
   resetButtonTable();
-  zoom = (float)(viewHeight / 2);
-  normalizeVec4(lightDirection);
+  viewTransform.zoom = (float)(screen.viewHeight / 2);
+  normalizeVec4(viewTransform.lightDirection);
   prepareOneTimeTables();
   prepareLightsAndImages(buttonOption(buttonBumps));
 }
@@ -29,7 +29,7 @@ void setUpBenchScreen() {
 void installBenchSphere(int faceTarget) {
   const int rings = std::max(3, (int)std::sqrt(faceTarget / 4.0));
   const int segments = std::max(3, faceTarget / (2 * rings));
-  if (faceCount == 2 * rings * segments && vertexCount == (rings + 1) * segments && vertexTexCoords) return;
+  if (meshStore.faceCount == 2 * rings * segments && meshStore.vertexCount == (rings + 1) * segments && meshStore.vertexTexCoords) return;
   std::vector<Vec3> positions;
   std::vector<Face> faces;
   for (int r = 0; r <= rings; ++r) {
@@ -47,11 +47,11 @@ void installBenchSphere(int faceTarget) {
       faces.push_back({b, a + segments, b + segments});
     }
   releaseMeshStore(meshStoreWhole);
-  vertexCount = (int32_t)positions.size();
-  faceCount = (int32_t)faces.size();
-  mergedVertexCount = mergedFaceCount = edgeCount = 0;
+  meshStore.vertexCount = (int32_t)positions.size();
+  meshStore.faceCount = (int32_t)faces.size();
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = meshStore.edgeCount = 0;
   allocateMeshStore(meshStoreWhole);
-  std::memcpy(vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
-  std::memcpy(faceVertices, faces.data(), faces.size() * sizeof(Face));
+  std::memcpy(meshStore.vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
+  std::memcpy(meshStore.faceVertices, faces.data(), faces.size() * sizeof(Face));
   prepareMesh(false, texProjectionSetting());
 }

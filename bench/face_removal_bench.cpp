@@ -72,12 +72,12 @@ void setUpScreen() {
 
 void install(const BenchMesh& mesh) {
   releaseMeshStore(meshStoreWhole);
-  vertexCount = (int32_t)mesh.positions.size();
-  faceCount = (int32_t)mesh.faces.size();
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.vertexCount = (int32_t)mesh.positions.size();
+  meshStore.faceCount = (int32_t)mesh.faces.size();
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   allocateMeshStore(meshStoreWhole);
-  std::memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
-  std::memcpy(faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
+  std::memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  std::memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
 }
 
 // Seconds per iteration by face count, for the growth column.
@@ -98,7 +98,7 @@ void BM_RemoveInsideFaces(benchmark::State& state) {
     removeInsideFaces();
     total += platformSeconds() - start;
     ++runs;
-    kept = faceCount;
+    kept = meshStore.faceCount;
   }
   const double seconds = total / (double)runs;
   secondsByFaces[state.range(0)] = seconds;
@@ -108,7 +108,7 @@ void BM_RemoveInsideFaces(benchmark::State& state) {
   state.counters["kept_faces"] = kept;
   state.counters["growth"] = smaller != secondsByFaces.end() ? seconds / smaller->second : 0.0;
   releaseMeshStore(meshStoreWhole);
-  vertexCount = faceCount = 0;
+  meshStore.vertexCount = meshStore.faceCount = 0;
 }
 
 }  // namespace

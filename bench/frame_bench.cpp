@@ -28,10 +28,10 @@ void frameTime(benchmark::State& state) {
   button(buttonDrawModel).currentOption = (uint8_t)mode;
   for (auto _ : state) {
     renderFrame(currentRenderSettings());
-    angleY = (angleY + 1) & 255;
+    viewTransform.angleY = (viewTransform.angleY + 1) & 255;
     benchmark::ClobberMemory();
   }
-  state.counters["faces"] = faceCount;
+  state.counters["faces"] = meshStore.faceCount;
   state.counters["cores"] = platformProcessorCount();
 }
 

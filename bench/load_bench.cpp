@@ -24,22 +24,22 @@ namespace {
 // A UV sphere of rings x segments x 2 faces installed as the current mesh.
 void installSphere(int rings, int segments) {
   releaseMeshStore(meshStoreWhole);
-  vertexCount = (rings + 1) * segments;
-  faceCount = rings * segments * 2;
+  meshStore.vertexCount = (rings + 1) * segments;
+  meshStore.faceCount = rings * segments * 2;
   allocateMeshStore(meshStoreWhole);
   int v = 0;
   for (int r = 0; r <= rings; ++r)
     for (int s = 0; s < segments; ++s, ++v) {
       double theta = M_PI * r / rings, phi = 2.0 * M_PI * s / segments;
-      vertexPositions[v] = {(float)(std::sin(theta) * std::cos(phi)), (float)std::cos(theta),
+      meshStore.vertexPositions[v] = {(float)(std::sin(theta) * std::cos(phi)), (float)std::cos(theta),
                             (float)(std::sin(theta) * std::sin(phi))};
     }
   int f = 0;
   for (int r = 0; r < rings; ++r)
     for (int s = 0; s < segments; ++s) {
       int a = r * segments + s, b = r * segments + (s + 1) % segments;
-      faceVertices[f++] = {a, a + segments, b};
-      faceVertices[f++] = {b, a + segments, b + segments};
+      meshStore.faceVertices[f++] = {a, a + segments, b};
+      meshStore.faceVertices[f++] = {b, a + segments, b + segments};
     }
 }
 
@@ -50,7 +50,7 @@ const std::string& bigFile() {
   allocateScreenBuffers();
   resetButtonTable();
   prepareLightsAndImages(buttonOption(buttonBumps));
-  zoom = (float)(viewHeight / 2);
+  viewTransform.zoom = (float)(screen.viewHeight / 2);
   installSphere(500, 1000);
   prepareMesh(false, texProjectionSetting());
   renderFrame(currentRenderSettings());
@@ -80,7 +80,7 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
     prepareMesh(false, texProjectionSetting());
     renderFrame(currentRenderSettings());
   }
-  state.counters["faces"] = faceCount;
+  state.counters["faces"] = meshStore.faceCount;
   state.counters["objects_bytes"] = (double)meshFileSize;
 }
 BENCHMARK(BM_Load3dsToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -70,18 +70,18 @@ void install(const BenchMesh& mesh) {
     screenReady = true;
   }
   releaseMeshStore(meshStoreWhole);
-  vertexCount = (int32_t)mesh.positions.size();
-  faceCount = (int32_t)mesh.faces.size();
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.vertexCount = (int32_t)mesh.positions.size();
+  meshStore.faceCount = (int32_t)mesh.faces.size();
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   allocateMeshStore(meshStoreWhole);
-  memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
-  memcpy(faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
+  memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
 }
 
 void label(benchmark::State& state, bool shuffled) {
   state.counters["cores"] = platformProcessorCount();
-  state.SetLabel(std::string(shuffled ? "shuffled" : "ordered") + " " + std::to_string(faceCount) +
-                 " faces " + std::to_string(vertexCount) + " vertices");
+  state.SetLabel(std::string(shuffled ? "shuffled" : "ordered") + " " + std::to_string(meshStore.faceCount) +
+                 " faces " + std::to_string(meshStore.vertexCount) + " vertices");
 }
 
 void BM_FaceNormalsWorkers(benchmark::State& state) {
@@ -124,9 +124,9 @@ void BM_MeshNormals(benchmark::State& state) {
 void BM_EdgeList(benchmark::State& state) {
   bool shuffled = state.range(0);
   install(sphere(shuffled));
-  for (auto _ : state) edgeCount = buildEdgeList();
+  for (auto _ : state) meshStore.edgeCount = buildEdgeList();
   label(state, shuffled);
-  state.counters["edges"] = edgeCount;
+  state.counters["edges"] = meshStore.edgeCount;
 }
 
 void BM_PrepareMesh(benchmark::State& state) {

@@ -36,7 +36,7 @@ void rayShadowPicture(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   rayShadowPlainScan = false;
-  state.counters["faces"] = faceCount;
+  state.counters["faces"] = meshStore.faceCount;
   state.counters["cores"] = platformProcessorCount();
 }
 
@@ -63,7 +63,7 @@ void rayShadowTreeBuild(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   finishRayShadowTree();
-  state.counters["faces"] = faceCount;
+  state.counters["faces"] = meshStore.faceCount;
 }
 
 BENCHMARK(rayShadowTreeBuild)->ArgNames({"faces"})->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

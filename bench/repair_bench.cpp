@@ -105,20 +105,20 @@ void setUpScreen() {
 
 void install(const BenchMesh& mesh) {
   releaseMeshStore(meshStoreWhole);
-  vertexCount = (int32_t)mesh.positions.size();
-  faceCount = (int32_t)mesh.faces.size();
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.vertexCount = (int32_t)mesh.positions.size();
+  meshStore.faceCount = (int32_t)mesh.faces.size();
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   allocateMeshStore(meshStoreWhole);
-  std::memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
-  std::memcpy(faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
+  std::memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  std::memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
 }
 
 // Puts the original geometry back in place, keeping the derived arrays.
 void restore(const BenchMesh& mesh) {
-  vertexCount = (int32_t)mesh.positions.size();
-  faceCount = (int32_t)mesh.faces.size();
-  std::memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
-  std::memcpy(faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
+  meshStore.vertexCount = (int32_t)mesh.positions.size();
+  meshStore.faceCount = (int32_t)mesh.faces.size();
+  std::memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  std::memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
 }
 
 void report(benchmark::State& state, const BenchMesh& mesh, int32_t resultVertices, int32_t resultFaces) {
@@ -145,7 +145,7 @@ void BM_RemoveRedundantVertices(benchmark::State& state) {
     state.ResumeTiming();
     removeRedundantVertices(tolerance, normalCareSetting());
   }
-  report(state, mesh, vertexCount, faceCount);
+  report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
 }
 
 void BM_RemoveRedundantVerticesNormalCare(benchmark::State& state) {
@@ -155,7 +155,7 @@ void BM_RemoveRedundantVerticesNormalCare(benchmark::State& state) {
   install(mesh);
   prepareMesh(false, texProjectionSetting());
   // The weld reads the positions the prepareMesh fitted.
-  BenchMesh fitted{std::vector<Vec3>(vertexPositions, vertexPositions + vertexCount), mesh.faces};
+  BenchMesh fitted{std::vector<Vec3>(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount), mesh.faces};
   button(buttonNormalCare).currentOption = 1;
   for (auto _ : state) {
     state.PauseTiming();
@@ -164,7 +164,7 @@ void BM_RemoveRedundantVerticesNormalCare(benchmark::State& state) {
     removeRedundantVertices(tolerance, normalCareSetting());
   }
   button(buttonNormalCare).currentOption = 0;
-  report(state, mesh, vertexCount, faceCount);
+  report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
 }
 
 void BM_RemoveUnusedVertices(benchmark::State& state) {
@@ -176,9 +176,9 @@ void BM_RemoveUnusedVertices(benchmark::State& state) {
     state.PauseTiming();
     restore(mesh);
     state.ResumeTiming();
-    kept = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+    kept = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
   }
-  report(state, mesh, kept, faceCount);
+  report(state, mesh, kept, meshStore.faceCount);
 }
 
 void BM_MakeDisplacement(benchmark::State& state) {
@@ -187,15 +187,15 @@ void BM_MakeDisplacement(benchmark::State& state) {
   install(mesh);
   prepareMesh(true, texProjectionSetting());
   fillTexturePattern(0);  // stripes
-  BenchMesh fitted{std::vector<Vec3>(vertexPositions, vertexPositions + vertexCount), mesh.faces};
-  targetColour = 0xFFFFFF;
+  BenchMesh fitted{std::vector<Vec3>(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount), mesh.faces};
+  actionSettings.targetColour = 0xFFFFFF;
   for (auto _ : state) {
     state.PauseTiming();
     restore(fitted);
     state.ResumeTiming();
     makeDisplacement(displacementSetting());
   }
-  report(state, mesh, vertexCount, faceCount);
+  report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
 }
 
 constexpr int64_t sizes[] = {10000, 100000, 1000000, 1200000};

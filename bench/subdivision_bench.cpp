@@ -79,25 +79,25 @@ void install(const BenchMesh& mesh, bool halfArea) {
     screenReady = true;
   }
   releaseMeshStore(meshStoreWhole);
-  vertexCount = (int32_t)mesh.positions.size();
-  faceCount = (int32_t)mesh.faces.size();
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.vertexCount = (int32_t)mesh.positions.size();
+  meshStore.faceCount = (int32_t)mesh.faces.size();
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   allocateMeshStore(meshStoreWhole);
-  std::memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
-  std::memcpy(faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
+  std::memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  std::memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
   prepareMesh(false, texProjectionSetting());
-  buildRotationMatrix(10, 20, 0, rotationMatrix);
-  std::memcpy(viewMatrix, rotationMatrix, sizeof(viewMatrix));
-  scaleMatrix3(viewMatrix, viewHeight * 0.4f);
-  targetCornerA[0] = targetCornerA[1] = 7.0f;
-  targetCornerB[0] = halfArea ? viewWidth / 2.0f : viewWidth - 7.0f;
-  targetCornerB[1] = viewHeight - 7.0f;
+  buildRotationMatrix(10, 20, 0, viewTransform.rotationMatrix);
+  std::memcpy(viewTransform.viewMatrix, viewTransform.rotationMatrix, sizeof(viewTransform.viewMatrix));
+  scaleMatrix3(viewTransform.viewMatrix, screen.viewHeight * 0.4f);
+  screen.targetCornerA[0] = screen.targetCornerA[1] = 7.0f;
+  screen.targetCornerB[0] = halfArea ? screen.viewWidth / 2.0f : screen.viewWidth - 7.0f;
+  screen.targetCornerB[1] = screen.viewHeight - 7.0f;
   button(buttonTriangulateScope).currentOption = 0;
 }
 
 // The steps of the action before the crack removal, after the subdivision.
 void cleanUpSubdivision() {
-  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
   removeDegenerateFaces();
@@ -115,7 +115,7 @@ void subdivisionSequence() {
 void report(benchmark::State& state, int32_t inputFaces, int32_t inputVertices, double seconds) {
   state.counters["cores"] = platformProcessorCount();
   state.counters["faces_in"] = inputFaces;
-  state.counters["faces_out"] = faceCount;
+  state.counters["faces_out"] = meshStore.faceCount;
   state.counters["ns_per_face"] = seconds * 1e9 / ((double)state.iterations() * inputFaces);
   state.SetLabel(std::to_string(inputFaces) + " faces " + std::to_string(inputVertices) + " vertices in");
 }
@@ -127,8 +127,8 @@ void BM_Triangulate(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     install(mesh, false);
-    faces = faceCount;
-    vertices = vertexCount;
+    faces = meshStore.faceCount;
+    vertices = meshStore.vertexCount;
     state.ResumeTiming();
     double start = platformSeconds();
     triangulate(triangulateSetting());
@@ -146,8 +146,8 @@ void BM_RemoveCracksHalfSubdivided(benchmark::State& state) {
     install(mesh, true);
     triangulate(triangulateSetting());
     cleanUpSubdivision();
-    faces = faceCount;
-    vertices = vertexCount;
+    faces = meshStore.faceCount;
+    vertices = meshStore.vertexCount;
     state.ResumeTiming();
     double start = platformSeconds();
     removeCracks();
@@ -164,8 +164,8 @@ void BM_SubdivisionSequence(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     install(mesh, half);
-    faces = faceCount;
-    vertices = vertexCount;
+    faces = meshStore.faceCount;
+    vertices = meshStore.vertexCount;
     state.ResumeTiming();
     double start = platformSeconds();
     subdivisionSequence();

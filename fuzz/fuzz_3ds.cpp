@@ -26,32 +26,32 @@
 namespace {
 
 void checkMeshStoreComplete() {
-  FUZZ_CHECK(vertexPositions != nullptr && faceVertices != nullptr && edgeList != nullptr);
-  FUZZ_CHECK(faceNormals != nullptr && vertexNormals != nullptr && vertexTexCoords != nullptr);
-  FUZZ_CHECK(viewVertexPositions != nullptr && viewVertexNormals != nullptr && viewFaceNormals != nullptr);
+  FUZZ_CHECK(meshStore.vertexPositions != nullptr && meshStore.faceVertices != nullptr && meshStore.edgeList != nullptr);
+  FUZZ_CHECK(meshStore.faceNormals != nullptr && meshStore.vertexNormals != nullptr && meshStore.vertexTexCoords != nullptr);
+  FUZZ_CHECK(meshStore.viewVertexPositions != nullptr && meshStore.viewVertexNormals != nullptr && meshStore.viewFaceNormals != nullptr);
 }
 
 void checkLoad(MeshLoadMode mode, const std::string& path, const Mesh3dsCounts& counts, bool usable) {
   fuzzInstallTetrahedron();
-  std::vector<Vec3> before(vertexPositions, vertexPositions + vertexCount);
-  std::vector<Face> beforeFaces(faceVertices, faceVertices + faceCount);
+  std::vector<Vec3> before(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
+  std::vector<Face> beforeFaces(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
   platformQueueChooserAnswer(path.c_str());
   const MeshFileAdded added = loadMeshFile(mode);
   const int32_t kept = mode == meshLoadMerge ? 4 : 0;
   if (usable) {
     FUZZ_CHECK(added.vertices == counts.vertices && added.faces == counts.faces);
-    FUZZ_CHECK(vertexCount == kept + counts.vertices && faceCount == kept + counts.faces);
+    FUZZ_CHECK(meshStore.vertexCount == kept + counts.vertices && meshStore.faceCount == kept + counts.faces);
     FUZZ_CHECK(meshFileKind == threeDs);
     if (mode == meshLoadMerge)
-      FUZZ_CHECK(std::memcmp(faceVertices, beforeFaces.data(), beforeFaces.size() * sizeof(Face)) == 0);
+      FUZZ_CHECK(std::memcmp(meshStore.faceVertices, beforeFaces.data(), beforeFaces.size() * sizeof(Face)) == 0);
   } else {
     FUZZ_CHECK(added.vertices == 0 && added.faces == 0);
-    FUZZ_CHECK(vertexCount == 4 && faceCount == 4);
-    FUZZ_CHECK(std::memcmp(vertexPositions, before.data(), before.size() * sizeof(Vec3)) == 0);
-    FUZZ_CHECK(std::memcmp(faceVertices, beforeFaces.data(), beforeFaces.size() * sizeof(Face)) == 0);
+    FUZZ_CHECK(meshStore.vertexCount == 4 && meshStore.faceCount == 4);
+    FUZZ_CHECK(std::memcmp(meshStore.vertexPositions, before.data(), before.size() * sizeof(Vec3)) == 0);
+    FUZZ_CHECK(std::memcmp(meshStore.faceVertices, beforeFaces.data(), beforeFaces.size() * sizeof(Face)) == 0);
   }
   checkMeshStoreComplete();
-  fuzzCheckFacesInRange(faceVertices, faceCount, vertexCount);
+  fuzzCheckFacesInRange(meshStore.faceVertices, meshStore.faceCount, meshStore.vertexCount);
   fuzzPrepareAndCheck();
 }
 
@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (usable) {
     // The "file" object rebuilt from the kept bytes of the last load.
     FUZZ_CHECK(buildMeshFromFileData());
-    FUZZ_CHECK(vertexCount == counts.vertices && faceCount == counts.faces);
+    FUZZ_CHECK(meshStore.vertexCount == counts.vertices && meshStore.faceCount == counts.faces);
     checkMeshStoreComplete();
-    fuzzCheckFacesInRange(faceVertices, faceCount, vertexCount);
+    fuzzCheckFacesInRange(meshStore.faceVertices, meshStore.faceCount, meshStore.vertexCount);
   }
   return 0;
 }

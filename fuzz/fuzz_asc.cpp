@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool built = buildMeshFromFileData();
   FUZZ_CHECK(built == (counts.accepted && counts.vertices > 0));
   if (built) {
-    FUZZ_CHECK(vertexCount == counts.vertices && faceCount == counts.faces);
-    fuzzCheckFacesInRange(faceVertices, faceCount, vertexCount);
+    FUZZ_CHECK(meshStore.vertexCount == counts.vertices && meshStore.faceCount == counts.faces);
+    fuzzCheckFacesInRange(meshStore.faceVertices, meshStore.faceCount, meshStore.vertexCount);
     fuzzPrepareAndCheck();
   }
   return 0;

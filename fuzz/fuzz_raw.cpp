@@ -40,17 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < file.size(); ++i) file[i] = fill[i % fillSize];
   }
 
-  fillWords(texture, 512 * 512, untouched);
+  fillWords(screen.texture, 512 * 512, untouched);
   const std::string path = fuzzWriteFile("texture.raw", file.data(), file.size());
   platformQueueChooserAnswer(path.c_str());
-  loadRawTexture(texture);
+  loadRawTexture(screen.texture);
   if (file.size() < rawTextureBytes) {
-    for (size_t k = 0; k < 512 * 512; ++k) FUZZ_CHECK(texture[k] == untouched);
+    for (size_t k = 0; k < 512 * 512; ++k) FUZZ_CHECK(screen.texture[k] == untouched);
   } else {
     FUZZ_CHECK(rawFileSize == file.size());
     for (size_t k = 0; k < 512 * 512; ++k) {
       const uint8_t* p = file.data() + 3 * k;
-      FUZZ_CHECK(texture[k] == ((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16));
+      FUZZ_CHECK(screen.texture[k] == ((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16));
     }
   }
   return 0;

@@ -64,13 +64,13 @@ void fuzzInstallTetrahedron() {
   static const Vec3 corners[4] = {{1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1}};
   static const Face faces[4] = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
   releaseMeshStore(meshStoreWhole);
-  vertexCount = 4;
-  faceCount = 4;
-  edgeCount = 0;
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.vertexCount = 4;
+  meshStore.faceCount = 4;
+  meshStore.edgeCount = 0;
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   FUZZ_CHECK(allocateMeshStore(meshStoreWhole));
-  std::memcpy(vertexPositions, corners, sizeof corners);
-  std::memcpy(faceVertices, faces, sizeof faces);
+  std::memcpy(meshStore.vertexPositions, corners, sizeof corners);
+  std::memcpy(meshStore.faceVertices, faces, sizeof faces);
 }
 
 void fuzzCheckFacesInRange(const Face* faces, int32_t faceTotal, int32_t vertexTotal) {
@@ -85,8 +85,8 @@ void fuzzCheckFacesInRange(const Face* faces, int32_t faceTotal, int32_t vertexT
 void fuzzPrepareAndCheck() {
   prepareMesh(false, texProjectionSetting());
   std::vector<std::pair<int32_t, int32_t>> expected;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const int32_t corner[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const int32_t corner[3] = {meshStore.faceVertices[f].a, meshStore.faceVertices[f].b, meshStore.faceVertices[f].c};
     for (int k = 0; k < 3; ++k) {
       const int32_t p = corner[k], q = corner[(k + 1) % 3];
       expected.push_back({std::min(p, q), std::max(p, q)});
@@ -94,7 +94,7 @@ void fuzzPrepareAndCheck() {
   }
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-  FUZZ_CHECK(edgeCount == (int32_t)expected.size());
-  for (int32_t e = 0; e < edgeCount; ++e)
-    FUZZ_CHECK(edgeList[e].lower == expected[e].first && edgeList[e].higher == expected[e].second);
+  FUZZ_CHECK(meshStore.edgeCount == (int32_t)expected.size());
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e)
+    FUZZ_CHECK(meshStore.edgeList[e].lower == expected[e].first && meshStore.edgeList[e].higher == expected[e].second);
 }

@@ -1,10 +1,17 @@
-// Results of the mesh analyses kept beside the mesh: the counts shown in the
-// statistics block.
+// Results of the mesh analyses, kept beside the mesh: the collided-edge
+// flags and the chunk labels, with their counts for the statistics block.
 #pragma once
 
 #include <cstdint>
 
-// Written by the collided-edge search and the chunk detection (and cleared
-// by the shell when the results are switched off or the mesh changes).
-extern int32_t collidedEdgeCount;
-extern int32_t chunkCount;
+struct MeshAnalysis {
+  uint8_t* collidedEdgeFlags = nullptr;  // one bit per edge of edgeList, or null
+  int32_t collidedEdgeCount = 0;
+  uint16_t* faceChunkIds = nullptr;      // one chunk label per face, or null
+  int32_t chunkCount = 0;
+};
+
+// The results for the current mesh. Written by the collided-edge search and
+// the chunk detection (and cleared by the shell when the results are
+// switched off or the mesh changes); read by the overlays.
+extern MeshAnalysis analysis;

@@ -11,12 +11,7 @@ Vec3 controlPointStorage[maxBezierControlPoints + 2];
 Vec3 screenPointStorage[maxBezierControlPoints + 2];
 }  // namespace
 
-Vec3* bezierControlPoints = nullptr;
-Vec3* bezierScreenPoints = screenPointStorage;
-int32_t bezierControlPointCount = 0;
-const uint16_t* bezierPatchIndices = nullptr;
-int32_t bezierPatchCount = 0;
-BezierSurface bezierSurface = bezierTeapot;
+BezierState bezier = {nullptr, screenPointStorage, 0, nullptr, 0, bezierTeapot};
 
 void selectBezierSurface(BezierSurface surface) {
   const float* published = teapotControlPoints;
@@ -34,9 +29,9 @@ void selectBezierSurface(BezierSurface surface) {
   }
   for (int32_t i = 0; i < points; ++i)
     controlPointStorage[i] = {published[3 * i], published[3 * i + 1], published[3 * i + 2]};
-  bezierControlPoints = controlPointStorage;
-  bezierControlPointCount = points;
-  bezierPatchIndices = bezierPatchTable + offset;
-  bezierPatchCount = patches;
-  bezierSurface = surface;
+  bezier.bezierControlPoints = controlPointStorage;
+  bezier.bezierControlPointCount = points;
+  bezier.bezierPatchIndices = bezierPatchTable + offset;
+  bezier.bezierPatchCount = patches;
+  bezier.bezierSurface = surface;
 }

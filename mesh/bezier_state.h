@@ -11,12 +11,18 @@
 
 enum BezierSurface { bezierTeapot = 1, bezierTeacup = 2, bezierTeaspoon = 3 };  // the options of `bezier sr.`
 
-extern Vec3* bezierControlPoints;    // model space, fitted; null before the first surface
-extern Vec3* bezierScreenPoints;     // view space plus the viewport centre
-extern int32_t bezierControlPointCount;
-extern const uint16_t* bezierPatchIndices;  // 16 0-based control-point numbers per patch
-extern int32_t bezierPatchCount;
-extern BezierSurface bezierSurface;  // the surface the data above belongs to
+struct BezierState {
+  Vec3* bezierControlPoints = nullptr;  // model space, fitted; null before the first surface
+  Vec3* bezierScreenPoints = nullptr;   // view space plus the viewport centre
+  int32_t bezierControlPointCount = 0;
+  const uint16_t* bezierPatchIndices = nullptr;  // 16 0-based control-point numbers per patch
+  int32_t bezierPatchCount = 0;
+  BezierSurface bezierSurface = bezierTeapot;  // the surface the data above belongs to
+};
+
+// Written by selectBezierSurface and the control-point drag; the screen
+// points by the frame's transform.
+extern BezierState bezier;
 
 // Makes `surface` the current Bezier data: its published control points
 // copied into the working array (earlier edits and fitting are dropped), its

@@ -68,15 +68,15 @@ const Face tetrahedronFaces[tetrahedronFaceCount] = {{0, 1, 2}, {2, 3, 0}, {2, 1
 bool loadHeart() {
   if (!recreateMeshStore(heartVertexCount, heartFaceCount)) return false;
   for (int32_t i = 0; i < heartVertexCount; ++i)
-    vertexPositions[i] = {(float)heartVertices[i][0], (float)heartVertices[i][1], (float)heartVertices[i][2]};
+    meshStore.vertexPositions[i] = {(float)heartVertices[i][0], (float)heartVertices[i][1], (float)heartVertices[i][2]};
   for (int32_t i = 0; i < heartFaceCount; ++i)
-    faceVertices[i] = {heartFaces[i][0], heartFaces[i][1], heartFaces[i][2]};
+    meshStore.faceVertices[i] = {heartFaces[i][0], heartFaces[i][1], heartFaces[i][2]};
   return true;
 }
 
 bool loadTetrahedron() {
   if (!recreateMeshStore(tetrahedronVertexCount, tetrahedronFaceCount)) return false;
-  for (int32_t i = 0; i < tetrahedronVertexCount; ++i) vertexPositions[i] = tetrahedronVertices[i];
-  for (int32_t i = 0; i < tetrahedronFaceCount; ++i) faceVertices[i] = tetrahedronFaces[i];
+  for (int32_t i = 0; i < tetrahedronVertexCount; ++i) meshStore.vertexPositions[i] = tetrahedronVertices[i];
+  for (int32_t i = 0; i < tetrahedronFaceCount; ++i) meshStore.faceVertices[i] = tetrahedronFaces[i];
   return true;
 }

@@ -109,9 +109,9 @@ bool buildMeshFromFileData() {
     return false;
   }
   if (meshFileKind == threeDs)
-    read3dsMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
+    read3dsMesh(meshFileData, meshFileSize, meshStore.vertexPositions, meshStore.faceVertices);
   else
-    readAscMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
+    readAscMesh(meshFileData, meshFileSize, meshStore.vertexPositions, meshStore.faceVertices);
   return true;
 }
 
@@ -134,8 +134,8 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
   int32_t n = counts.vertices;
   int32_t m = counts.faces;
 
-  int32_t keptVertices = mode == meshLoadMerge ? vertexCount : 0;
-  int32_t keptFaces = mode == meshLoadMerge ? faceCount : 0;
+  int32_t keptVertices = mode == meshLoadMerge ? meshStore.vertexCount : 0;
+  int32_t keptFaces = mode == meshLoadMerge ? meshStore.faceCount : 0;
   if (!fitsInt32((int64_t)keptVertices + n) || !fitsInt32((int64_t)keptFaces + m)) {
     releaseFileImage(data, size);
     platformMessageBox(memoryMessage);  // more records than the store can count
@@ -155,10 +155,10 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
   }
 
   if (keptVertices > 0) {
-    std::memcpy(positions, vertexPositions, (size_t)keptVertices * sizeof(Vec3));
+    std::memcpy(positions, meshStore.vertexPositions, (size_t)keptVertices * sizeof(Vec3));
     fitMeshToUnitCube(positions, keptVertices);
   }
-  if (keptFaces > 0) std::memcpy(faces, faceVertices, (size_t)keptFaces * sizeof(Face));
+  if (keptFaces > 0) std::memcpy(faces, meshStore.faceVertices, (size_t)keptFaces * sizeof(Face));
 
   read3dsMesh(data, size, positions + keptVertices, faces + keptFaces);
   fitMeshToUnitCube(positions + keptVertices, n);
@@ -172,13 +172,13 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
   // The old positions and faces stay in place until the new ones are
   // installed, and a failed allocation keeps the old derived arrays, so a
   // failure here goes back to the old mesh whole.
-  int32_t oldVertexCount = vertexCount;
-  int32_t oldFaceCount = faceCount;
-  vertexCount = newVertexCount;
-  faceCount = newFaceCount;
+  int32_t oldVertexCount = meshStore.vertexCount;
+  int32_t oldFaceCount = meshStore.faceCount;
+  meshStore.vertexCount = newVertexCount;
+  meshStore.faceCount = newFaceCount;
   if (!allocateMeshStore(keepGeometry)) {
-    vertexCount = oldVertexCount;
-    faceCount = oldFaceCount;
+    meshStore.vertexCount = oldVertexCount;
+    meshStore.faceCount = oldFaceCount;
     pageFree(faces, faceBytes);
     pageFree(positions, positionBytes);
     releaseFileImage(data, size);

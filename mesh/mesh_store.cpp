@@ -9,34 +9,9 @@
 #include "platform/platform.h"
 #include "core/vecmath.h"
 
-int32_t vertexCount = 0;
-int32_t faceCount = 0;
-int32_t edgeCount = 0;
-int32_t mergedVertexCount = 0;
-int32_t mergedFaceCount = 0;
-
-Vec3* vertexPositions = nullptr;
-Face* faceVertices = nullptr;
-Edge* edgeList = nullptr;
-Vec3* faceNormals = nullptr;
-Vec3* vertexNormals = nullptr;
-Vec3* viewVertexPositions = nullptr;
-Vec3* viewVertexNormals = nullptr;
-Vec3* viewFaceNormals = nullptr;
-uint32_t* vertexTexCoords = nullptr;
-
-size_t vertexPositionsCapacity = 0;
-size_t faceVerticesCapacity = 0;
-size_t edgeListCapacity = 0;
+MeshStore meshStore;
 
 namespace {
-
-size_t faceNormalsCapacity = 0;
-size_t vertexNormalsCapacity = 0;
-size_t viewVertexPositionsCapacity = 0;
-size_t viewVertexNormalsCapacity = 0;
-size_t viewFaceNormalsCapacity = 0;
-size_t vertexTexCoordsCapacity = 0;
 
 template <typename T>
 void releaseArray(T*& array, size_t& capacity) {
@@ -65,12 +40,12 @@ void* allocateMeshArray(size_t bytes) {
 // had, the new ones go back and the store stays exactly as it was, so the
 // mesh in it can still be drawn.
 bool allocateMeshStore(MeshStoreMode mode) {
-  if (vertexCount < 0 || faceCount < 0) return false;
-  const size_t bytes[9] = {vertexPositionsBytes(vertexCount), faceVerticesBytes(faceCount),
-                           edgeListBytes(faceCount),          faceArrayBytes(faceCount),
-                           vertexArrayBytes(vertexCount),     vertexArrayBytes(vertexCount),
-                           vertexArrayBytes(vertexCount),     faceArrayBytes(faceCount),
-                           texCoordBytes(vertexCount)};
+  if (meshStore.vertexCount < 0 || meshStore.faceCount < 0) return false;
+  const size_t bytes[9] = {vertexPositionsBytes(meshStore.vertexCount), faceVerticesBytes(meshStore.faceCount),
+                           edgeListBytes(meshStore.faceCount),          faceArrayBytes(meshStore.faceCount),
+                           vertexArrayBytes(meshStore.vertexCount),     vertexArrayBytes(meshStore.vertexCount),
+                           vertexArrayBytes(meshStore.vertexCount),     faceArrayBytes(meshStore.faceCount),
+                           texCoordBytes(meshStore.vertexCount)};
   void* fresh[9] = {};
   const int first = mode == meshStoreWhole ? 0 : 2;
   for (int k = first; k < 9; ++k) {
@@ -80,16 +55,16 @@ bool allocateMeshStore(MeshStoreMode mode) {
     return false;
   }
   if (mode == meshStoreWhole) {
-    replaceArray(vertexPositions, vertexPositionsCapacity, fresh[0], bytes[0]);
-    replaceArray(faceVertices, faceVerticesCapacity, fresh[1], bytes[1]);
+    replaceArray(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, fresh[0], bytes[0]);
+    replaceArray(meshStore.faceVertices, meshStore.faceVerticesCapacity, fresh[1], bytes[1]);
   }
-  replaceArray(edgeList, edgeListCapacity, fresh[2], bytes[2]);
-  replaceArray(faceNormals, faceNormalsCapacity, fresh[3], bytes[3]);
-  replaceArray(vertexNormals, vertexNormalsCapacity, fresh[4], bytes[4]);
-  replaceArray(viewVertexPositions, viewVertexPositionsCapacity, fresh[5], bytes[5]);
-  replaceArray(viewVertexNormals, viewVertexNormalsCapacity, fresh[6], bytes[6]);
-  replaceArray(viewFaceNormals, viewFaceNormalsCapacity, fresh[7], bytes[7]);
-  replaceArray(vertexTexCoords, vertexTexCoordsCapacity, fresh[8], bytes[8]);
+  replaceArray(meshStore.edgeList, meshStore.edgeListCapacity, fresh[2], bytes[2]);
+  replaceArray(meshStore.faceNormals, meshStore.faceNormalsCapacity, fresh[3], bytes[3]);
+  replaceArray(meshStore.vertexNormals, meshStore.vertexNormalsCapacity, fresh[4], bytes[4]);
+  replaceArray(meshStore.viewVertexPositions, meshStore.viewVertexPositionsCapacity, fresh[5], bytes[5]);
+  replaceArray(meshStore.viewVertexNormals, meshStore.viewVertexNormalsCapacity, fresh[6], bytes[6]);
+  replaceArray(meshStore.viewFaceNormals, meshStore.viewFaceNormalsCapacity, fresh[7], bytes[7]);
+  replaceArray(meshStore.vertexTexCoords, meshStore.vertexTexCoordsCapacity, fresh[8], bytes[8]);
   return true;
 }
 
@@ -97,21 +72,21 @@ bool allocateMeshStore(MeshStoreMode mode) {
 // the last one; the operations that install their own arrays size them by
 // their own rules, so the capacities above are not required.
 bool meshStoreHoldsCounts() {
-  if (vertexCount < 0 || faceCount < 0) return false;
-  const size_t vertices = (size_t)vertexCount, faces = (size_t)faceCount, spare = 16;
+  if (meshStore.vertexCount < 0 || meshStore.faceCount < 0) return false;
+  const size_t vertices = (size_t)meshStore.vertexCount, faces = (size_t)meshStore.faceCount, spare = 16;
   const struct {
     const void* array;
     size_t capacity, bytes;
   } arrays[] = {
-      {vertexPositions, vertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
-      {faceVertices, faceVerticesCapacity, faces * sizeof(Face) + spare},
-      {edgeList, edgeListCapacity, faces * 3 * sizeof(Edge) + spare},
-      {faceNormals, faceNormalsCapacity, faces * sizeof(Vec3) + spare},
-      {vertexNormals, vertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
-      {viewVertexPositions, viewVertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
-      {viewVertexNormals, viewVertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
-      {viewFaceNormals, viewFaceNormalsCapacity, faces * sizeof(Vec3) + spare},
-      {vertexTexCoords, vertexTexCoordsCapacity, vertices * 4 + spare},
+      {meshStore.vertexPositions, meshStore.vertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
+      {meshStore.faceVertices, meshStore.faceVerticesCapacity, faces * sizeof(Face) + spare},
+      {meshStore.edgeList, meshStore.edgeListCapacity, faces * 3 * sizeof(Edge) + spare},
+      {meshStore.faceNormals, meshStore.faceNormalsCapacity, faces * sizeof(Vec3) + spare},
+      {meshStore.vertexNormals, meshStore.vertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
+      {meshStore.viewVertexPositions, meshStore.viewVertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
+      {meshStore.viewVertexNormals, meshStore.viewVertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
+      {meshStore.viewFaceNormals, meshStore.viewFaceNormalsCapacity, faces * sizeof(Vec3) + spare},
+      {meshStore.vertexTexCoords, meshStore.vertexTexCoordsCapacity, vertices * 4 + spare},
   };
   for (const auto& a : arrays)
     if (!a.array || a.capacity < a.bytes) return false;
@@ -120,28 +95,28 @@ bool meshStoreHoldsCounts() {
 
 void releaseMeshStore(MeshStoreMode mode) {
   if (mode == meshStoreWhole) {
-    releaseArray(vertexPositions, vertexPositionsCapacity);
-    releaseArray(faceVertices, faceVerticesCapacity);
+    releaseArray(meshStore.vertexPositions, meshStore.vertexPositionsCapacity);
+    releaseArray(meshStore.faceVertices, meshStore.faceVerticesCapacity);
   }
-  releaseArray(edgeList, edgeListCapacity);
-  releaseArray(faceNormals, faceNormalsCapacity);
-  releaseArray(vertexNormals, vertexNormalsCapacity);
-  releaseArray(viewVertexPositions, viewVertexPositionsCapacity);
-  releaseArray(viewVertexNormals, viewVertexNormalsCapacity);
-  releaseArray(viewFaceNormals, viewFaceNormalsCapacity);
-  releaseArray(vertexTexCoords, vertexTexCoordsCapacity);
+  releaseArray(meshStore.edgeList, meshStore.edgeListCapacity);
+  releaseArray(meshStore.faceNormals, meshStore.faceNormalsCapacity);
+  releaseArray(meshStore.vertexNormals, meshStore.vertexNormalsCapacity);
+  releaseArray(meshStore.viewVertexPositions, meshStore.viewVertexPositionsCapacity);
+  releaseArray(meshStore.viewVertexNormals, meshStore.viewVertexNormalsCapacity);
+  releaseArray(meshStore.viewFaceNormals, meshStore.viewFaceNormalsCapacity);
+  releaseArray(meshStore.vertexTexCoords, meshStore.vertexTexCoordsCapacity);
 }
 
 void installGeometry(Vec3* positions, size_t positionBytes, Face* faces, size_t faceBytes) {
-  if (vertexPositions != positions) {
-    releaseArray(vertexPositions, vertexPositionsCapacity);
-    vertexPositions = positions;
-    vertexPositionsCapacity = positions ? positionBytes : 0;
+  if (meshStore.vertexPositions != positions) {
+    releaseArray(meshStore.vertexPositions, meshStore.vertexPositionsCapacity);
+    meshStore.vertexPositions = positions;
+    meshStore.vertexPositionsCapacity = positions ? positionBytes : 0;
   }
-  if (faceVertices != faces) {
-    releaseArray(faceVertices, faceVerticesCapacity);
-    faceVertices = faces;
-    faceVerticesCapacity = faces ? faceBytes : 0;
+  if (meshStore.faceVertices != faces) {
+    releaseArray(meshStore.faceVertices, meshStore.faceVerticesCapacity);
+    meshStore.faceVertices = faces;
+    meshStore.faceVerticesCapacity = faces ? faceBytes : 0;
   }
 }
 

@@ -1,4 +1,4 @@
-// The one current mesh: counts and flat arrays of fixed-size little-endian
+// The current mesh: counts and flat arrays of fixed-size little-endian
 // records, allocated from page memory with spare bytes after the last record
 // (vector code reads 16 bytes from 12-byte records).
 #pragma once
@@ -16,27 +16,40 @@ struct Edge {
   int32_t lower, higher;
 };
 
-extern int32_t vertexCount;
-extern int32_t faceCount;
-extern int32_t edgeCount;
-extern int32_t mergedVertexCount;
-extern int32_t mergedFaceCount;
+// The mesh: counts, the flat arrays and the byte sizes the arrays were
+// allocated with (0 when the array is absent), so that operations replacing
+// one array can release the old storage.
+struct MeshStore {
+  int32_t vertexCount = 0;
+  int32_t faceCount = 0;
+  int32_t edgeCount = 0;
+  int32_t mergedVertexCount = 0;  // the last vertices and faces belong to a merged mesh
+  int32_t mergedFaceCount = 0;
 
-extern Vec3* vertexPositions;
-extern Face* faceVertices;
-extern Edge* edgeList;
-extern Vec3* faceNormals;
-extern Vec3* vertexNormals;
-extern Vec3* viewVertexPositions;
-extern Vec3* viewVertexNormals;
-extern Vec3* viewFaceNormals;
-extern uint32_t* vertexTexCoords;  // u in the low 16 bits, v in the high 16 bits
+  Vec3* vertexPositions = nullptr;
+  Face* faceVertices = nullptr;
+  Edge* edgeList = nullptr;
+  Vec3* faceNormals = nullptr;
+  Vec3* vertexNormals = nullptr;
+  Vec3* viewVertexPositions = nullptr;
+  Vec3* viewVertexNormals = nullptr;
+  Vec3* viewFaceNormals = nullptr;
+  uint32_t* vertexTexCoords = nullptr;  // u in the low 16 bits, v in the high 16 bits
 
-// Byte sizes the arrays were allocated with (0 when the array is absent), so
-// that operations replacing one array can release the old storage.
-extern size_t vertexPositionsCapacity;
-extern size_t faceVerticesCapacity;
-extern size_t edgeListCapacity;
+  size_t vertexPositionsCapacity = 0;
+  size_t faceVerticesCapacity = 0;
+  size_t edgeListCapacity = 0;
+  size_t faceNormalsCapacity = 0;
+  size_t vertexNormalsCapacity = 0;
+  size_t viewVertexPositionsCapacity = 0;
+  size_t viewVertexNormalsCapacity = 0;
+  size_t viewFaceNormalsCapacity = 0;
+  size_t vertexTexCoordsCapacity = 0;
+};
+
+// The one current mesh. Written by the mesh readers, the operations of
+// meshops/ and the shell's actions; read by the renderer every frame.
+extern MeshStore meshStore;
 
 // Capacities in bytes, from the counts at allocation time.
 inline size_t vertexPositionsBytes(int32_t vertices) { return (size_t)vertices * 12 + 40; }

@@ -11,9 +11,9 @@ const FileFilter rawFilters[] = {
     {nullptr, nullptr},
 };
 
-void convertToTexture(const uint8_t* bytes, uint32_t* texture) {
+void convertToTexture(const uint8_t* bytes, uint32_t* destination) {
   for (size_t k = 0; k < 512 * 512; ++k, bytes += 3)
-    texture[k] = (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16);
+    destination[k] = (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16);
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ RawTextureDialog rawTextureDialog = {{0}, rawFilters};
 uint8_t* rawFileData = nullptr;
 size_t rawFileSize = 0;
 
-void loadRawTexture(uint32_t* texture) {
+void loadRawTexture(uint32_t* destination) {
   if (!platformChooseFile(rawTextureDialog.path, (int)sizeof rawTextureDialog.path, rawTextureDialog.filters))
     return;
   uint8_t* data = nullptr;
@@ -36,6 +36,6 @@ void loadRawTexture(uint32_t* texture) {
   if (rawFileData) pageFree(rawFileData, rawFileSize + 16);
   rawFileData = data;
   rawFileSize = size;
-  convertToTexture(rawFileData, texture);
+  convertToTexture(rawFileData, destination);
   platformInvalidate();
 }

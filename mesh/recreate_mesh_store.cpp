@@ -18,9 +18,9 @@ bool recreateMeshStore(int32_t vertices, int32_t faces) {
     pageFree(positions, positionBytes);
     return false;
   }
-  const int32_t oldVertexCount = vertexCount, oldFaceCount = faceCount;
-  vertexCount = vertices;
-  faceCount = faces;
+  const int32_t oldVertexCount = meshStore.vertexCount, oldFaceCount = meshStore.faceCount;
+  meshStore.vertexCount = vertices;
+  meshStore.faceCount = faces;
   if (allocateMeshStore(keepGeometry)) {
     installGeometry(positions, positionBytes, triangles, faceBytes);
     return true;
@@ -28,7 +28,7 @@ bool recreateMeshStore(int32_t vertices, int32_t faces) {
   // The store has kept the current mesh's arrays, derived ones included.
   pageFree(positions, positionBytes);
   pageFree(triangles, faceBytes);
-  vertexCount = oldVertexCount;
-  faceCount = oldFaceCount;
+  meshStore.vertexCount = oldVertexCount;
+  meshStore.faceCount = oldFaceCount;
   return false;
 }

@@ -90,11 +90,11 @@ struct VertexSlot {
 
 // Greedy split of the faces in order, then the vertices no face uses.
 void planSplit(VertexSlot* slots, std::vector<ObjectPlan>* objects) {
-  for (int32_t v = 0; v < vertexCount; ++v) slots[v].object = -1;
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) slots[v].object = -1;
   ObjectPlan current{0, 0, 0};
   int32_t id = 0;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const int32_t corners[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const int32_t corners[3] = {meshStore.faceVertices[f].a, meshStore.faceVertices[f].b, meshStore.faceVertices[f].c};
     uint32_t added = 0;
     for (int k = 0; k < 3; ++k) {
       bool repeated = (k > 0 && corners[k] == corners[0]) || (k > 1 && corners[k] == corners[1]);
@@ -116,9 +116,9 @@ void planSplit(VertexSlot* slots, std::vector<ObjectPlan>* objects) {
   if (current.faces > 0) objects->push_back(current);
 
   uint32_t unused = 0;
-  for (int32_t v = 0; v < vertexCount; ++v) unused += slots[v].object < 0;
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) unused += slots[v].object < 0;
   for (; unused > 0; unused -= unused < objectLimit ? unused : objectLimit) {
-    objects->push_back(ObjectPlan{faceCount, 0, unused < objectLimit ? unused : objectLimit});
+    objects->push_back(ObjectPlan{meshStore.faceCount, 0, unused < objectLimit ? unused : objectLimit});
   }
 }
 
@@ -130,14 +130,14 @@ uint8_t* putSplitObject(uint8_t* at, const ObjectPlan& object, int32_t id, Verte
   if (object.faces == 0) {
     for (uint32_t n = 0; n < object.vertices; ++*nextUnused) {
       if (slots[*nextUnused].object != -1) continue;
-      vertexAt = putVertex(vertexAt, viewVertexPositions[*nextUnused]);
+      vertexAt = putVertex(vertexAt, meshStore.viewVertexPositions[*nextUnused]);
       ++n;
     }
     return faceAt;
   }
   uint32_t listed = 0;
   for (uint32_t n = 0; n < object.faces; ++n) {
-    const Face& face = faceVertices[object.firstFace + n];
+    const Face& face = meshStore.faceVertices[object.firstFace + n];
     const int32_t corners[3] = {face.a, face.b, face.c};
     uint32_t local[3];
     for (int k = 0; k < 3; ++k) {
@@ -145,7 +145,7 @@ uint8_t* putSplitObject(uint8_t* at, const ObjectPlan& object, int32_t id, Verte
       if (slot.object != id) {
         slot.object = id;
         slot.local = listed++;
-        vertexAt = putVertex(vertexAt, viewVertexPositions[corners[k]]);
+        vertexAt = putVertex(vertexAt, meshStore.viewVertexPositions[corners[k]]);
       }
       local[k] = slot.local;
     }
@@ -159,16 +159,16 @@ void reportUnwritten(const char* path) { platformMessageBox(("Cannot write " + s
 }  // namespace
 
 bool save3dsTo(const char* path) {
-  if ((vertexCount > 0 && viewVertexPositions == nullptr) || (faceCount > 0 && faceVertices == nullptr)) {
+  if ((meshStore.vertexCount > 0 && meshStore.viewVertexPositions == nullptr) || (meshStore.faceCount > 0 && meshStore.faceVertices == nullptr)) {
     reportUnwritten(path);
     return false;
   }
-  bool single = (uint32_t)vertexCount <= objectLimit && (uint32_t)faceCount <= objectLimit;
+  bool single = (uint32_t)meshStore.vertexCount <= objectLimit && (uint32_t)meshStore.faceCount <= objectLimit;
   std::vector<ObjectPlan> objects;
   VertexSlot* slots = nullptr;
-  size_t slotBytes = (size_t)vertexCount * sizeof(VertexSlot);
+  size_t slotBytes = (size_t)meshStore.vertexCount * sizeof(VertexSlot);
   if (single) {
-    objects.push_back(ObjectPlan{0, (uint32_t)faceCount, (uint32_t)vertexCount});
+    objects.push_back(ObjectPlan{0, (uint32_t)meshStore.faceCount, (uint32_t)meshStore.vertexCount});
   } else {
     slots = (VertexSlot*)allocateMeshArray(slotBytes);
     if (slots == nullptr) return false;
@@ -189,14 +189,14 @@ bool save3dsTo(const char* path) {
   if (single) {
     const ObjectPlan& object = objects[0];
     at = putObjectStart(at, object);
-    for (int32_t v = 0; v < vertexCount; ++v) at = putVertex(at, viewVertexPositions[v]);
+    for (int32_t v = 0; v < meshStore.vertexCount; ++v) at = putVertex(at, meshStore.viewVertexPositions[v]);
     at = putFaceListStart(at, object);
-    for (int32_t f = 0; f < faceCount; ++f) {
-      const Face& face = faceVertices[f];
+    for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+      const Face& face = meshStore.faceVertices[f];
       at = putFace(at, (uint32_t)face.a, (uint32_t)face.b, (uint32_t)face.c);
     }
   } else {
-    for (int32_t v = 0; v < vertexCount; ++v) slots[v].object = slots[v].object >= 0 ? -2 : -1;
+    for (int32_t v = 0; v < meshStore.vertexCount; ++v) slots[v].object = slots[v].object >= 0 ? -2 : -1;
     int32_t nextUnused = 0;
     for (size_t o = 0; o < objects.size(); ++o) at = putSplitObject(at, objects[o], (int32_t)o, slots, &nextUnused);
     pageFree(slots, slotBytes);

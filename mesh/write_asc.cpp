@@ -43,16 +43,16 @@ size_t headerLines(char* line) {
   at = put(at, "Ambient light color: Red=0.3 Green=0.3 Blue=0.3\r\n");
   at = put(at, "Named Object: \"Object01\"\r\n");
   at = put(at, "Tri-mesh, Vertices:  ");
-  at = putDecimal(at, (uint32_t)vertexCount);
+  at = putDecimal(at, (uint32_t)meshStore.vertexCount);
   at = put(at, " Faces:  ");
-  at = putDecimal(at, (uint32_t)faceCount);
+  at = putDecimal(at, (uint32_t)meshStore.faceCount);
   at = put(at, " \r\n");
   at = put(at, "Vertex list: \r\n");
   return (size_t)(at - line);
 }
 
 size_t vertexLine(char* line, int32_t i) {
-  const Vec3& p = viewVertexPositions[i];
+  const Vec3& p = meshStore.viewVertexPositions[i];
   char* at = line;
   at = put(at, "Vertex  ");
   at = putDecimal(at, (uint32_t)i);
@@ -69,7 +69,7 @@ size_t vertexLine(char* line, int32_t i) {
 size_t faceListHeading(char* line) { return (size_t)(put(line, "Face list: \r\n") - line); }
 
 size_t faceLines(char* line, int32_t f) {
-  const Face& face = faceVertices[f];
+  const Face& face = meshStore.faceVertices[f];
   char* at = line;
   at = put(at, "Face ");
   at = putDecimal(at, (uint32_t)f);
@@ -94,9 +94,9 @@ size_t buildAscImage(char* image) {
     total += length;
   };
   emit(headerLines(line));
-  for (int32_t i = 0; i < vertexCount; ++i) emit(vertexLine(line, i));
+  for (int32_t i = 0; i < meshStore.vertexCount; ++i) emit(vertexLine(line, i));
   emit(faceListHeading(line));
-  for (int32_t f = 0; f < faceCount; ++f) emit(faceLines(line, f));
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) emit(faceLines(line, f));
   return total;
 }
 
@@ -105,7 +105,7 @@ void reportUnwritten(const char* path) { platformMessageBox(("Cannot write " + s
 }  // namespace
 
 bool saveAscTo(const char* path) {
-  if ((vertexCount > 0 && viewVertexPositions == nullptr) || (faceCount > 0 && faceVertices == nullptr)) {
+  if ((meshStore.vertexCount > 0 && meshStore.viewVertexPositions == nullptr) || (meshStore.faceCount > 0 && meshStore.faceVertices == nullptr)) {
     reportUnwritten(path);
     return false;
   }

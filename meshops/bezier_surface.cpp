@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "mesh/bezier_data.h"
+#include "mesh/bezier_state.h"
 #include "mesh/recreate_mesh_store.h"
 #include "meshops/edge_list.h"
 #include "meshops/normals.h"
@@ -40,9 +41,9 @@ __m128 weightedSum(const BernsteinWeights& w, __m128 a, __m128 b, __m128 c, __m1
 }
 
 bool storeIsBezierSized() {
-  return vertexPositionsCapacity == vertexPositionsBytes(bezierVertexCapacity) &&
-         faceVerticesCapacity == faceVerticesBytes(bezierFaceCapacity) &&
-         edgeListCapacity == edgeListBytes(bezierFaceCapacity);
+  return meshStore.vertexPositionsCapacity == vertexPositionsBytes(bezierVertexCapacity) &&
+         meshStore.faceVerticesCapacity == faceVerticesBytes(bezierFaceCapacity) &&
+         meshStore.edgeListCapacity == edgeListBytes(bezierFaceCapacity);
 }
 
 }  // namespace
@@ -79,23 +80,23 @@ PatchCounts tessellatePatch(const Vec3* controlPoints, int32_t nU, int32_t nV, V
 }
 
 void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection) {
-  for (int32_t k = 0; k < 16 * bezierPatchCount; ++k) {
-    const int32_t index = bezierPatchIndices[k];
-    patchBuffer[k] = index == draggedPoint ? draggedPosition : bezierControlPoints[index];
+  for (int32_t k = 0; k < 16 * bezier.bezierPatchCount; ++k) {
+    const int32_t index = bezier.bezierPatchIndices[k];
+    patchBuffer[k] = index == draggedPoint ? draggedPosition : bezier.bezierControlPoints[index];
   }
-  vertexCount = 0;
-  faceCount = 0;
-  for (int32_t patch = 0; patch < bezierPatchCount; ++patch) {
-    Face* faces = faceVertices + faceCount;
+  meshStore.vertexCount = 0;
+  meshStore.faceCount = 0;
+  for (int32_t patch = 0; patch < bezier.bezierPatchCount; ++patch) {
+    Face* faces = meshStore.faceVertices + meshStore.faceCount;
     const PatchCounts counts =
-        tessellatePatch(&patchBuffer[16 * patch], bezierSteps, bezierSteps, vertexPositions + vertexCount, faces);
+        tessellatePatch(&patchBuffer[16 * patch], bezierSteps, bezierSteps, meshStore.vertexPositions + meshStore.vertexCount, faces);
     for (int32_t f = 0; f < counts.faces; ++f) {
-      faces[f].a += vertexCount;
-      faces[f].b += vertexCount;
-      faces[f].c += vertexCount;
+      faces[f].a += meshStore.vertexCount;
+      faces[f].b += meshStore.vertexCount;
+      faces[f].c += meshStore.vertexCount;
     }
-    vertexCount += counts.vertices;
-    faceCount += counts.faces;
+    meshStore.vertexCount += counts.vertices;
+    meshStore.faceCount += counts.faces;
   }
   // The normal condition of the weld would compare normals and edges that
   // describe nothing yet (the store has just been refilled), so no patch
@@ -103,19 +104,19 @@ void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texP
   removeRedundantVertices(bezierWeldTolerance, false);
   computeMeshNormals(100);
   generateTexCoords(texProjection);
-  edgeCount = buildEdgeList();
+  meshStore.edgeCount = buildEdgeList();
 }
 
 bool buildBezierSurface(BezierSurface surface, int texProjection) {
   if (!recreateMeshStore(bezierVertexCapacity, bezierFaceCapacity)) return false;
   selectBezierSurface(surface);
-  fitMeshToUnitCube(bezierControlPoints, bezierControlPointCount);
+  fitMeshToUnitCube(bezier.bezierControlPoints, bezier.bezierControlPointCount);
   tessellateBezierObject(-1, Vec3{0.0f, 0.0f, 0.0f}, texProjection);
   return true;
 }
 
 void retessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection) {
-  if (!bezierControlPoints) return;
+  if (!bezier.bezierControlPoints) return;
   if (!storeIsBezierSized() && !recreateMeshStore(bezierVertexCapacity, bezierFaceCapacity)) return;
   tessellateBezierObject(draggedPoint, draggedPosition, texProjection);
 }

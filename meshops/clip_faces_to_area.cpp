@@ -16,21 +16,21 @@ bool inside(const ScreenArea& area, const Vec3& p) {
 bool clipFacesToArea(const ScreenArea& area) {
   const size_t spareBytes = 20;
   // Sized for every face: the kept ones are known only after the walk.
-  const size_t faceBytes = (size_t)faceCount * sizeof(Face) + spareBytes;
+  const size_t faceBytes = (size_t)meshStore.faceCount * sizeof(Face) + spareBytes;
   Face* faces = static_cast<Face*>(allocateMeshArray(faceBytes));
   if (!faces) return false;
   int32_t kept = 0;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const Face& face = faceVertices[f];
-    if (inside(area, viewVertexPositions[face.a]) && inside(area, viewVertexPositions[face.b]) &&
-        inside(area, viewVertexPositions[face.c]))
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const Face& face = meshStore.faceVertices[f];
+    if (inside(area, meshStore.viewVertexPositions[face.a]) && inside(area, meshStore.viewVertexPositions[face.b]) &&
+        inside(area, meshStore.viewVertexPositions[face.c]))
       faces[kept++] = face;
   }
-  if (kept == faceCount) {
+  if (kept == meshStore.faceCount) {
     pageFree(faces, faceBytes);
     return false;
   }
-  installGeometry(vertexPositions, vertexPositionsCapacity, faces, faceBytes);
-  faceCount = kept;
+  installGeometry(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, faces, faceBytes);
+  meshStore.faceCount = kept;
   return true;
 }

@@ -18,20 +18,19 @@
 #include "core/progress.h"
 #include "core/worker_fanout.h"
 
-uint8_t* collidedEdgeFlags = nullptr;
 static size_t collidedEdgeFlagsBytes = 0;
 
 namespace {
 
 void detectRange(int worker) {
-  const int32_t quarter = edgeCount / 4;
+  const int32_t quarter = meshStore.edgeCount / 4;
   const int32_t first = worker * quarter;
-  const int32_t last = worker == 3 ? edgeCount : first + quarter;
+  const int32_t last = worker == 3 ? meshStore.edgeCount : first + quarter;
   for (int32_t e = first; e < last; ++e) {
     EdgeSegment segment;
     if (!makeEdgeSegment(e, &segment)) continue;
     if (!segmentHitsAnyFace(segment)) continue;
-    std::atomic_ref<uint8_t> byte(collidedEdgeFlags[e >> 3]);
+    std::atomic_ref<uint8_t> byte(analysis.collidedEdgeFlags[e >> 3]);
     byte.fetch_or((uint8_t)(1u << (e & 7)), std::memory_order_relaxed);
   }
 }
@@ -40,28 +39,28 @@ void detectRange(int worker) {
 
 bool createCollidedEdgeFlags() {
   releaseCollidedEdgeFlags();
-  collidedEdgeCount = 0;
-  const size_t bytes = (size_t)(edgeCount > 0 ? edgeCount : 0) / 8 + 32;
-  collidedEdgeFlags = static_cast<uint8_t*>(allocateMeshArray(bytes));
-  if (collidedEdgeFlags == nullptr) return false;
+  analysis.collidedEdgeCount = 0;
+  const size_t bytes = (size_t)(meshStore.edgeCount > 0 ? meshStore.edgeCount : 0) / 8 + 32;
+  analysis.collidedEdgeFlags = static_cast<uint8_t*>(allocateMeshArray(bytes));
+  if (analysis.collidedEdgeFlags == nullptr) return false;
   collidedEdgeFlagsBytes = bytes;
   return true;
 }
 
 void releaseCollidedEdgeFlags() {
-  if (collidedEdgeFlags != nullptr) pageFree(collidedEdgeFlags, collidedEdgeFlagsBytes);
-  collidedEdgeFlags = nullptr;
+  if (analysis.collidedEdgeFlags != nullptr) pageFree(analysis.collidedEdgeFlags, collidedEdgeFlagsBytes);
+  analysis.collidedEdgeFlags = nullptr;
   collidedEdgeFlagsBytes = 0;
 }
 
 void detectCollidedEdges() {
   announceProgress("Collided edges detecting ..");
-  collidedEdgeCount = 0;
-  if (collidedEdgeFlags == nullptr) {
+  analysis.collidedEdgeCount = 0;
+  if (analysis.collidedEdgeFlags == nullptr) {
     clearProgress();
     return;
   }
-  const size_t movedBytes = ((size_t)(vertexCount > 0 ? vertexCount : 0) + 80) * 12;
+  const size_t movedBytes = ((size_t)(meshStore.vertexCount > 0 ? meshStore.vertexCount : 0) + 80) * 12;
   void* moved = allocateMeshArray(movedBytes);
   if (moved == nullptr || !buildFaceTree()) {
     if (moved != nullptr) pageFree(moved, movedBytes);
@@ -73,9 +72,9 @@ void detectCollidedEdges() {
   releaseFaceTree();
   pageFree(moved, movedBytes);
   int32_t count = 0;
-  const int32_t edges = edgeCount > 0 ? edgeCount : 0;
-  for (int32_t i = 0; i < edges / 8; ++i) count += std::popcount(collidedEdgeFlags[i]);
-  for (int32_t e = edges / 8 * 8; e < edges; ++e) count += (collidedEdgeFlags[e >> 3] >> (e & 7)) & 1;
-  collidedEdgeCount = count;
+  const int32_t edges = meshStore.edgeCount > 0 ? meshStore.edgeCount : 0;
+  for (int32_t i = 0; i < edges / 8; ++i) count += std::popcount(analysis.collidedEdgeFlags[i]);
+  for (int32_t e = edges / 8 * 8; e < edges; ++e) count += (analysis.collidedEdgeFlags[e >> 3] >> (e & 7)) & 1;
+  analysis.collidedEdgeCount = count;
   clearProgress();
 }

@@ -6,9 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// One bit per edge: bit (e mod 8) of byte (e div 8); null while absent.
-extern uint8_t* collidedEdgeFlags;
-
 // Creates collidedEdgeFlags with edgeCount / 8 + 32 zero bytes (releasing any
 // previous flags) and sets collidedEdgeCount to 0. False after "Memory fail.".
 bool createCollidedEdgeFlags();

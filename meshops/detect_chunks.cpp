@@ -26,11 +26,11 @@
 
 #include <algorithm>
 
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
 #include "core/progress.h"
 
-uint16_t* faceChunkIds = nullptr;
 static size_t faceChunkIdsBytes = 0;
 
 namespace {
@@ -257,17 +257,17 @@ void expand(int32_t e) {
 }  // namespace
 
 void releaseFaceChunkIds() {
-  if (faceChunkIds != nullptr) pageFree(faceChunkIds, faceChunkIdsBytes);
-  faceChunkIds = nullptr;
+  if (analysis.faceChunkIds != nullptr) pageFree(analysis.faceChunkIds, faceChunkIdsBytes);
+  analysis.faceChunkIds = nullptr;
   faceChunkIdsBytes = 0;
 }
 
 int32_t detectChunks() {
   announceProgress("Chunks detecting ..");
-  const int32_t faces = faceCount > 0 ? faceCount : 0;
-  const int32_t vertices = vertexCount > 0 ? vertexCount : 0;
+  const int32_t faces = meshStore.faceCount > 0 ? meshStore.faceCount : 0;
+  const int32_t vertices = meshStore.vertexCount > 0 ? meshStore.vertexCount : 0;
   search = ChunkSearch{};
-  search.faces = faceVertices;
+  search.faces = meshStore.faceVertices;
   work.count = 0;
   const size_t labelBytes = (size_t)faces * 2 + 16;
   uint16_t* labels = static_cast<uint16_t*>(allocateMeshArray(labelBytes));
@@ -279,7 +279,7 @@ int32_t detectChunks() {
   ok = ok && buildPairIndex(faces, vertices);
   bool anyRepeat = false;
   for (int32_t f = 0; ok && f < faces && !anyRepeat; ++f) {
-    const Face& g = faceVertices[f];
+    const Face& g = meshStore.faceVertices[f];
     int equal = (g.a == g.b) + (g.b == g.c) + (g.a == g.c);
     anyRepeat = equal == 1;
   }
@@ -302,7 +302,7 @@ int32_t detectChunks() {
     for (int32_t head = 0; head < search.tail; ++head) expand(search.queue[head]);
   }
   releaseWork();
-  faceChunkIds = labels;
+  analysis.faceChunkIds = labels;
   faceChunkIdsBytes = labelBytes;
   clearProgress();
   return chunk;

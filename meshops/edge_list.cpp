@@ -89,9 +89,9 @@ inline uint64_t edgeKey(int32_t p, int32_t q, const IndexSpan& span) {
 }
 
 void jobFaces(int job, int32_t* first, int32_t* end) {
-  int32_t share = faceCount / build.jobCount;
+  int32_t share = meshStore.faceCount / build.jobCount;
   *first = job * share;
-  *end = job == build.jobCount - 1 ? faceCount : (job + 1) * share;
+  *end = job == build.jobCount - 1 ? meshStore.faceCount : (job + 1) * share;
 }
 
 // ---------------------------------------------------------------- step 1
@@ -104,7 +104,7 @@ void countJob(int job) {
   int32_t first, end;
   jobFaces(job, &first, &end);
   for (int32_t f = first; f < end; ++f) {
-    Face face = faceVertices[f];
+    Face face = meshStore.faceVertices[f];
     ++counts[edgeKey(face.a, face.b, span) >> shift];
     ++counts[edgeKey(face.b, face.c, span) >> shift];
     ++counts[edgeKey(face.c, face.a, span) >> shift];
@@ -119,7 +119,7 @@ void spreadJob(int job) {
   int32_t first, end;
   jobFaces(job, &first, &end);
   for (int32_t f = first; f < end; ++f) {
-    Face face = faceVertices[f];
+    Face face = meshStore.faceVertices[f];
     uint64_t k0 = edgeKey(face.a, face.b, span);
     uint64_t k1 = edgeKey(face.b, face.c, span);
     uint64_t k2 = edgeKey(face.c, face.a, span);
@@ -252,22 +252,22 @@ void runJobs(void (*job)(int)) {
 
 int32_t buildEdgeList() {
   announceProgress("Calculating edges ..");
-  const size_t keyCount = (size_t)faceCount * 3;
-  const size_t freshBytes = edgeListBytes(faceCount);
+  const size_t keyCount = (size_t)meshStore.faceCount * 3;
+  const size_t freshBytes = edgeListBytes(meshStore.faceCount);
   uint64_t* fresh = static_cast<uint64_t*>(pageAlloc(freshBytes));
   if (!fresh) {
     platformMessageBox("Memory fail.");
     clearProgress();
-    return edgeCount;
+    return meshStore.edgeCount;
   }
 
-  build.span = findIndexSpan(reinterpret_cast<const int32_t*>(faceVertices), keyCount);
+  build.span = findIndexSpan(reinterpret_cast<const int32_t*>(meshStore.faceVertices), keyCount);
   const int keyBits = 2 * build.span.bits;
   const int topBits = std::min(keyBits, maxTopBits);
   build.keys = fresh;
   build.restBits = keyBits - topBits;
   build.bucketCount = (uint32_t)1 << topBits;
-  build.jobCount = faceCount >= workerFaceThreshold ? maxJobs : 1;
+  build.jobCount = meshStore.faceCount >= workerFaceThreshold ? maxJobs : 1;
 
   runJobs(countJob);
   placeBuckets();
@@ -293,9 +293,9 @@ int32_t buildEdgeList() {
   }
   memset(fresh + distinct, 0, (keyCount - distinct) * sizeof(uint64_t));
 
-  if (edgeList) pageFree(edgeList, edgeListCapacity);
-  edgeList = reinterpret_cast<Edge*>(fresh);
-  edgeListCapacity = freshBytes;
+  if (meshStore.edgeList) pageFree(meshStore.edgeList, meshStore.edgeListCapacity);
+  meshStore.edgeList = reinterpret_cast<Edge*>(fresh);
+  meshStore.edgeListCapacity = freshBytes;
   build.keys = nullptr;
   clearProgress();
   return (int32_t)distinct;

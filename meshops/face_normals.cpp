@@ -17,10 +17,10 @@
 
 void computeFaceNormals(int jobIndex) {
   int32_t first, end;
-  normalJobRange(jobIndex, faceCount, &first, &end);
-  const Face* faces = faceVertices;
-  const float* positions = reinterpret_cast<const float*>(vertexPositions);
-  float* normals = reinterpret_cast<float*>(faceNormals);
+  normalJobRange(jobIndex, meshStore.faceCount, &first, &end);
+  const Face* faces = meshStore.faceVertices;
+  const float* positions = reinterpret_cast<const float*>(meshStore.vertexPositions);
+  float* normals = reinterpret_cast<float*>(meshStore.faceNormals);
   for (int32_t f = first; f < end; ++f) {
     Face face = faces[f];
     __m128 a = loadVec3(positions + (size_t)face.a * 3);

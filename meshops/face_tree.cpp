@@ -136,10 +136,10 @@ int32_t buildNode(int32_t begin, int32_t end) {
 
 inline bool uses(const Face& f, int32_t v) { return f.a == v || f.b == v || f.c == v; }
 
-inline __m128 position(int32_t v) { return loadVec3(&vertexPositions[v].x); }
+inline __m128 position(int32_t v) { return loadVec3(&meshStore.vertexPositions[v].x); }
 
 inline bool hitsFace(const EdgeSegment& s, int32_t f, float* t) {
-  const Face& g = faceVertices[f];
+  const Face& g = meshStore.faceVertices[f];
   if (uses(g, s.a) || uses(g, s.b)) return false;
   return segmentHitsTriangle4(s.origin, s.direction, s.length, position(g.a), position(g.b), position(g.c), t);
 }
@@ -196,8 +196,8 @@ struct FacePlane {
 };
 
 FacePlane planeOf(int32_t f) {
-  const Face& g = faceVertices[f];
-  const Vec3 &p0 = vertexPositions[g.a], &p1 = vertexPositions[g.b], &p2 = vertexPositions[g.c];
+  const Face& g = meshStore.faceVertices[f];
+  const Vec3 &p0 = meshStore.vertexPositions[g.a], &p1 = meshStore.vertexPositions[g.b], &p2 = meshStore.vertexPositions[g.c];
   const double a[3] = {(double)p1.x - p0.x, (double)p1.y - p0.y, (double)p1.z - p0.z};
   const double b[3] = {(double)p2.x - p0.x, (double)p2.y - p0.y, (double)p2.z - p0.z};
   const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -242,8 +242,8 @@ inline double planeDistance(const FacePlane& plane, const Vec3& p) {
 }
 
 bool settleCoplanarPairs(int32_t treeFaces) {
-  const int32_t edges = edgeCount > 0 ? edgeCount : 0;
-  const int32_t vertices = vertexCount > 0 ? vertexCount : 0;
+  const int32_t edges = meshStore.edgeCount > 0 ? meshStore.edgeCount : 0;
+  const int32_t vertices = meshStore.vertexCount > 0 ? meshStore.vertexCount : 0;
   const size_t coplanarBytes = (size_t)edges * 8 + 16;
   void* coplanar = allocateMeshArray(coplanarBytes);
   if (coplanar == nullptr) return false;
@@ -262,7 +262,7 @@ bool settleCoplanarPairs(int32_t treeFaces) {
   }
   double scale = 1e-30;
   for (int32_t v = 0; v < vertices; ++v) {
-    const Vec3& p = vertexPositions[v];
+    const Vec3& p = meshStore.vertexPositions[v];
     scale = std::max({scale, (double)std::fabs(p.x), (double)std::fabs(p.y), (double)std::fabs(p.z)});
   }
   size_t entryCount = 0;
@@ -278,7 +278,7 @@ bool settleCoplanarPairs(int32_t treeFaces) {
             [](const PlaneEntry& x, const PlaneEntry& y) { return x.key < y.key || (x.key == y.key && x.face < y.face); });
   // Edges by lower index: edgeList is sorted by it.
   for (int32_t v = 0, e = 0; v <= vertices; ++v) {
-    while (e < edges && edgeList[e].lower < v) ++e;
+    while (e < edges && meshStore.edgeList[e].lower < v) ++e;
     edgeStart[v] = e;
   }
   for (int32_t v = 0; v < vertices; ++v) stamp[v] = -1;
@@ -292,7 +292,7 @@ bool settleCoplanarPairs(int32_t treeFaces) {
       corners.clear();
       for (size_t i = run; i < end; ++i) {
         planes.push_back(planeOf(entries[i].face));
-        const Face& g = faceVertices[entries[i].face];
+        const Face& g = meshStore.faceVertices[entries[i].face];
         for (int32_t v : {g.a, g.b, g.c}) {
           if (stamp[v] == (int32_t)run) continue;
           stamp[v] = (int32_t)run;
@@ -301,16 +301,16 @@ bool settleCoplanarPairs(int32_t treeFaces) {
       }
       for (int32_t v : corners) {
         for (int32_t e = edgeStart[v]; e < edgeStart[v + 1]; ++e) {
-          if (stamp[edgeList[e].higher] != (int32_t)run) continue;
+          if (stamp[meshStore.edgeList[e].higher] != (int32_t)run) continue;
           EdgeSegment s;
           if (!makeEdgeSegment(e, &s)) continue;
-          const Vec3& pa = vertexPositions[s.a];
-          const Vec3& pb = vertexPositions[s.b];
+          const Vec3& pa = meshStore.vertexPositions[s.a];
+          const Vec3& pb = meshStore.vertexPositions[s.b];
           for (size_t i = run; i < end; ++i) {
             const int32_t f = entries[i].face;
             if (f >= tree.coplanarFace[e]) continue;
             const FacePlane& plane = planes[i - run];
-            const Vec3& v0 = vertexPositions[faceVertices[f].a];
+            const Vec3& v0 = meshStore.vertexPositions[meshStore.faceVertices[f].a];
             const double reach = std::sqrt(((double)pb.x - v0.x) * ((double)pb.x - v0.x) +
                                            ((double)pb.y - v0.y) * ((double)pb.y - v0.y) +
                                            ((double)pb.z - v0.z) * ((double)pb.z - v0.z));
@@ -337,7 +337,7 @@ bool settleCoplanarPairs(int32_t treeFaces) {
 
 bool buildFaceTree() {
   releaseFaceTree();
-  const int32_t faces = faceCount > 0 ? faceCount : 0;
+  const int32_t faces = meshStore.faceCount > 0 ? meshStore.faceCount : 0;
   size_t boxesBytes = 0, centresBytes = 0;
   tree.faceOrder = (int32_t*)takeMemory((size_t)faces * 4 + 16, &tree.faceOrderBytes);
   tree.openFaces = tree.faceOrder ? (int32_t*)takeMemory((size_t)faces * 4 + 16, &tree.openFacesBytes) : nullptr;
@@ -350,13 +350,13 @@ bool buildFaceTree() {
   }
   // Faces that can be hit, and whether they are boxed or open.
   auto classify = [](int32_t f) {
-    const Face& g = faceVertices[f];
+    const Face& g = meshStore.faceVertices[f];
     const __m128 v0 = position(g.a), v1 = position(g.b), v2 = position(g.c);
     const __m128 zero = _mm_setzero_ps();
     const __m128 e1 = _mm_sub_ps(v1, v0), e2 = _mm_sub_ps(v2, v0);
     if ((_mm_movemask_ps(_mm_cmpeq_ps(e1, zero)) & 7) == 7 || (_mm_movemask_ps(_mm_cmpeq_ps(e2, zero)) & 7) == 7)
       return neverHit;  // the determinant is 0
-    const Vec3 p[3] = {vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c]};
+    const Vec3 p[3] = {meshStore.vertexPositions[g.a], meshStore.vertexPositions[g.b], meshStore.vertexPositions[g.c]};
     for (const Vec3& q : p)
       if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))) return openFace;
     double a[3] = {(double)p[1].x - p[0].x, (double)p[1].y - p[0].y, (double)p[1].z - p[0].z};
@@ -368,7 +368,7 @@ bool buildFaceTree() {
   };
   int64_t flatCount = 0;
   for (int32_t f = 0; f < faces; ++f) flatCount += classify(f) == flatFace;
-  const bool flatOpen = flatCount * (edgeCount > 0 ? edgeCount : 0) <= openFlatBudget;
+  const bool flatOpen = flatCount * (meshStore.edgeCount > 0 ? meshStore.edgeCount : 0) <= openFlatBudget;
   int32_t treeFaces = 0;
   for (int32_t f = 0; f < faces; ++f) {
     const int kind = classify(f);
@@ -377,8 +377,8 @@ bool buildFaceTree() {
       tree.openFaces[tree.openCount++] = f;
       continue;
     }
-    const Face& g = faceVertices[f];
-    const Vec3 p[3] = {vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c]};
+    const Face& g = meshStore.faceVertices[f];
+    const Vec3 p[3] = {meshStore.vertexPositions[g.a], meshStore.vertexPositions[g.b], meshStore.vertexPositions[g.c]};
     double maxAbs = 0;
     for (const Vec3& q : p)
       maxAbs = std::max({maxAbs, std::fabs((double)q.x), std::fabs((double)q.y), std::fabs((double)q.z)});
@@ -421,7 +421,7 @@ void releaseFaceTree() {
 }
 
 bool makeEdgeSegment(int32_t e, EdgeSegment* segment) {
-  const int32_t a = edgeList[e].lower, b = edgeList[e].higher;
+  const int32_t a = meshStore.edgeList[e].lower, b = meshStore.edgeList[e].higher;
   const __m128 pa = position(a), pb = position(b);
   const __m128 d = _mm_sub_ps(pa, pb);
   const float length = _mm_cvtss_f32(_mm_sqrt_ss(dot4(d, d)));

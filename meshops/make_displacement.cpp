@@ -28,11 +28,11 @@ void makeDisplacement(const DisplacementOptions& options) {
   const float k = approxReciprocal1((float)options.factor);
   const bool facingOnly = options.facingOnly;
   const uint32_t skipped = options.skippedColour & 0xFFFFFF;
-  Vec3* positions = vertexPositions;
-  const Vec3* normals = vertexNormals;
-  const Vec3* viewNormals = viewVertexNormals;
-  const uint32_t* texCoords = vertexTexCoords;
-  const int32_t n = vertexCount;
+  Vec3* positions = meshStore.vertexPositions;
+  const Vec3* normals = meshStore.vertexNormals;
+  const Vec3* viewNormals = meshStore.viewVertexNormals;
+  const uint32_t* texCoords = meshStore.vertexTexCoords;
+  const int32_t n = meshStore.vertexCount;
   for (int32_t v = 0; v < n; ++v) {
     const uint32_t uv = texCoords[v];
     const uint32_t texel = options.texture[((uv >> 16) & 511) * 512 + (uv & 511)];

@@ -9,11 +9,11 @@
 
 void computeMeshNormals(int threshold) {
   announceProgress("Calculating normals ..");
-  if (faceCount < threshold)
+  if (meshStore.faceCount < threshold)
     computeFaceNormals(wholeMesh);
   else
     runOnWorkers(computeFaceNormals, 4);
-  if (vertexCount < threshold)
+  if (meshStore.vertexCount < threshold)
     computeVertexNormals(wholeMesh);
   else
     runOnWorkers(computeVertexNormals, 4);

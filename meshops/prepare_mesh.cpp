@@ -10,8 +10,8 @@ void prepareMesh(bool skipEdges, int texProjection) {
   // Derived arrays too small for the counts (their allocation failed, and
   // "Memory fail." was shown): nothing is written past them.
   if (!meshStoreHoldsCounts()) return;
-  fitMeshToUnitCube(vertexPositions, vertexCount);
+  fitMeshToUnitCube(meshStore.vertexPositions, meshStore.vertexCount);
   computeMeshNormals(200);
   generateTexCoords(texProjection);
-  if (!skipEdges) edgeCount = buildEdgeList();
+  if (!skipEdges) meshStore.edgeCount = buildEdgeList();
 }

@@ -118,8 +118,8 @@ inline bool finite3(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(
 bool buildVertexGrid() {
   int32_t finiteCount = 0;
   float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const Vec3& p = vertexPositions[v];
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    const Vec3& p = meshStore.vertexPositions[v];
     if (!finite3(p)) continue;
     const float c[3] = {p.x, p.y, p.z};
     for (int k = 0; k < 3; ++k) {
@@ -143,11 +143,11 @@ bool buildVertexGrid() {
 
   grid.bucketStart = takeScratch<int32_t>(bucketCount + 1);
   grid.vertices = takeScratch<GridVertex>((size_t)finiteCount);
-  uint32_t* vertexBucket = takeScratch<uint32_t>((size_t)vertexCount);
+  uint32_t* vertexBucket = takeScratch<uint32_t>((size_t)meshStore.vertexCount);
   if (scratch.failed) return false;
   int32_t* start = grid.bucketStart;
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const Vec3& p = vertexPositions[v];
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    const Vec3& p = meshStore.vertexPositions[v];
     if (!finite3(p)) continue;
     uint32_t bucket = bucketOf(cellOf(p.x, 0), cellOf(p.y, 1), cellOf(p.z, 2));
     vertexBucket[v] = bucket;
@@ -155,8 +155,8 @@ bool buildVertexGrid() {
   }
   for (size_t i = 0; i < bucketCount; ++i) start[i + 1] += start[i];
   // Bucket fill cursors: the starts, moved up one bucket and restored after.
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const Vec3& p = vertexPositions[v];
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    const Vec3& p = meshStore.vertexPositions[v];
     if (!finite3(p)) continue;
     grid.vertices[start[vertexBucket[v]]++] = {p.x, p.y, p.z, v};
   }
@@ -168,8 +168,8 @@ bool buildVertexGrid() {
 // The first vertex, in index order, inside the tolerance box around the
 // midpoint of (a, b); -1 when there is none.
 int32_t findMidpointVertex(int32_t a, int32_t b) {
-  const Vec3& pa = vertexPositions[a];
-  const Vec3& pb = vertexPositions[b];
+  const Vec3& pa = meshStore.vertexPositions[a];
+  const Vec3& pb = meshStore.vertexPositions[b];
   float mx = (pa.x + pb.x) * 0.5f, my = (pa.y + pb.y) * 0.5f, mz = (pa.z + pb.z) * 0.5f;
   float lx = mx - tolerance, ly = my - tolerance, lz = mz - tolerance;
   float hx = mx + tolerance, hy = my + tolerance, hz = mz + tolerance;
@@ -199,13 +199,13 @@ int32_t findMidpointVertex(int32_t a, int32_t b) {
 int32_t* edgeMidpoint;  // per edge: m, or -1
 
 void findMidpoints(int workerIndex) {
-  int32_t first = 0, end = edgeCount;
+  int32_t first = 0, end = meshStore.edgeCount;
   if (workerIndex >= 0) {
-    int32_t quarter = edgeCount / workerCount;
+    int32_t quarter = meshStore.edgeCount / workerCount;
     first = workerIndex * quarter;
-    end = workerIndex == workerCount - 1 ? edgeCount : first + quarter;
+    end = workerIndex == workerCount - 1 ? meshStore.edgeCount : first + quarter;
   }
-  for (int32_t e = first; e < end; ++e) edgeMidpoint[e] = findMidpointVertex(edgeList[e].lower, edgeList[e].higher);
+  for (int32_t e = first; e < end; ++e) edgeMidpoint[e] = findMidpointVertex(meshStore.edgeList[e].lower, meshStore.edgeList[e].higher);
 }
 
 // ---------------------------------------------------------------- face index
@@ -293,7 +293,7 @@ void indexChangedFace(const Face& f, int32_t face) {
 
 // Counts (pass 0) or fills (pass 1) the start lists from the faces in order.
 void scanStartFaces(const Face* faces, int pass, int32_t* cursor) {
-  for (int32_t face = 0; face < faceCount; ++face) {
+  for (int32_t face = 0; face < meshStore.faceCount; ++face) {
     const Face& f = faces[face];
     int marks = (int)marked(f.a) + (int)marked(f.b) + (int)marked(f.c);
     if (marks < 2) continue;  // a face (u, u, w) with u marked has two marks
@@ -322,20 +322,20 @@ void scanStartFaces(const Face* faces, int pass, int32_t* cursor) {
 
 bool buildFaceIndex(const Face* faces) {
   int32_t n = 0;
-  for (int32_t e = 0; e < edgeCount; ++e) n += edgeMidpoint[e] >= 0;
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) n += edgeMidpoint[e] >= 0;
   faceIndex.splitCount = n;
   faceIndex.splitEdge = takeScratch<int32_t>((size_t)n);
   faceIndex.splitKey = takeScratch<uint64_t>((size_t)n);
-  faceIndex.vertexSlot = takeScratch<int32_t>((size_t)vertexCount);
+  faceIndex.vertexSlot = takeScratch<int32_t>((size_t)meshStore.vertexCount);
   faceIndex.firstFaces = takeScratch<int32_t>((size_t)n + 1);
   faceIndex.gainedHead = takeScratch<int32_t>((size_t)n);
   if (scratch.failed) return false;
-  std::memset(faceIndex.vertexSlot, 0xFF, (size_t)vertexCount * sizeof(int32_t));
+  std::memset(faceIndex.vertexSlot, 0xFF, (size_t)meshStore.vertexCount * sizeof(int32_t));
   std::memset(faceIndex.gainedHead, 0xFF, (size_t)n * sizeof(int32_t));
   faceIndex.slotCount = 0;
-  for (int32_t e = 0, s = 0; e < edgeCount; ++e) {
+  for (int32_t e = 0, s = 0; e < meshStore.edgeCount; ++e) {
     if (edgeMidpoint[e] < 0) continue;
-    const Edge& edge = edgeList[e];
+    const Edge& edge = meshStore.edgeList[e];
     faceIndex.splitEdge[s] = e;
     faceIndex.splitKey[s++] = keyOf(edge.lower, edge.higher);
     if (!marked(edge.lower)) faceIndex.vertexSlot[edge.lower] = faceIndex.slotCount++;
@@ -387,7 +387,7 @@ int32_t firstFaceWithEdge(const Face* faces, int32_t s, int32_t a, int32_t b) {
 // Swaps the first two indices when the face's normal (from the current
 // positions) does not point the way of n.
 void orientLike(Face& f, __m128 n) {
-  const float* positions = reinterpret_cast<const float*>(vertexPositions);
+  const float* positions = reinterpret_cast<const float*>(meshStore.vertexPositions);
   __m128 a = loadVec3(positions + (size_t)f.a * 3);
   __m128 b = loadVec3(positions + (size_t)f.b * 3);
   __m128 c = loadVec3(positions + (size_t)f.c * 3);
@@ -411,38 +411,38 @@ void removeCracks() {
   announceProgress("Remove cracks ..");
   scratch.count = 0;
   scratch.failed = false;
-  edgeMidpoint = takeScratch<int32_t>((size_t)edgeCount);
+  edgeMidpoint = takeScratch<int32_t>((size_t)meshStore.edgeCount);
   if (!edgeMidpoint || !buildVertexGrid()) {
     releaseScratch();
     clearProgress();
     return;
   }
-  if (edgeCount >= workerEdgeThreshold)
+  if (meshStore.edgeCount >= workerEdgeThreshold)
     runOnWorkers(findMidpoints, workerCount);
   else
     findMidpoints(-1);
 
   int32_t splitRoom = 0;
-  for (int32_t e = 0; e < edgeCount; ++e) splitRoom += edgeMidpoint[e] >= 0;
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) splitRoom += edgeMidpoint[e] >= 0;
   if (splitRoom == 0) {
     releaseScratch();
     clearProgress();
     return;
   }
-  size_t faceBytes = ((size_t)faceCount + splitRoom + 100) * sizeof(Face);
+  size_t faceBytes = ((size_t)meshStore.faceCount + splitRoom + 100) * sizeof(Face);
   Face* faces = static_cast<Face*>(allocateMeshArray(faceBytes));
-  if (!faces || !buildFaceIndex(faceVertices)) {
+  if (!faces || !buildFaceIndex(meshStore.faceVertices)) {
     if (faces) pageFree(faces, faceBytes);
     releaseScratch();
     clearProgress();
     return;
   }
-  std::memcpy(faces, faceVertices, (size_t)faceCount * sizeof(Face));
+  std::memcpy(faces, meshStore.faceVertices, (size_t)meshStore.faceCount * sizeof(Face));
 
   int32_t added = 0;
-  const float* normals = reinterpret_cast<const float*>(faceNormals);
+  const float* normals = reinterpret_cast<const float*>(meshStore.faceNormals);
   for (int32_t s = 0; s < faceIndex.splitCount; ++s) {
-    const Edge& edge = edgeList[faceIndex.splitEdge[s]];
+    const Edge& edge = meshStore.edgeList[faceIndex.splitEdge[s]];
     int32_t a = edge.lower, b = edge.higher;
     int32_t m = edgeMidpoint[faceIndex.splitEdge[s]];
     // Repeated records share the lists of the first of them.
@@ -456,15 +456,15 @@ void removeCracks() {
     orientLike(kept, n);
     orientLike(split, n);
     faces[face] = kept;
-    faces[faceCount + added++] = split;
+    faces[meshStore.faceCount + added++] = split;
     indexChangedFace(kept, face);
   }
   releaseScratch();
   if (added == 0) {
     pageFree(faces, faceBytes);
   } else {
-    installGeometry(vertexPositions, vertexPositionsCapacity, faces, faceBytes);
-    faceCount += added;
+    installGeometry(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, faces, faceBytes);
+    meshStore.faceCount += added;
   }
   clearProgress();
 }

@@ -4,12 +4,12 @@
 #include "meshops/mesh_cleanup.h"
 
 void removeDegenerateFaces() {
-  Face* faces = faceVertices;
+  Face* faces = meshStore.faceVertices;
   int32_t written = 0;
-  for (int32_t f = 0; f < faceCount; ++f) {
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     const Face face = faces[f];
     if (face.a == face.b || face.b == face.c || face.a == face.c || face.a == -1) continue;
     faces[written++] = face;
   }
-  faceCount = written;
+  meshStore.faceCount = written;
 }

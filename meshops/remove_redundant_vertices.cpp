@@ -117,12 +117,12 @@ void runJobs(WorkerJob job, int jobs) {
 
 // With the normal condition: one pass over the edges.
 void findEdgeAbsorbers(int32_t* absorbers, float t) {
-  const Vec3* positions = vertexPositions;
-  const Vec3* normals = vertexNormals;
-  const Edge* edges = edgeList;
+  const Vec3* positions = meshStore.vertexPositions;
+  const Vec3* normals = meshStore.vertexNormals;
+  const Edge* edges = meshStore.edgeList;
   if (!normals || !edges) return;
-  int32_t n = vertexCount;
-  for (int32_t e = 0; e < edgeCount; ++e) {
+  int32_t n = meshStore.vertexCount;
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
     int32_t j = std::min(edges[e].lower, edges[e].higher);
     int32_t i = std::max(edges[e].lower, edges[e].higher);
     if (j < 0 || i >= n || j == i || i >= absorbers[j]) continue;
@@ -137,7 +137,7 @@ void findEdgeAbsorbers(int32_t* absorbers, float t) {
 void computeKeysJob(int job) {
   int32_t first, end;
   jobRange(job, grid.jobCount, grid.vertexTotal, &first, &end);
-  const Vec3* positions = vertexPositions;
+  const Vec3* positions = meshStore.vertexPositions;
   SortItem* items = grid.items;
   for (int32_t v = first; v < end; ++v) {
     const Vec3& p = positions[v];
@@ -187,7 +187,7 @@ SortItem* radixSort(SortItem* items, SortItem* scratch, int32_t n, int keyBits) 
 void gatherPositionsJob(int job) {
   int32_t first, end;
   jobRange(job, grid.jobCount, grid.vertexTotal, &first, &end);
-  const Vec3* positions = vertexPositions;
+  const Vec3* positions = meshStore.vertexPositions;
   for (int32_t k = first; k < end; ++k) grid.sortedPositions[k] = positions[grid.items[k].vertex];
 }
 
@@ -246,8 +246,8 @@ void searchCellsJob(int job) {
 // Sets the cell sizes, key fields and key of the vertices that are not
 // finite from the bounds of the finite ones. Returns the number of key bits.
 int setUpCells(float t) {
-  const Vec3* positions = vertexPositions;
-  const int32_t n = vertexCount;
+  const Vec3* positions = meshStore.vertexPositions;
+  const int32_t n = meshStore.vertexCount;
   double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0}, largest = 0;
   bool any = false, outside = false;
   for (int32_t v = 0; v < n; ++v) {
@@ -305,7 +305,7 @@ struct WorkArray {
 
 // Without the normal condition. False when work memory could not be had.
 bool findGridAbsorbers(int32_t* absorbers, float t) {
-  const int32_t n = vertexCount;
+  const int32_t n = meshStore.vertexCount;
   WorkArray<SortItem> first, second;
   if (!first.take(n) || !second.take(n)) return false;
 
@@ -358,8 +358,8 @@ bool findGridAbsorbers(int32_t* absorbers, float t) {
 // ------------------------------------------------------------ renumbering
 
 void applyWelds(int32_t* slots) {
-  const int32_t n = vertexCount;
-  Vec3* positions = vertexPositions;
+  const int32_t n = meshStore.vertexCount;
+  Vec3* positions = meshStore.vertexPositions;
   int32_t kept = 0;
   for (int32_t v = 0; v < n; ++v) {
     if (slots[v] != noAbsorber) continue;
@@ -370,22 +370,22 @@ void applyWelds(int32_t* slots) {
     const int32_t a = slots[v];
     if (a > v) slots[v] = slots[a];
   }
-  Face* faces = faceVertices;
+  Face* faces = meshStore.faceVertices;
   int32_t written = 0;
-  for (int32_t f = 0; f < faceCount; ++f) {
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     const int32_t a = slots[faces[f].a], b = slots[faces[f].b], c = slots[faces[f].c];
     if (a == b || b == c || a == c) continue;
     faces[written++] = {a, b, c};
   }
-  faceCount = written;
-  vertexCount = kept;
+  meshStore.faceCount = written;
+  meshStore.vertexCount = kept;
 }
 
 }  // namespace
 
 void removeRedundantVertices(float tolerance, bool normalCare) {
   announceProgress("Remove redundant vertices ..");
-  const int32_t n = vertexCount;
+  const int32_t n = meshStore.vertexCount;
   if (n <= 0) {
     clearProgress();
     return;

@@ -27,20 +27,20 @@ EdgeMove* edgeMoves = nullptr;
 constexpr float pullBack = 0.008889f;
 
 void smoothRange(int worker) {
-  const int32_t quarter = edgeCount / 4;
+  const int32_t quarter = meshStore.edgeCount / 4;
   const int32_t first = worker * quarter;
-  const int32_t last = worker == 3 ? edgeCount : first + quarter;
+  const int32_t last = worker == 3 ? meshStore.edgeCount : first + quarter;
   for (int32_t e = first; e < last; ++e) {
     EdgeMove& move = edgeMoves[e];
     move.vertex = -1;
-    const int32_t a = edgeList[e].lower, b = edgeList[e].higher;
+    const int32_t a = meshStore.edgeList[e].lower, b = meshStore.edgeList[e].higher;
     EdgeSegment s;
     int32_t face;
     float t;
     if (!makeEdgeSegment(e, &s) || !segmentFirstHit(s, &face, &t)) continue;
     const __m128 hit = _mm_add_ps(s.origin, _mm_mul_ps(s.direction, _mm_set1_ps(t)));
-    const __m128 normal = loadVec3(&faceNormals[face].x);
-    const __m128 pa = loadVec3(&vertexPositions[a].x);
+    const __m128 normal = loadVec3(&meshStore.faceNormals[face].x);
+    const __m128 pa = loadVec3(&meshStore.vertexPositions[a].x);
     const float side = _mm_cvtss_f32(dot4(_mm_sub_ps(hit, pa), normal));
     const __m128 step = _mm_mul_ps(s.direction, _mm_set1_ps(pullBack));
     alignas(16) float p[4];
@@ -61,8 +61,8 @@ void smoothRange(int worker) {
 
 void smoothInsideEdges() {
   announceProgress("Smooth inside edges..");
-  const int32_t edges = edgeCount > 0 ? edgeCount : 0;
-  const size_t movedBytes = ((size_t)(vertexCount > 0 ? vertexCount : 0) + 80) * 12;
+  const int32_t edges = meshStore.edgeCount > 0 ? meshStore.edgeCount : 0;
+  const size_t movedBytes = ((size_t)(meshStore.vertexCount > 0 ? meshStore.vertexCount : 0) + 80) * 12;
   const size_t movesBytes = (size_t)edges * sizeof(EdgeMove) + 16;
   Vec3* moved = static_cast<Vec3*>(allocateMeshArray(movedBytes));
   edgeMoves = moved ? static_cast<EdgeMove*>(allocateMeshArray(movesBytes)) : nullptr;
@@ -79,8 +79,8 @@ void smoothInsideEdges() {
   for (int32_t e = 0; e < edges; ++e)
     if (edgeMoves[e].vertex >= 0) moved[edgeMoves[e].vertex] = {edgeMoves[e].x, edgeMoves[e].y, edgeMoves[e].z};
   const uint32_t* words = reinterpret_cast<const uint32_t*>(moved);
-  for (int32_t v = 0; v < vertexCount; ++v)
-    if (words[(size_t)v * 3] != 0xFFFFFFFFu) vertexPositions[v] = moved[v];
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v)
+    if (words[(size_t)v * 3] != 0xFFFFFFFFu) meshStore.vertexPositions[v] = moved[v];
   pageFree(edgeMoves, movesBytes);
   pageFree(moved, movedBytes);
   edgeMoves = nullptr;

@@ -133,11 +133,11 @@ void subdivideFaces(int workerIndex) {
 }
 
 void buildMidpoints(Vec3* positions) {
-  std::memcpy(positions, vertexPositions, (size_t)vertexCount * sizeof(Vec3));
-  Vec3* midpoints = positions + vertexCount;
-  for (int32_t e = 0; e < edgeCount; ++e) {
-    const Vec3& a = vertexPositions[edgeList[e].lower];
-    const Vec3& b = vertexPositions[edgeList[e].higher];
+  std::memcpy(positions, meshStore.vertexPositions, (size_t)meshStore.vertexCount * sizeof(Vec3));
+  Vec3* midpoints = positions + meshStore.vertexCount;
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
+    const Vec3& a = meshStore.vertexPositions[meshStore.edgeList[e].lower];
+    const Vec3& b = meshStore.vertexPositions[meshStore.edgeList[e].higher];
     midpoints[e] = {b.x + (a.x - b.x) * 0.5f, b.y + (a.y - b.y) * 0.5f, b.z + (a.z - b.z) * 0.5f};
   }
 }
@@ -147,12 +147,12 @@ void buildMidpoints(Vec3* positions) {
 // bisects the whole table).
 bool buildRunStarts(int32_t* runStart) {
   int32_t v = 0;
-  for (int32_t e = 0; e < edgeCount; ++e) {
-    int32_t lower = edgeList[e].lower;
-    if (lower < v - 1 || lower >= vertexCount || lower < 0) return false;
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
+    int32_t lower = meshStore.edgeList[e].lower;
+    if (lower < v - 1 || lower >= meshStore.vertexCount || lower < 0) return false;
     while (v <= lower) runStart[v++] = e;
   }
-  while (v <= vertexCount) runStart[v++] = edgeCount;
+  while (v <= meshStore.vertexCount) runStart[v++] = meshStore.edgeCount;
   return true;
 }
 
@@ -160,8 +160,8 @@ bool buildRunStarts(int32_t* runStart) {
 
 bool triangulate(const TriangulateOptions& options) {
   announceProgress("Do triangulation ..");
-  size_t positionBytes = (size_t)((int64_t)vertexCount + edgeCount + 10) * sizeof(Vec3);
-  size_t slotBytes = (size_t)faceCount * 4 * sizeof(Face) + 40 * 48;
+  size_t positionBytes = (size_t)((int64_t)meshStore.vertexCount + meshStore.edgeCount + 10) * sizeof(Vec3);
+  size_t slotBytes = (size_t)meshStore.faceCount * 4 * sizeof(Face) + 40 * 48;
   Vec3* positions = static_cast<Vec3*>(allocateMeshArray(positionBytes));
   Face* slots = positions ? static_cast<Face*>(allocateMeshArray(slotBytes)) : nullptr;
   if (!slots) {
@@ -170,7 +170,7 @@ bool triangulate(const TriangulateOptions& options) {
     return false;
   }
   // Scratch for the run table; without it the lookup bisects the whole table.
-  size_t runBytes = ((size_t)vertexCount + 2) * sizeof(int32_t);
+  size_t runBytes = ((size_t)meshStore.vertexCount + 2) * sizeof(int32_t);
   int32_t* runStart = static_cast<int32_t*>(pageAlloc(runBytes));
   if (runStart && !buildRunStarts(runStart)) {
     pageFree(runStart, runBytes);
@@ -179,14 +179,14 @@ bool triangulate(const TriangulateOptions& options) {
 
   buildMidpoints(positions);
 
-  work.faces = faceVertices;
-  work.edges = edgeList;
+  work.faces = meshStore.faceVertices;
+  work.edges = meshStore.edgeList;
   work.runStart = runStart;
   work.positions = positions;
   work.slots = slots;
-  work.faceCount = faceCount;
-  work.vertexCount = vertexCount;
-  work.edgeCount = edgeCount;
+  work.faceCount = meshStore.faceCount;
+  work.vertexCount = meshStore.vertexCount;
+  work.edgeCount = meshStore.edgeCount;
   std::memcpy(work.matrix, options.viewMatrix, sizeof(work.matrix));
   work.xLow = options.area.left - options.centreX;
   work.xHigh = options.area.right - options.centreX;
@@ -197,19 +197,19 @@ bool triangulate(const TriangulateOptions& options) {
 
   // Move the packed runs together and clear what is left behind.
   size_t total = (size_t)work.packed[0];
-  int32_t quarter = faceCount / workerCount;
+  int32_t quarter = meshStore.faceCount / workerCount;
   for (int i = 1; i < workerCount; ++i) {
     size_t from = (size_t)i * quarter * 4;
     if (work.packed[i] && from != total) std::memmove(slots + total, slots + from, (size_t)work.packed[i] * sizeof(Face));
     total += (size_t)work.packed[i];
   }
-  size_t slotTotal = (size_t)faceCount * 4;
+  size_t slotTotal = (size_t)meshStore.faceCount * 4;
   if (slotTotal > total) std::memset(slots + total, 0, (slotTotal - total) * sizeof(Face));
 
   if (runStart) pageFree(runStart, runBytes);
   installGeometry(positions, positionBytes, slots, slotBytes);
-  vertexCount += edgeCount;
-  faceCount = (int32_t)total;
+  meshStore.vertexCount += meshStore.edgeCount;
+  meshStore.faceCount = (int32_t)total;
   clearProgress();
   return true;
 }

@@ -48,9 +48,9 @@ inline void addNormal(NormalSum& sum, const Vec3& normal) {
 // Adds every face normal into the accumulators of the vertices
 // [first, first + span) it names, in corner order. sums must be zero.
 void accumulateSums(int32_t first, uint32_t span, NormalSum* sums) {
-  const Face* faces = faceVertices;
-  const Vec3* normals = faceNormals;
-  int32_t count = faceCount;
+  const Face* faces = meshStore.faceVertices;
+  const Vec3* normals = meshStore.faceNormals;
+  int32_t count = meshStore.faceCount;
   for (int32_t f = 0; f < count; ++f) {
     Face face = faces[f];
     uint32_t ra = (uint32_t)face.a - (uint32_t)first;
@@ -67,7 +67,7 @@ void accumulateSums(int32_t first, uint32_t span, NormalSum* sums) {
 
 // Writes the normals of vertices [first, first + span) from their sums.
 void finishNormals(int32_t first, uint32_t span, const NormalSum* sums) {
-  float* out = reinterpret_cast<float*>(vertexNormals) + (size_t)first * 3;
+  float* out = reinterpret_cast<float*>(meshStore.vertexNormals) + (size_t)first * 3;
   for (uint32_t i = 0; i < span; ++i, out += 3) {
     const NormalSum& sum = sums[i];
     if (sum.count == 0) {
@@ -84,7 +84,7 @@ void finishNormals(int32_t first, uint32_t span, const NormalSum* sums) {
 
 void computeVertexNormals(int jobIndex) {
   int32_t first, end;
-  normalJobRange(jobIndex, vertexCount, &first, &end);
+  normalJobRange(jobIndex, meshStore.vertexCount, &first, &end);
   if (end <= first) return;
   uint32_t span = (uint32_t)(end - first);
   size_t bytes = (size_t)span * sizeof(NormalSum);

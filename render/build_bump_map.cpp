@@ -20,18 +20,18 @@ constexpr uint32_t mapMask = 512 * 512 - 1;
 void fillHeights(int option) {
   if (option == 1) {
     for (uint32_t k = 0; k <= mapMask; ++k) {
-      uint32_t t = texture[k];
-      bumpMap[k] = (uint8_t)(((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3);
+      uint32_t t = screen.texture[k];
+      screen.bumpMap[k] = (uint8_t)(((t & 0xFF) + ((t >> 8) & 0xFF) + ((t >> 16) & 0xFF)) / 3);
     }
   } else {
-    for (uint32_t k = 0; k <= mapMask; ++k) bumpMap[k] = (uint8_t)nextRandom(0, 255);
+    for (uint32_t k = 0; k <= mapMask; ++k) screen.bumpMap[k] = (uint8_t)nextRandom(0, 255);
   }
 }
 
 }  // namespace
 
 void smoothBumpMap() {
-  uint8_t* h = bumpMap;
+  uint8_t* h = screen.bumpMap;
   for (uint32_t k = 0; k <= mapMask; ++k) {
     uint32_t sum = h[(k - 1) & mapMask] + h[(k + 1) & mapMask] + h[(k - 512) & mapMask] + h[(k + 512) & mapMask];
     h[k] = (uint8_t)(sum >> 2);

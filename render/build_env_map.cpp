@@ -13,7 +13,7 @@
 #include "render/screen.h"
 
 void buildEnvMap() {
-  uint32_t* texel = envMap;
+  uint32_t* texel = screen.envMap;
   for (int j = 0; j < 512; ++j) {
     for (int i = 0; i < 512; ++i) {
       uint32_t colour = 0;

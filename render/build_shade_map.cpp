@@ -12,7 +12,7 @@
 #include "render/screen.h"
 
 void buildShadeMap() {
-  uint32_t* texel = shadeMap;
+  uint32_t* texel = screen.shadeMap;
   for (int j = 0; j < 512; ++j) {
     long double ny = (long double)(j - 256) / 256.0L;
     for (int i = 0; i < 512; ++i) {

@@ -9,14 +9,14 @@
 
 bool cropFront() {
   announceProgress("Remove inside faces ..");
-  fitMeshToUnitCube(viewVertexPositions, vertexCount);
+  fitMeshToUnitCube(meshStore.viewVertexPositions, meshStore.vertexCount);
   static const int32_t angles[3] = {-17, -1, 15};
   ViewAngles views[27];
   int32_t n = 0;
   for (int32_t z : angles)
     for (int32_t y : angles)
       for (int32_t x : angles) views[n++] = {z, y, x};
-  const bool replaced = keepVisibleFaces(viewVertexPositions, views, n, 1024);
+  const bool replaced = keepVisibleFaces(meshStore.viewVertexPositions, views, n, 1024);
   clearProgress();
   return replaced;
 }

@@ -34,7 +34,7 @@ CoordinateCorner<6> walkCorner(const BumpTexturedCorner& c) {
 void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX,
                           int32_t rightX, int32_t leftDepth, int32_t rightDepth, const uint32_t* environment,
                           const uint8_t* heights, const uint32_t* image, int32_t yStart, int32_t yEnd) {
-  const int32_t w = viewWidth;
+  const int32_t w = screen.viewWidth;
   OrderedSpan span;
   if (!orderSpan(y, yStart, yEnd, leftX, rightX, leftDepth, rightDepth, leftCoords, rightCoords, w, &span)) return;
   int32_t xa = span.xa, xb = span.xb;
@@ -59,8 +59,8 @@ void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* r
   if (xb >= w) xb = w;
 
   const size_t row = (size_t)y * (size_t)w;
-  uint32_t* frame = frameBuffer + row + xa;
-  uint32_t* depth = depthBuffer + row + xa;
+  uint32_t* frame = screen.frameBuffer + row + xa;
+  uint32_t* depth = screen.depthBuffer + row + xa;
   int32_t n = xb - xa;
   if (n >= 4) {
     __m128i zv = laneSequence(z, dz), lanes[6], laneStep[6];

@@ -32,7 +32,7 @@ CoordinateCorner<4> walkCorner(const BumpCorner& c) {
 void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX, int32_t rightX,
                   int32_t leftDepth, int32_t rightDepth, const uint8_t* heights, const uint32_t* environment,
                   int32_t yStart, int32_t yEnd) {
-  const int32_t w = viewWidth;
+  const int32_t w = screen.viewWidth;
   OrderedSpan span;
   if (!orderSpan(y, yStart, yEnd, leftX, rightX, leftDepth, rightDepth, leftCoords, rightCoords, w, &span)) return;
   int32_t xa = span.xa, xb = span.xb;
@@ -53,8 +53,8 @@ void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoor
   if (xb >= w) xb = w;
 
   const size_t row = (size_t)y * (size_t)w;
-  uint32_t* frame = frameBuffer + row + xa;
-  uint32_t* depth = depthBuffer + row + xa;
+  uint32_t* frame = screen.frameBuffer + row + xa;
+  uint32_t* depth = screen.depthBuffer + row + xa;
   int32_t tu = coord[0], tv = coord[1], eu = coord[2], ev = coord[3];
   int32_t n = xb - xa;
   if (n >= 4) {

@@ -79,7 +79,7 @@ void drawFlatSpan(int32_t leftDepth, int32_t rightDepth, int32_t leftX, int32_t 
     xa = rightX, xb = leftX;
     za = rightDepth, zb = leftDepth;
   }
-  const int32_t w = viewWidth;
+  const int32_t w = screen.viewWidth;
   if (xa >= w || xb <= 0) return;
   const int32_t dz = (int32_t)((uint32_t)zb - (uint32_t)za) / (xb - xa);
   if (xa < 0) {
@@ -89,8 +89,8 @@ void drawFlatSpan(int32_t leftDepth, int32_t rightDepth, int32_t leftX, int32_t 
   if (xb > w) xb = w;
 
   const size_t row = (size_t)y * (size_t)w;
-  uint32_t* frame = frameBuffer + row + xa;
-  uint32_t* depth = depthBuffer + row + xa;
+  uint32_t* frame = screen.frameBuffer + row + xa;
+  uint32_t* depth = screen.depthBuffer + row + xa;
   int32_t n = xb - xa, z = za;
   if (n >= 4) {
     while (((uintptr_t)frame & 15) != 0) {

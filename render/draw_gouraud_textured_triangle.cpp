@@ -32,7 +32,7 @@ CoordinateCorner<5> walkCorner(const GouraudTexturedCorner& c) {
 void drawGouraudTexturedSpan(int32_t y, const int32_t* leftValues, const int32_t* rightValues, int32_t leftX,
                              int32_t rightX, int32_t leftDepth, int32_t rightDepth, const uint32_t* image,
                              int32_t yStart, int32_t yEnd) {
-  const int32_t w = viewWidth;
+  const int32_t w = screen.viewWidth;
   OrderedSpan span;
   if (!orderSpan(y, yStart, yEnd, leftX, rightX, leftDepth, rightDepth, leftValues, rightValues, w, &span)) return;
   int32_t xa = span.xa, xb = span.xb;
@@ -56,8 +56,8 @@ void drawGouraudTexturedSpan(int32_t y, const int32_t* leftValues, const int32_t
   if (xb >= w) xb = w;
 
   const size_t row = (size_t)y * (size_t)w;
-  uint32_t* frame = frameBuffer + row + xa;
-  uint32_t* depth = depthBuffer + row + xa;
+  uint32_t* frame = screen.frameBuffer + row + xa;
+  uint32_t* depth = screen.depthBuffer + row + xa;
   int32_t u = value[0], v = value[1], du = step[0], dv = step[1];
   // Blue, green, red and a zero fourth lane advance together.
   __m128i colour = _mm_set_epi32(0, value[4], value[3], value[2]);

@@ -86,7 +86,7 @@ void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t l
       cb[i] = t;
     }
   }
-  const int32_t w = viewWidth;
+  const int32_t w = screen.viewWidth;
   if (xa >= w || xb <= 0) return;
   const int32_t r = 32768 / (xb - xa);
   const int32_t dz = wrapMul((int32_t)((uint32_t)zb - (uint32_t)za), r) >> 15;
@@ -101,8 +101,8 @@ void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t l
   if (xb >= w) xb = w;
 
   const size_t row = (size_t)y * (size_t)w;
-  uint32_t* frame = frameBuffer + row + xa;
-  uint32_t* depth = depthBuffer + row + xa;
+  uint32_t* frame = screen.frameBuffer + row + xa;
+  uint32_t* depth = screen.depthBuffer + row + xa;
   int32_t n = xb - xa, z = za;
   int32_t c[3] = {wrapMul(ca[0], 256), wrapMul(ca[1], 256), wrapMul(ca[2], 256)};
   if (n >= 4) {

@@ -24,7 +24,7 @@ inline int32_t shadowStep(ScreenPoint a, ScreenPoint b) {
 }
 
 void darkenSpan(int32_t ax, int32_t bx, int32_t y, uint32_t darkening) {
-  const int32_t w = viewWidth, h = viewHeight;
+  const int32_t w = screen.viewWidth, h = screen.viewHeight;
   if (y <= 0 || y >= h) return;
   int32_t xa = ax >> 16, xb = bx >> 16;
   if (xa == xb) return;
@@ -39,10 +39,10 @@ void darkenSpan(int32_t ax, int32_t bx, int32_t y, uint32_t darkening) {
   const size_t row = (size_t)y * (size_t)w;
   const __m128i dark = _mm_cvtsi32_si128((int32_t)darkening);
   for (int32_t x = xa; x < xb; ++x) {
-    if (shadowMask[row + x] != 0) continue;
-    __m128i pixel = _mm_cvtsi32_si128((int32_t)frameBuffer[row + x]);
-    frameBuffer[row + x] = (uint32_t)_mm_cvtsi128_si32(_mm_subs_epu8(pixel, dark));
-    shadowMask[row + x] = 1;
+    if (screen.shadowMask[row + x] != 0) continue;
+    __m128i pixel = _mm_cvtsi32_si128((int32_t)screen.frameBuffer[row + x]);
+    screen.frameBuffer[row + x] = (uint32_t)_mm_cvtsi128_si32(_mm_subs_epu8(pixel, dark));
+    screen.shadowMask[row + x] = 1;
   }
 }
 
@@ -50,7 +50,7 @@ void darkenSpan(int32_t ax, int32_t bx, int32_t y, uint32_t darkening) {
 void darkenRows(int32_t a, int32_t aStep, int32_t aRow, int32_t b, int32_t bStep, int32_t bRow, int32_t from,
                 int32_t to, uint32_t darkening, int32_t yStart, int32_t yEnd) {
   int32_t first, last;
-  clipRowsToBand(from, to, yStart > 1 ? yStart : 1, yEnd < viewHeight ? yEnd : viewHeight, &first, &last);
+  clipRowsToBand(from, to, yStart > 1 ? yStart : 1, yEnd < screen.viewHeight ? yEnd : screen.viewHeight, &first, &last);
   if (first >= last) return;
   a = wrapStep(a, first - aRow, aStep);
   b = wrapStep(b, first - bRow, bStep);

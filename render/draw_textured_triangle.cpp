@@ -83,7 +83,7 @@ void drawTexturedSpan(int32_t leftX, int32_t rightX, int32_t y, const uint32_t* 
     va = rightV, vb = leftV;
     za = rightDepth, zb = leftDepth;
   }
-  const int32_t w = viewWidth;
+  const int32_t w = screen.viewWidth;
   if (xa >= w || xb <= 0) return;
   const int32_t width = xb - xa;
   const int32_t du = (int32_t)((uint32_t)ub - (uint32_t)ua) / width;
@@ -99,8 +99,8 @@ void drawTexturedSpan(int32_t leftX, int32_t rightX, int32_t y, const uint32_t* 
   if (xb >= w) xb = w;
 
   const size_t row = (size_t)y * (size_t)w;
-  uint32_t* frame = frameBuffer + row + xa;
-  uint32_t* depth = depthBuffer + row + xa;
+  uint32_t* frame = screen.frameBuffer + row + xa;
+  uint32_t* depth = screen.depthBuffer + row + xa;
   int32_t u = ua, v = va, z = za, n = xb - xa;
   if (n >= 4) {
     // Four pixels at a time: one lane per pixel for depth, u and v (the same

@@ -18,20 +18,20 @@ namespace {
 bool usesFixedDepth(int mode) { return mode <= 8 || mode == 11 || mode == 12; }
 
 void clearPicture(int mode) {
-  const size_t pixels = (size_t)viewWidth * viewHeight;
+  const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   if (!frameSettings.motionBlur)
-    fillWords(frameBuffer, pixels, mode >= 21 ? 0xFFFFFFFFu : 0u);
+    fillWords(screen.frameBuffer, pixels, mode >= 21 ? 0xFFFFFFFFu : 0u);
   else
     motionBlur();
 }
 
 void clearDepth(int mode) {
-  const size_t pixels = (size_t)viewWidth * viewHeight;
+  const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   if (usesFixedDepth(mode))
-    fillWords(depthBuffer, pixels, farDepthFixed);
+    fillWords(screen.depthBuffer, pixels, farDepthFixed);
   else
-    fillWords(depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
-  if (mode == 15) fillWords(auxDepthBuffer, pixels, farDepthFloatBits);
+    fillWords(screen.depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
+  if (mode == 15) fillWords(screen.auxDepthBuffer, pixels, farDepthFloatBits);
 }
 
 // Moves the dragged element's view positions by the drag offset, for display
@@ -41,40 +41,40 @@ void applyDragDisplay() {
   const float dx = (float)(drag.current[0] - drag.start[0]);
   const float dy = (float)(drag.current[1] - drag.start[1]);
   auto shift = [&](int32_t v) {
-    if (v < 0 || v >= vertexCount) return;
-    viewVertexPositions[v].x += dx;
-    viewVertexPositions[v].y += dy;
+    if (v < 0 || v >= meshStore.vertexCount) return;
+    meshStore.viewVertexPositions[v].x += dx;
+    meshStore.viewVertexPositions[v].y += dy;
   };
   if (drag.vertex >= 1) shift(drag.vertex - 1);
-  if (drag.face >= 0 && drag.face < faceCount) {
-    shift(faceVertices[drag.face].a);
-    shift(faceVertices[drag.face].b);
-    shift(faceVertices[drag.face].c);
+  if (drag.face >= 0 && drag.face < meshStore.faceCount) {
+    shift(meshStore.faceVertices[drag.face].a);
+    shift(meshStore.faceVertices[drag.face].b);
+    shift(meshStore.faceVertices[drag.face].c);
   }
-  if (drag.edge >= 1 && drag.edge <= edgeCount) {
-    shift(edgeList[drag.edge - 1].lower);
-    shift(edgeList[drag.edge - 1].higher);
+  if (drag.edge >= 1 && drag.edge <= meshStore.edgeCount) {
+    shift(meshStore.edgeList[drag.edge - 1].lower);
+    shift(meshStore.edgeList[drag.edge - 1].higher);
   }
 }
 
 // View positions become pixel coordinates: the viewport centre, and for the
 // merged mesh its own offset from the placement markers.
 void applyScreenOffset() {
-  const float cx = (float)viewCenter[0], cy = (float)viewCenter[1];
-  const int32_t own = vertexCount - mergedVertexCount;
+  const float cx = (float)screen.viewCenter[0], cy = (float)screen.viewCenter[1];
+  const int32_t own = meshStore.vertexCount - meshStore.mergedVertexCount;
   for (int32_t i = 0; i < own; ++i) {
-    viewVertexPositions[i].x += cx;
-    viewVertexPositions[i].y += cy;
+    meshStore.viewVertexPositions[i].x += cx;
+    meshStore.viewVertexPositions[i].y += cy;
   }
-  if (mergedVertexCount == 0) return;
+  if (meshStore.mergedVertexCount == 0) return;
   const MergedPlacement& placement = frameSettings.placement;
-  const float mx = (float)(viewCenter[0] + 2 * (placement.offsetXY[0] - 200));
-  const float my = (float)(viewCenter[1] + 2 * (placement.offsetXY[1] - 200));
+  const float mx = (float)(screen.viewCenter[0] + 2 * (placement.offsetXY[0] - 200));
+  const float my = (float)(screen.viewCenter[1] + 2 * (placement.offsetXY[1] - 200));
   const float md = (float)(2 * (placement.offsetZ - 200));
-  for (int32_t i = own; i < vertexCount; ++i) {
-    viewVertexPositions[i].x += mx;
-    viewVertexPositions[i].y += my;
-    viewVertexPositions[i].z += md;
+  for (int32_t i = own; i < meshStore.vertexCount; ++i) {
+    meshStore.viewVertexPositions[i].x += mx;
+    meshStore.viewVertexPositions[i].y += my;
+    meshStore.viewVertexPositions[i].z += md;
   }
 }
 
@@ -87,7 +87,7 @@ void renderFrame(const RenderSettings& settings) {
   const int mode = settings.mode;
   clearPicture(mode);
   clearDepth(mode);
-  buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
+  buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
   runPairOnWorkers(transformPositions, transformNormals);
   if (mode == 0) drawSpotLightScene();
   if (settings.drag.vertex != -1 || settings.drag.face != -1 || settings.drag.edge != -1) applyDragDisplay();

@@ -6,7 +6,7 @@
 
 void fillTexturePattern(int option) {
   for (uint32_t r = 0; r < 512; ++r) {
-    uint32_t* row = texture + r * 512;
+    uint32_t* row = screen.texture + r * 512;
     for (uint32_t c = 0; c < 512; ++c) {
       uint32_t texel = 0xFFFFFFFFu;
       if (option == 0 && ((c >> 4) & 1)) texel = 0x00FF0000u;

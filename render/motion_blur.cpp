@@ -10,12 +10,12 @@
 #include "render/screen.h"
 
 void motionBlur() {
-  const size_t w = viewWidth, h = viewHeight;
+  const size_t w = screen.viewWidth, h = screen.viewHeight;
   if (h < 4) return;
-  fillWords(frameBuffer, w, 0);
+  fillWords(screen.frameBuffer, w, 0);
   const __m128i one = _mm_set1_epi8(1);
-  uint32_t* start = frameBuffer + w;
-  uint32_t* end = frameBuffer + w * (h - 3);
+  uint32_t* start = screen.frameBuffer + w;
+  uint32_t* end = screen.frameBuffer + w * (h - 3);
   for (uint32_t* p = start; p < end; p += 4) {
     __m128i below = _mm_load_si128((const __m128i*)(p + w));
     __m128i above = _mm_load_si128((const __m128i*)(p - w));
@@ -24,5 +24,5 @@ void motionBlur() {
     __m128i value = _mm_avg_epu8(_mm_avg_epu8(below, above), _mm_avg_epu8(left, right));
     _mm_store_si128((__m128i*)p, _mm_subs_epu8(value, one));
   }
-  fillWords(frameBuffer + w * (h - 3), w, 0);
+  fillWords(screen.frameBuffer + w * (h - 3), w, 0);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/random.h"
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
@@ -31,14 +32,14 @@ constexpr uint32_t overlayGreen = 0x00FF00;
 inline int32_t roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
 inline void drawFrameLine(const Vec3& p, const Vec3& q, uint32_t colour) {
-  drawLine(roundToInt(p.x), roundToInt(p.y), roundToInt(q.x), roundToInt(q.y), colour, frameBuffer, viewWidth, 0, 0,
-           viewWidth, viewHeight);
+  drawLine(roundToInt(p.x), roundToInt(p.y), roundToInt(q.x), roundToInt(q.y), colour, screen.frameBuffer, screen.viewWidth, 0, 0,
+           screen.viewWidth, screen.viewHeight);
 }
 
 void drawCollidedEdges() {
-  for (int32_t e = 0; e < edgeCount; ++e) {
-    if (((collidedEdgeFlags[e >> 3] >> (e & 7)) & 1) == 0) continue;
-    drawFrameLine(viewVertexPositions[edgeList[e].lower], viewVertexPositions[edgeList[e].higher], overlayGreen);
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
+    if (((analysis.collidedEdgeFlags[e >> 3] >> (e & 7)) & 1) == 0) continue;
+    drawFrameLine(meshStore.viewVertexPositions[meshStore.edgeList[e].lower], meshStore.viewVertexPositions[meshStore.edgeList[e].higher], overlayGreen);
   }
 }
 
@@ -51,13 +52,13 @@ uint32_t chunkColour(uint16_t chunk) {
 
 void drawChunkMarkers() {
   clearPickBuffer();
-  if (faceChunkIds == nullptr) return;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const uint16_t chunk = faceChunkIds[f];
+  if (analysis.faceChunkIds == nullptr) return;
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const uint16_t chunk = analysis.faceChunkIds[f];
     const uint32_t colour = chunkColour(chunk);
-    const Vec3& p0 = viewVertexPositions[faceVertices[f].a];
-    const Vec3& p1 = viewVertexPositions[faceVertices[f].b];
-    const Vec3& p2 = viewVertexPositions[faceVertices[f].c];
+    const Vec3& p0 = meshStore.viewVertexPositions[meshStore.faceVertices[f].a];
+    const Vec3& p1 = meshStore.viewVertexPositions[meshStore.faceVertices[f].b];
+    const Vec3& p2 = meshStore.viewVertexPositions[meshStore.faceVertices[f].c];
     drawHandle((p0.x + p1.x + p2.x) * 0.333333f, (p0.y + p1.y + p2.y) * 0.333333f, colour, chunk);
     drawFrameLine(p0, p1, colour);
   }
@@ -66,11 +67,11 @@ void drawChunkMarkers() {
 }  // namespace
 
 void drawTargetArea() {
-  const int32_t w = viewWidth, h = viewHeight;
-  memset(areaHandleMask, 0, (size_t)w * h / 4 + 200);
-  const int32_t x1 = roundToInt(targetCornerA[0]), y1 = roundToInt(targetCornerA[1]);
-  const int32_t x2 = roundToInt(targetCornerB[0]), y2 = roundToInt(targetCornerB[1]);
-  drawRectOutline(x1, y1, x2, y2, overlayGreen, frameBuffer, w, h);
+  const int32_t w = screen.viewWidth, h = screen.viewHeight;
+  memset(screen.areaHandleMask, 0, (size_t)w * h / 4 + 200);
+  const int32_t x1 = roundToInt(screen.targetCornerA[0]), y1 = roundToInt(screen.targetCornerA[1]);
+  const int32_t x2 = roundToInt(screen.targetCornerB[0]), y2 = roundToInt(screen.targetCornerB[1]);
+  drawRectOutline(x1, y1, x2, y2, overlayGreen, screen.frameBuffer, w, h);
   const int32_t corners[2][3] = {{x1, y1, 2}, {x2, y2, 1}};  // x, y, bit base
   for (const auto& corner : corners) {
     const int32_t x = corner[0], y = corner[1];
@@ -78,9 +79,9 @@ void drawTargetArea() {
     for (int32_t row = y - 3; row <= y + 2; ++row) {
       for (int32_t col = x - 3; col <= x + 2; ++col) {
         const uint32_t p = (uint32_t)(row * w + col);
-        frameBuffer[p] = 0xFFFF00;
+        screen.frameBuffer[p] = 0xFFFF00;
         const uint32_t bit = 2 * (p % 4) + (uint32_t)corner[2];
-        areaHandleMask[p / 4 + bit / 8] |= (uint8_t)(1u << (bit % 8));
+        screen.areaHandleMask[p / 4 + bit / 8] |= (uint8_t)(1u << (bit % 8));
       }
     }
   }
@@ -89,7 +90,7 @@ void drawTargetArea() {
 void drawOverlays() {
   drawNormalAndControlNetOverlays();
   const RenderSettings& settings = frameSettings;
-  if (collidedEdgeFlags != nullptr && settings.collidedEdges) drawCollidedEdges();
+  if (analysis.collidedEdgeFlags != nullptr && settings.collidedEdges) drawCollidedEdges();
   if (settings.chunkMarkers) drawChunkMarkers();
   if (settings.targetArea) drawTargetArea();
 }

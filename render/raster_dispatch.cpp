@@ -37,19 +37,19 @@ inline bool cullingOn() { return frameSettings.culling; }
 
 inline bool facesAway(int32_t f) {
   uint32_t bits;
-  std::memcpy(&bits, &viewFaceNormals[f].z, sizeof bits);
+  std::memcpy(&bits, &meshStore.viewFaceNormals[f].z, sizeof bits);
   return (bits & 0x80000000u) == 0;
 }
 
 // The face's corners; false when the face has nothing to draw in the band.
 inline bool loadCorners(int32_t f, const ScreenRegion& region, FaceCorners* c) {
-  const Face& face = faceVertices[f];
+  const Face& face = meshStore.faceVertices[f];
   c->vertex[0] = face.a;
   c->vertex[1] = face.b;
   c->vertex[2] = face.c;
   int32_t top = 32767, bottom = -32768;
   for (int i = 0; i < 3; ++i) {
-    const Vec3& p = viewVertexPositions[c->vertex[i]];
+    const Vec3& p = meshStore.viewVertexPositions[c->vertex[i]];
     c->point[i] = packScreenPoint(p.x, p.y);
     c->depth[i] = depthWord(p.z);
     const int32_t y = screenY(c->point[i]);
@@ -63,21 +63,21 @@ inline bool loadCorners(int32_t f, const ScreenRegion& region, FaceCorners* c) {
 // view normals (x and y; the sum of three divided by 3 at extended precision,
 // not renormalised), top byte 0xFF.
 inline uint32_t averagedShadeColour(const FaceCorners& c) {
-  const Vec3& n0 = viewVertexNormals[c.vertex[0]];
-  const Vec3& n1 = viewVertexNormals[c.vertex[1]];
-  const Vec3& n2 = viewVertexNormals[c.vertex[2]];
+  const Vec3& n0 = meshStore.viewVertexNormals[c.vertex[0]];
+  const Vec3& n1 = meshStore.viewVertexNormals[c.vertex[1]];
+  const Vec3& n2 = meshStore.viewVertexNormals[c.vertex[2]];
   const long double x = ((long double)n0.x + n1.x + n2.x) / 3.0L;
   const long double y = ((long double)n0.y + n1.y + n2.y) / 3.0L;
   const uint32_t u = (uint32_t)lrintl(x * 255.0L + 255.0L);
   const uint32_t v = (uint32_t)lrintl(y * 255.0L + 255.0L);
-  return shadeMap[(v * 512u + u) & 0x3FFFFu] | 0xFF000000u;
+  return screen.shadeMap[(v * 512u + u) & 0x3FFFFu] | 0xFF000000u;
 }
 
 template <typename Body>
 inline void forEachFace(const ScreenRegion& region, Body body) {
   const bool cull = cullingOn();
   FaceCorners c;
-  for (int32_t f = 0; f < faceCount; ++f) {
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     if (cull && facesAway(f)) continue;
     if (!loadCorners(f, region, &c)) continue;
     body(c);
@@ -104,7 +104,7 @@ SpotColourCache spotColourCaches[2];
 inline void cachedSpotLightColour(SpotColourCache& cache, int32_t v, GouraudCorner* corner) {
   uint64_t& entry = cache.entries[(size_t)v];
   if ((entry >> 32) != cache.frame) {
-    setSpotLightColour(viewVertexPositions[v], viewVertexNormals[v], corner);
+    setSpotLightColour(meshStore.viewVertexPositions[v], meshStore.viewVertexNormals[v], corner);
     entry = (cache.frame << 32) | ((uint64_t)corner->red << 16) | ((uint64_t)corner->green << 8) | corner->blue;
     return;
   }
@@ -118,7 +118,7 @@ inline void cachedSpotLightColour(SpotColourCache& cache, int32_t v, GouraudCorn
 void drawGouraudFaces(const ScreenRegion& region, bool spotLight, int workerIndex) {
   SpotColourCache& cache = spotColourCaches[workerIndex & 1];
   if (spotLight) {
-    if (cache.entries.size() < (size_t)vertexCount) cache.entries.assign((size_t)vertexCount, 0);
+    if (cache.entries.size() < (size_t)meshStore.vertexCount) cache.entries.assign((size_t)meshStore.vertexCount, 0);
     if (++cache.frame > 0xFFFFFFFFu) {
       std::fill(cache.entries.begin(), cache.entries.end(), 0);
       cache.frame = 1;
@@ -129,11 +129,11 @@ void drawGouraudFaces(const ScreenRegion& region, bool spotLight, int workerInde
     for (int i = 0; i < 3; ++i) {
       corner[i].point = c.point[i];
       corner[i].depth = c.depth[i];
-      const Vec3& n = viewVertexNormals[c.vertex[i]];
+      const Vec3& n = meshStore.viewVertexNormals[c.vertex[i]];
       if (spotLight) {
         cachedSpotLightColour(cache, c.vertex[i], &corner[i]);
       } else {
-        const uint32_t texel = shadeMap[shadeTexelIndex(n.x, n.y)];
+        const uint32_t texel = screen.shadeMap[shadeTexelIndex(n.x, n.y)];
         corner[i].blue = texel & 0xFF;
         corner[i].green = (texel >> 8) & 0xFF;
         corner[i].red = (texel >> 16) & 0xFF;
@@ -146,17 +146,17 @@ void drawGouraudFaces(const ScreenRegion& region, bool spotLight, int workerInde
 // Mode 3: envMap by the (u, v) of the vertex normals; mode 5: texture by the
 // vertex texture coordinates.
 void drawTexturedFaces(const ScreenRegion& region, bool environment) {
-  const uint32_t* image = environment ? envMap : texture;
+  const uint32_t* image = environment ? screen.envMap : screen.texture;
   forEachFace(region, [&](const FaceCorners& c) {
     TexturedCorner corner[3];
     for (int i = 0; i < 3; ++i) {
       corner[i].point = c.point[i];
       corner[i].depth = c.depth[i];
       if (environment) {
-        const Vec3& n = viewVertexNormals[c.vertex[i]];
+        const Vec3& n = meshStore.viewVertexNormals[c.vertex[i]];
         corner[i].texCoords = normalTexCoords(n.x, n.y);
       } else {
-        corner[i].texCoords = vertexTexCoords[c.vertex[i]];
+        corner[i].texCoords = meshStore.vertexTexCoords[c.vertex[i]];
       }
     }
     drawTexturedTriangle(corner[0], corner[1], corner[2], image, region.yStart, region.yEnd);
@@ -170,14 +170,14 @@ void drawBumpFaces(const ScreenRegion& region, int mode) {
   forEachFace(region, [&](const FaceCorners& c) {
     BumpTexturedCorner corner[3];
     for (int i = 0; i < 3; ++i) {
-      const Vec3& n = viewVertexNormals[c.vertex[i]];
+      const Vec3& n = meshStore.viewVertexNormals[c.vertex[i]];
       corner[i].point = c.point[i];
       corner[i].depth = c.depth[i];
       corner[i].envCoords = normalTexCoords(n.x, n.y);
-      corner[i].bumpCoords = corner[i].texCoords = vertexTexCoords[c.vertex[i]];
+      corner[i].bumpCoords = corner[i].texCoords = meshStore.vertexTexCoords[c.vertex[i]];
     }
     if (mode == 8) {
-      drawBumpTexturedTriangle(corner[0], corner[1], corner[2], envMap, bumpMap, texture, region.yStart,
+      drawBumpTexturedTriangle(corner[0], corner[1], corner[2], screen.envMap, screen.bumpMap, screen.texture, region.yStart,
                                region.yEnd);
       return;
     }
@@ -185,9 +185,9 @@ void drawBumpFaces(const ScreenRegion& region, int mode) {
     for (int i = 0; i < 3; ++i)
       bump[i] = BumpCorner{corner[i].point, corner[i].depth, corner[i].texCoords, corner[i].envCoords};
     if (mode == 4)
-      drawBumpTriangle(bump[0], bump[1], bump[2], envMap, bumpMap, region.yStart, region.yEnd);
+      drawBumpTriangle(bump[0], bump[1], bump[2], screen.envMap, screen.bumpMap, region.yStart, region.yEnd);
     else
-      drawDoubleTexturedTriangle(bump[0], bump[1], bump[2], envMap, texture, region.yStart, region.yEnd);
+      drawDoubleTexturedTriangle(bump[0], bump[1], bump[2], screen.envMap, screen.texture, region.yStart, region.yEnd);
   });
 }
 
@@ -197,49 +197,49 @@ void drawGouraudTexturedFaces(const ScreenRegion& region) {
   forEachFace(region, [&](const FaceCorners& c) {
     GouraudTexturedCorner corner[3];
     for (int i = 0; i < 3; ++i) {
-      const Vec3& n = viewVertexNormals[c.vertex[i]];
-      const uint32_t texel = shadeMap[shadeTexelIndex(n.x, n.y)];
+      const Vec3& n = meshStore.viewVertexNormals[c.vertex[i]];
+      const uint32_t texel = screen.shadeMap[shadeTexelIndex(n.x, n.y)];
       corner[i].point = c.point[i];
       corner[i].depth = c.depth[i];
       corner[i].blue = texel & 0xFF;
       corner[i].green = (texel >> 8) & 0xFF;
       corner[i].red = (texel >> 16) & 0xFF;
-      corner[i].texCoords = vertexTexCoords[c.vertex[i]];
+      corner[i].texCoords = meshStore.vertexTexCoords[c.vertex[i]];
     }
-    drawGouraudTexturedTriangle(corner[0], corner[1], corner[2], texture, region.yStart, region.yEnd);
+    drawGouraudTexturedTriangle(corner[0], corner[1], corner[2], screen.texture, region.yStart, region.yEnd);
   });
 }
 
 // Mode 10: one call over the whole viewport, float depths, the face colour
 // of mode 1.
 void drawFlatFloatDepthFaces() {
-  const ScreenRegion whole{0, (int16_t)viewHeight, 0, (int16_t)viewWidth};
-  float* depth = reinterpret_cast<float*>(depthBuffer);
+  const ScreenRegion whole{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth};
+  float* depth = reinterpret_cast<float*>(screen.depthBuffer);
   forEachFace(whole, [&](const FaceCorners& c) {
-    drawFlatTriangleFloatZ(c.point[0], c.point[1], c.point[2], viewVertexPositions[c.vertex[0]].z,
-                           viewVertexPositions[c.vertex[1]].z, viewVertexPositions[c.vertex[2]].z,
-                           averagedShadeColour(c), viewWidth, viewHeight, frameBuffer, depth);
+    drawFlatTriangleFloatZ(c.point[0], c.point[1], c.point[2], meshStore.viewVertexPositions[c.vertex[0]].z,
+                           meshStore.viewVertexPositions[c.vertex[1]].z, meshStore.viewVertexPositions[c.vertex[2]].z,
+                           averagedShadeColour(c), screen.viewWidth, screen.viewHeight, screen.frameBuffer, depth);
   });
 }
 
 // Mode 14: every vertex inside the viewport becomes a white pixel; no depth
 // test, no culling, no region.
 void drawNodes() {
-  const int32_t w = viewWidth, h = viewHeight;
-  for (int32_t i = 0; i < vertexCount; ++i) {
-    const ScreenPoint p = packScreenPoint(viewVertexPositions[i].x, viewVertexPositions[i].y);
+  const int32_t w = screen.viewWidth, h = screen.viewHeight;
+  for (int32_t i = 0; i < meshStore.vertexCount; ++i) {
+    const ScreenPoint p = packScreenPoint(meshStore.viewVertexPositions[i].x, meshStore.viewVertexPositions[i].y);
     const int32_t x = screenX(p), y = screenY(p);
-    if (x >= 0 && x < w && y >= 0 && y < h) frameBuffer[(size_t)y * w + x] = 0x00FFFFFF;
+    if (x >= 0 && x < w && y >= 0 && y < h) screen.frameBuffer[(size_t)y * w + x] = 0x00FFFFFF;
   }
 }
 
 ScreenRegion bandOf(int workerIndex) {
-  const int16_t half = (int16_t)(viewHeight / 2);
-  return ScreenRegion{(int16_t)(workerIndex * half), (int16_t)((workerIndex + 1) * half), 0, (int16_t)viewWidth};
+  const int16_t half = (int16_t)(screen.viewHeight / 2);
+  return ScreenRegion{(int16_t)(workerIndex * half), (int16_t)((workerIndex + 1) * half), 0, (int16_t)screen.viewWidth};
 }
 
 ScreenRegion quadrantOf(int workerIndex) {
-  const int16_t halfW = (int16_t)(viewWidth / 2), halfH = (int16_t)(viewHeight / 2);
+  const int16_t halfW = (int16_t)(screen.viewWidth / 2), halfH = (int16_t)(screen.viewHeight / 2);
   const int16_t row = (int16_t)(workerIndex / 2), column = (int16_t)(workerIndex % 2);
   return ScreenRegion{(int16_t)(row * halfH), (int16_t)((row + 1) * halfH), (int16_t)(column * halfW),
                       (int16_t)((column + 1) * halfW)};

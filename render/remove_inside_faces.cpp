@@ -15,7 +15,7 @@ bool removeInsideFaces() {
     for (int32_t z = 0; z < 3; ++z)
       for (int32_t y = 0; y <= 256; y += 32)
         for (int32_t x = 0; x <= 256; x += 32) views[n++] = {64 * w + 32 * z, y, x};
-  const bool replaced = keepVisibleFaces(vertexPositions, views, n, 1024);
+  const bool replaced = keepVisibleFaces(meshStore.vertexPositions, views, n, 1024);
   clearProgress();
   return replaced;
 }

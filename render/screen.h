@@ -2,38 +2,50 @@
 // start-up. Owned by the renderer; the shell sets them up and reads them.
 #pragma once
 
-#include "core/fill_words.h"
-
 #include <cstddef>
 #include <cstdint>
 
-extern uint16_t screenWidth;
-extern uint16_t screenHeight;
-extern uint16_t viewWidth;
-extern uint16_t viewHeight;
-extern int32_t viewCenter[4];  // (W / 2, H / 2, 0, 0)
-extern int16_t dragClampMin[2];
-extern int16_t dragClampMax[2];
-extern float targetCornerA[2];
-extern float targetCornerB[2];
-
-extern uint32_t* frameBuffer;      // W x H pixels 0x00RRGGBB
-extern uint32_t* depthBuffer;      // W x H x 4 cells
-extern uint32_t* auxDepthBuffer;   // W x H cells
-extern uint8_t* shadowMask;        // W x H bytes (the buffer holds W x H x 4)
-extern uint8_t* layerCountBuffer;  // W x H bytes
-extern int32_t* pickBuffer;        // W x H element ids, -1 = none
-extern uint8_t* areaHandleMask;    // W x H / 4 + 200 bytes
-extern uint8_t* pipeCurvePoints;   // 0x60000 bytes
-extern uint8_t* furMap;            // 0x241999 bytes
+#include "core/fill_words.h"
 
 constexpr uint32_t farDepthFixed = 0x13880000;
 constexpr uint32_t farDepthFloatBits = 0x476A601A;  // 60000.1f
 
-alignas(16) extern uint32_t texture[512 * 512];
-alignas(16) extern uint32_t shadeMap[512 * 512];
-alignas(16) extern uint32_t envMap[512 * 512];
-alignas(16) extern uint8_t bumpMap[512 * 512];
+struct Screen {
+  // Metrics, from the desktop size (setScreenMetrics).
+  uint16_t screenWidth = 0;
+  uint16_t screenHeight = 0;
+  uint16_t viewWidth = 0;   // W
+  uint16_t viewHeight = 0;  // H
+  int32_t viewCenter[4] = {0, 0, 0, 0};  // (W / 2, H / 2, 0, 0)
+  int16_t dragClampMin[2] = {6, 6};
+  int16_t dragClampMax[2] = {0, 0};
+  // The target area's corners in viewport pixels (moved by the shell's
+  // corner drag).
+  float targetCornerA[2] = {7.0f, 7.0f};
+  float targetCornerB[2] = {0.0f, 0.0f};
+
+  // Per-pixel buffers of the viewport (allocateScreenBuffers).
+  uint32_t* frameBuffer = nullptr;      // W x H pixels 0x00RRGGBB
+  uint32_t* depthBuffer = nullptr;      // W x H x 4 cells
+  uint32_t* auxDepthBuffer = nullptr;   // W x H cells
+  uint8_t* shadowMask = nullptr;        // W x H bytes (the buffer holds W x H x 4)
+  uint8_t* layerCountBuffer = nullptr;  // W x H bytes
+  int32_t* pickBuffer = nullptr;        // W x H element ids, -1 = none
+  uint8_t* areaHandleMask = nullptr;    // W x H / 4 + 200 bytes
+  uint8_t* pipeCurvePoints = nullptr;   // 0x60000 bytes
+  uint8_t* furMap = nullptr;            // 0x241999 bytes
+
+  // Fixed images, 512 x 512.
+  alignas(16) uint32_t texture[512 * 512];
+  alignas(16) uint32_t shadeMap[512 * 512];
+  alignas(16) uint32_t envMap[512 * 512];
+  alignas(16) uint8_t bumpMap[512 * 512];
+};
+
+// The one screen. Set up by the shell at start-up (metrics and buffers);
+// drawn into by the renderer every frame; the fixed images are made by the
+// renderer's generators and the RAW texture loader.
+extern Screen screen;
 
 // Sets screenWidth .. viewCenter, the drag clamps and the target corners
 // from the desktop size.

@@ -44,26 +44,26 @@ inline uint16_t channel(uint16_t a, uint16_t b, uint16_t c, float d, float s) {
 std::vector<ScreenPoint> shadowPoints;
 
 void drawGround(int32_t yStart, int32_t yEnd) {
-  const int32_t w = viewWidth, h = viewHeight;
+  const int32_t w = screen.viewWidth, h = screen.viewHeight;
   const ScreenPoint topLeft = makeScreenPoint(1, 1), topRight = makeScreenPoint(w, 1);
   const ScreenPoint bottomLeft = makeScreenPoint(1, h), bottomRight = makeScreenPoint(w, h);
   const TexturedCorner a{topLeft, groundDepth, texel(1, 1)};
   const TexturedCorner b{topRight, groundDepth, texel(1, 511)};
   const TexturedCorner c{bottomLeft, groundDepth, texel(511, 1)};
   const TexturedCorner d{bottomRight, groundDepth, texel(511, 511)};
-  drawTexturedTriangle(a, b, c, texture, yStart, yEnd);
-  drawTexturedTriangle(b, d, c, texture, yStart, yEnd);
+  drawTexturedTriangle(a, b, c, screen.texture, yStart, yEnd);
+  drawTexturedTriangle(b, d, c, screen.texture, yStart, yEnd);
 }
 
 }  // namespace
 
 void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd) {
   drawGround(yStart, yEnd);
-  std::memset(shadowMask + (size_t)yStart * viewWidth, 0, (size_t)(yEnd - yStart) * viewWidth);
-  if (shadowPoints.size() < (size_t)vertexCount) return;  // no projection this frame
+  std::memset(screen.shadowMask + (size_t)yStart * screen.viewWidth, 0, (size_t)(yEnd - yStart) * screen.viewWidth);
+  if (shadowPoints.size() < (size_t)meshStore.vertexCount) return;  // no projection this frame
   const ScreenPoint* points = shadowPoints.data();
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const Face& face = faceVertices[f];
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const Face& face = meshStore.faceVertices[f];
     drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
   }
 }
@@ -90,20 +90,20 @@ ScreenPoint projectShadowPoint(const Vec3& point) {
   const __m128 keepXyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   const __m128 p = _mm_set_ps(0.0f, point.z, point.y, point.x);
   const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[0]), keepXyz);
-  const __m128 ground = _mm_and_ps(_mm_load_ps(lightDirection), keepXyz);
+  const __m128 ground = _mm_and_ps(_mm_load_ps(viewTransform.lightDirection), keepXyz);
   const __m128 d = _mm_sub_ps(p, light);
   const __m128 dn = _mm_mul_ps(d, approxReciprocalSqrt(dot4(d, d)));
   const __m128 s = _mm_add_ps(_mm_mul_ps(dot4(ground, p), dn), _mm_mul_ps(dot4(ground, dn), p));
   // Far beyond the 16-bit screen range the value only needs to stay far.
   const __m128 limited = _mm_min_ps(_mm_max_ps(s, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
   __m128i xy = _mm_cvtps_epi32(limited);
-  xy = _mm_add_epi32(xy, _mm_set_epi32(0, 0, viewHeight / 2, viewWidth / 2));
+  xy = _mm_add_epi32(xy, _mm_set_epi32(0, 0, screen.viewHeight / 2, screen.viewWidth / 2));
   xy = _mm_packs_epi32(xy, _mm_setzero_si128());
   const uint32_t packed = (uint32_t)_mm_cvtsi128_si32(xy);  // x low, y high
   return (packed << 16) | (packed >> 16);
 }
 
 void drawSpotLightScene() {
-  shadowPoints.resize((size_t)vertexCount + 1);
-  for (int32_t v = 0; v < vertexCount; ++v) shadowPoints[v] = projectShadowPoint(viewVertexPositions[v]);
+  shadowPoints.resize((size_t)meshStore.vertexCount + 1);
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) shadowPoints[v] = projectShadowPoint(meshStore.viewVertexPositions[v]);
 }

@@ -15,11 +15,7 @@
 #include "render/render_settings.h"
 #include "render/screen.h"
 
-int32_t angleX = 0, angleY = 0, angleZ = 0;
-float zoom = 1.0f;
-alignas(16) float rotationMatrix[9];
-alignas(16) float viewMatrix[9];
-alignas(16) float lightDirection[4] = {0.5f, 0.5f, 1.0f, 0.0f};
+ViewTransform viewTransform;
 
 namespace {
 
@@ -83,10 +79,10 @@ void transformPointsAffine(const Vec3* source, Vec3* destination, int32_t n, con
 // diagonal. Applied to p this is (P.xyz p + P_w) d + k p.
 void buildShadowMatrix(const float* d, float* matrix) {
   __m128 v = _mm_set_ps(1.0f, d[2], d[1], d[0]);
-  __m128 p = _mm_loadu_ps(lightDirection);
+  __m128 p = _mm_loadu_ps(viewTransform.lightDirection);
   float k = _mm_cvtss_f32(dot4(p, v));
   for (int i = 0; i < 4; ++i) {
-    _mm_storeu_ps(matrix + 4 * i, _mm_mul_ps(_mm_set1_ps(lightDirection[i]), v));
+    _mm_storeu_ps(matrix + 4 * i, _mm_mul_ps(_mm_set1_ps(viewTransform.lightDirection[i]), v));
     matrix[4 * i + i] += k;
   }
 }
@@ -129,36 +125,36 @@ void invertMatrix3(const float* m, float* inverse) {
 }
 
 void transformPositions(int) {
-  for (int i = 0; i < 9; ++i) viewMatrix[i] = rotationMatrix[i];
-  scaleMatrix3(viewMatrix, zoom);
-  if (frameSettings.bezierObject && bezierControlPoints && bezierScreenPoints) {
-    transformPoints(bezierControlPoints, bezierScreenPoints, bezierControlPointCount, viewMatrix);
-    float cx = (float)viewCenter[0], cy = (float)viewCenter[1];
-    for (int32_t i = 0; i < bezierControlPointCount; ++i) {
-      bezierScreenPoints[i].x += cx;
-      bezierScreenPoints[i].y += cy;
+  for (int i = 0; i < 9; ++i) viewTransform.viewMatrix[i] = viewTransform.rotationMatrix[i];
+  scaleMatrix3(viewTransform.viewMatrix, viewTransform.zoom);
+  if (frameSettings.bezierObject && bezier.bezierControlPoints && bezier.bezierScreenPoints) {
+    transformPoints(bezier.bezierControlPoints, bezier.bezierScreenPoints, bezier.bezierControlPointCount, viewTransform.viewMatrix);
+    float cx = (float)screen.viewCenter[0], cy = (float)screen.viewCenter[1];
+    for (int32_t i = 0; i < bezier.bezierControlPointCount; ++i) {
+      bezier.bezierScreenPoints[i].x += cx;
+      bezier.bezierScreenPoints[i].y += cy;
     }
   }
-  int32_t own = vertexCount - mergedVertexCount;
-  transformPoints(vertexPositions, viewVertexPositions, own, viewMatrix);
-  if (mergedVertexCount != 0) {
-    float mergedScale = (float)frameSettings.placement.scale / 200.0f * zoom;
+  int32_t own = meshStore.vertexCount - meshStore.mergedVertexCount;
+  transformPoints(meshStore.vertexPositions, meshStore.viewVertexPositions, own, viewTransform.viewMatrix);
+  if (meshStore.mergedVertexCount != 0) {
+    float mergedScale = (float)frameSettings.placement.scale / 200.0f * viewTransform.zoom;
     float merged[9];
     buildMergedRotation(merged);
     scaleMatrix3(merged, mergedScale);
-    transformPoints(vertexPositions + own, viewVertexPositions + own, mergedVertexCount, merged);
+    transformPoints(meshStore.vertexPositions + own, meshStore.viewVertexPositions + own, meshStore.mergedVertexCount, merged);
   }
 }
 
 void transformNormals(int) {
-  int32_t ownVertices = vertexCount - mergedVertexCount;
-  int32_t ownFaces = faceCount - mergedFaceCount;
-  transformPoints(vertexNormals, viewVertexNormals, ownVertices, rotationMatrix);
-  transformPoints(faceNormals, viewFaceNormals, ownFaces, rotationMatrix);
-  if (mergedVertexCount != 0) {
+  int32_t ownVertices = meshStore.vertexCount - meshStore.mergedVertexCount;
+  int32_t ownFaces = meshStore.faceCount - meshStore.mergedFaceCount;
+  transformPoints(meshStore.vertexNormals, meshStore.viewVertexNormals, ownVertices, viewTransform.rotationMatrix);
+  transformPoints(meshStore.faceNormals, meshStore.viewFaceNormals, ownFaces, viewTransform.rotationMatrix);
+  if (meshStore.mergedVertexCount != 0) {
     float merged[9];
     buildMergedRotation(merged);
-    transformPoints(faceNormals + ownFaces, viewFaceNormals + ownFaces, mergedFaceCount, merged);
-    transformPoints(vertexNormals + ownVertices, viewVertexNormals + ownVertices, mergedVertexCount, merged);
+    transformPoints(meshStore.faceNormals + ownFaces, meshStore.viewFaceNormals + ownFaces, meshStore.mergedFaceCount, merged);
+    transformPoints(meshStore.vertexNormals + ownVertices, meshStore.viewVertexNormals + ownVertices, meshStore.mergedVertexCount, merged);
   }
 }

@@ -9,11 +9,17 @@
 
 constexpr float angleStep = 0.0245436914f;  // pi / 128
 
-extern int32_t angleX, angleY, angleZ;  // 0..255 in units of angleStep
-extern float zoom;                      // pixels per model unit
-alignas(16) extern float rotationMatrix[9];
-alignas(16) extern float viewMatrix[9];
-alignas(16) extern float lightDirection[4];
+struct ViewTransform {
+  int32_t angleX = 0, angleY = 0, angleZ = 0;  // 0..255 in units of angleStep
+  float zoom = 1.0f;                           // pixels per model unit
+  alignas(16) float rotationMatrix[9] = {};
+  alignas(16) float viewMatrix[9] = {};
+  alignas(16) float lightDirection[4] = {0.5f, 0.5f, 1.0f, 0.0f};
+};
+
+// The view of the current frame. The angles and zoom are set by the shell
+// (rotation, zoom buttons and drags); the matrices are written by the frame.
+extern ViewTransform viewTransform;
 
 // Rotation of angle indices (x first, then y, then z) into a 3 x 3 matrix.
 void buildRotationMatrix(int32_t xIndex, int32_t yIndex, int32_t zIndex, float* matrix);

@@ -67,8 +67,8 @@ struct WorkerStart {
 
 size_t workerBytes() {
   return roundUp64(gridCells * sizeof(float)) + roundUp64(gridCells * sizeof(int32_t)) +
-         roundUp64((size_t)faceCount + 16) + roundUp64((size_t)vertexCount * sizeof(Vec3) + 16) +
-         roundUp64((size_t)vertexCount * sizeof(ScreenPoint) + 16) + roundUp64((size_t)vertexCount * sizeof(float) + 16);
+         roundUp64((size_t)meshStore.faceCount + 16) + roundUp64((size_t)meshStore.vertexCount * sizeof(Vec3) + 16) +
+         roundUp64((size_t)meshStore.vertexCount * sizeof(ScreenPoint) + 16) + roundUp64((size_t)meshStore.vertexCount * sizeof(float) + 16);
 }
 
 WorkerArrays carve(uint8_t* block) {
@@ -78,11 +78,11 @@ WorkerArrays carve(uint8_t* block) {
   a.ids = reinterpret_cast<int32_t*>(block);
   block += roundUp64(gridCells * sizeof(int32_t));
   a.seen = block;
-  block += roundUp64((size_t)faceCount + 16);
+  block += roundUp64((size_t)meshStore.faceCount + 16);
   a.rotated = reinterpret_cast<Vec3*>(block);
-  block += roundUp64((size_t)vertexCount * sizeof(Vec3) + 16);
+  block += roundUp64((size_t)meshStore.vertexCount * sizeof(Vec3) + 16);
   a.corners = reinterpret_cast<ScreenPoint*>(block);
-  block += roundUp64((size_t)vertexCount * sizeof(ScreenPoint) + 16);
+  block += roundUp64((size_t)meshStore.vertexCount * sizeof(ScreenPoint) + 16);
   a.cornerDepths = reinterpret_cast<float*>(block);
   return a;
 }
@@ -93,9 +93,9 @@ void mapCorners(const Pass& pass, const ViewAngles& view, const WorkerArrays& a,
                 int32_t* x1, int32_t* y1) {
   alignas(16) float matrix[9];
   buildRotationMatrix(view.x, view.y, view.z, matrix);
-  transformPoints(pass.positions, a.rotated, vertexCount, matrix);
+  transformPoints(pass.positions, a.rotated, meshStore.vertexCount, matrix);
   int32_t minX = 32767, minY = 32767, maxX = -32768, maxY = -32768;
-  for (int32_t v = 0; v < vertexCount; ++v) {
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
     const Vec3& r = a.rotated[v];
     const ScreenPoint p = packScreenPoint(r.x * gridScale + gridOffset, r.y * gridScale + gridOffset);
     a.corners[v] = p;
@@ -115,7 +115,7 @@ void mapCorners(const Pass& pass, const ViewAngles& view, const WorkerArrays& a,
 // Flags the faces found in the rectangle and puts the clear values back
 // into the cells that were drawn, four cells at a time.
 void collectAndReset(const WorkerArrays& a, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  const uint32_t faces = (uint32_t)faceCount;
+  const uint32_t faces = (uint32_t)meshStore.faceCount;
   const __m128i none = _mm_set1_epi32(-1);
   const __m128 far = _mm_set1_ps(clearDepth);
   for (int32_t y = y0; y <= y1; ++y) {
@@ -162,8 +162,8 @@ void renderViews(WorkerStart* start) {
     if (v >= pass.viewTotal) return;
     int32_t x0, y0, x1, y1;
     mapCorners(pass, pass.views[v], a, &x0, &y0, &x1, &y1);
-    for (int32_t f = 0; f < faceCount; ++f) {
-      const Face& face = faceVertices[f];
+    for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+      const Face& face = meshStore.faceVertices[f];
       if (drawsNothing(a.corners[face.a], a.corners[face.b], a.corners[face.c])) continue;
       drawFlatTriangleFloatZ(a.corners[face.a], a.corners[face.b], a.corners[face.c], a.cornerDepths[face.a],
                              a.cornerDepths[face.b], a.cornerDepths[face.c], (uint32_t)f, gridSize, gridSize, target,
@@ -218,10 +218,10 @@ bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t vi
   uint8_t* seen = starts[0].arrays.seen;
   for (int32_t w = 1; w < workers; ++w) {
     const uint8_t* other = starts[w].arrays.seen;
-    for (int32_t f = 0; f < faceCount; ++f) seen[f] |= other[f];
+    for (int32_t f = 0; f < meshStore.faceCount; ++f) seen[f] |= other[f];
   }
   int32_t kept = 0;
-  for (int32_t f = 0; f < faceCount; ++f) kept += seen[f];
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) kept += seen[f];
   const size_t faceBytes = (size_t)kept * sizeof(Face) + spareBytes;
   Face* faces = static_cast<Face*>(allocateMeshArray(faceBytes));
   if (!faces) {
@@ -229,10 +229,10 @@ bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t vi
     return false;
   }
   int32_t k = 0;
-  for (int32_t f = 0; f < faceCount; ++f)
-    if (seen[f]) faces[k++] = faceVertices[f];
+  for (int32_t f = 0; f < meshStore.faceCount; ++f)
+    if (seen[f]) faces[k++] = meshStore.faceVertices[f];
   pageFree(block, blockBytes);
-  installGeometry(vertexPositions, vertexPositionsCapacity, faces, faceBytes);
-  faceCount = kept;
+  installGeometry(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, faces, faceBytes);
+  meshStore.faceCount = kept;
   return true;
 }

@@ -16,26 +16,26 @@ int16_t clampTo(int v, int16_t lo, int16_t hi) { return (int16_t)(v < lo ? lo : 
 }  // namespace
 
 bool pickAreaCorner(const int16_t p[2]) {
-  if (p[0] < 0 || p[1] < 0 || p[0] >= viewWidth || p[1] >= viewHeight) return false;
-  const size_t pixel = (size_t)p[1] * viewWidth + p[0];
+  if (p[0] < 0 || p[1] < 0 || p[0] >= screen.viewWidth || p[1] >= screen.viewHeight) return false;
+  const size_t pixel = (size_t)p[1] * screen.viewWidth + p[0];
   uint32_t word;
-  std::memcpy(&word, areaHandleMask + pixel / 4, sizeof word);
+  std::memcpy(&word, screen.areaHandleMask + pixel / 4, sizeof word);
   const unsigned shift = 2 * (unsigned)(pixel % 4);
   if (word & (2u << shift)) {
-    draggedCorner = 1;
+    editing.draggedCorner = 1;
     return true;
   }
   if (word & (4u << shift)) {
-    draggedCorner = 2;
+    editing.draggedCorner = 2;
     return true;
   }
   return false;
 }
 
 void moveAreaCorner(int16_t x, int16_t y) {
-  const float cx = (float)clampTo(x - 1, dragClampMin[0], dragClampMax[0]);
-  const float cy = (float)clampTo(y - 30, dragClampMin[1], dragClampMax[1]);
-  float* corner = draggedCorner == 2 ? targetCornerA : draggedCorner == 1 ? targetCornerB : nullptr;
+  const float cx = (float)clampTo(x - 1, screen.dragClampMin[0], screen.dragClampMax[0]);
+  const float cy = (float)clampTo(y - 30, screen.dragClampMin[1], screen.dragClampMax[1]);
+  float* corner = editing.draggedCorner == 2 ? screen.targetCornerA : editing.draggedCorner == 1 ? screen.targetCornerB : nullptr;
   if (!corner) return;
   corner[0] = cx;
   corner[1] = cy;

@@ -17,7 +17,7 @@ namespace {
 
 // Vertex and face handles: drawn when 4 < x < W - 4 and 4 < y < H - 4.
 void handleAt(float x, float y, int32_t id) {
-  if (!(x > 4.0f && x < (float)(viewWidth - 4) && y > 4.0f && y < (float)(viewHeight - 4))) return;
+  if (!(x > 4.0f && x < (float)(screen.viewWidth - 4) && y > 4.0f && y < (float)(screen.viewHeight - 4))) return;
   paintHandle((int32_t)lrintf(x), (int32_t)lrintf(y), handleYellow, id);
 }
 
@@ -25,10 +25,10 @@ void handleAt(float x, float y, int32_t id) {
 
 void paintHandle(int32_t x, int32_t y, uint32_t colour, int32_t id) {
   for (int32_t row = y - 3; row <= y + 2; ++row) {
-    const size_t base = (size_t)row * viewWidth;
+    const size_t base = (size_t)row * screen.viewWidth;
     for (int32_t column = x - 3; column <= x + 2; ++column) {
-      frameBuffer[base + column] = colour;
-      pickBuffer[base + column] = id;
+      screen.frameBuffer[base + column] = colour;
+      screen.pickBuffer[base + column] = id;
     }
   }
 }
@@ -36,20 +36,20 @@ void paintHandle(int32_t x, int32_t y, uint32_t colour, int32_t id) {
 void drawEditHandles() {
   switch (buttonOption(buttonEditMesh)) {
     case 1:
-      for (int32_t v = 0; v < vertexCount; ++v) handleAt(viewVertexPositions[v].x, viewVertexPositions[v].y, v);
+      for (int32_t v = 0; v < meshStore.vertexCount; ++v) handleAt(meshStore.viewVertexPositions[v].x, meshStore.viewVertexPositions[v].y, v);
       break;
     case 2:
-      for (int32_t f = 0; f < faceCount; ++f) {
-        const Vec3& a = viewVertexPositions[faceVertices[f].a];
-        const Vec3& b = viewVertexPositions[faceVertices[f].b];
-        const Vec3& c = viewVertexPositions[faceVertices[f].c];
+      for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+        const Vec3& a = meshStore.viewVertexPositions[meshStore.faceVertices[f].a];
+        const Vec3& b = meshStore.viewVertexPositions[meshStore.faceVertices[f].b];
+        const Vec3& c = meshStore.viewVertexPositions[meshStore.faceVertices[f].c];
         handleAt((a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, f);
       }
       break;
     case 3:
-      for (int32_t e = 0; e < edgeCount; ++e) {
-        const Vec3& a = viewVertexPositions[edgeList[e].lower];
-        const Vec3& b = viewVertexPositions[edgeList[e].higher];
+      for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
+        const Vec3& a = meshStore.viewVertexPositions[meshStore.edgeList[e].lower];
+        const Vec3& b = meshStore.viewVertexPositions[meshStore.edgeList[e].higher];
         drawHandle((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, handleYellow, e);
       }
       break;

@@ -7,31 +7,40 @@
 
 #include "render/pick_buffer.h"  // handleYellow
 
-// Element drag: draggedVertex and draggedEdge hold 1 + the index, draggedFace
-// the face index itself; -1 = none. At most one is set at a time.
-extern int32_t draggedVertex;
-extern int32_t draggedFace;
-extern int32_t draggedEdge;
-extern int16_t dragStartPoint[2];    // viewport point of the press
-extern int16_t dragCurrentPoint[2];  // viewport point of the last move, clamped
+struct EditingState {
+  // Element drag: draggedVertex and draggedEdge hold 1 + the index,
+  // draggedFace the face index itself; -1 = none. At most one is set at a time.
+  int32_t draggedVertex = -1;
+  int32_t draggedFace = -1;
+  int32_t draggedEdge = -1;
+  int16_t dragStartPoint[2] = {0, 0};    // viewport point of the press
+  int16_t dragCurrentPoint[2] = {0, 0};  // viewport point of the last move, clamped
 
-// Bezier control-point drag; the two points are client cursor positions.
-extern bool controlPointDragActive;
-extern uint16_t draggedControlPoint;
-extern int16_t controlPointDragStart[2];
-extern int16_t controlPointDragPoint[2];
+  // Bezier control-point drag; the two points are client cursor positions.
+  bool controlPointDragActive = false;
+  uint16_t draggedControlPoint = 0;
+  int16_t controlPointDragStart[2] = {0, 0};
+  int16_t controlPointDragPoint[2] = {0, 0};
 
-// Target-area corner being dragged: 0 none, 1 = targetCornerB, 2 = targetCornerA.
-extern int32_t draggedCorner;
+  // Target-area corner being dragged: 0 none, 1 = targetCornerB, 2 = targetCornerA.
+  int32_t draggedCorner = 0;
 
-// Placement editor: the four markers as canvas values, and the marker being
-// dragged (0 none, 1 .. 4).
-extern int16_t placementOffsetXY[2];  // marker 1, rest (200, 200)
-extern int16_t placementOffsetZ;      // marker 2, rest 200
-extern int16_t placementScale;        // marker 3, rest 200
-extern int16_t placementRotation[2];  // marker 4, start (400, -10)
-extern const int16_t placementOrigin[3];  // (200, 200, 200): rest of marker 1 x, y and marker 2
-extern int32_t draggedMarker;
+  // Placement editor: the four markers as canvas values, and the marker
+  // being dragged (0 none, 1 .. 4).
+  int16_t placementOffsetXY[2] = {200, 200};  // marker 1, rest (200, 200)
+  int16_t placementOffsetZ = 200;             // marker 2, rest 200
+  int16_t placementScale = 200;               // marker 3, rest 200
+  int16_t placementRotation[2] = {400, -10};  // marker 4, start (400, -10)
+  int32_t draggedMarker = 0;
+};
+
+// The editing tools' state. Written by the shell's editing tools and the
+// placement editor; turned into the frame's DragDisplay and MergedPlacement
+// by currentRenderSettings.
+extern EditingState editing;
+
+// (200, 200, 200): rest of marker 1 x, y and marker 2.
+extern const int16_t placementOrigin[3];
 
 // Every value above back to its start.
 void resetEditingState();

@@ -14,9 +14,9 @@
 #include "shell/panel_images.h"
 #include "shell/settings.h"
 #include "shell/statistics.h"
+#include "shell/window_procedure.h"
 
 double lastRenderSeconds = 0.0;
-extern int16_t rotateDragVector[2];
 
 namespace {
 
@@ -26,14 +26,14 @@ void rotationStep() {
   if (!pipeEditing) {
     if (buttonOption(buttonEditMesh) != 0) step = 0;
     switch (buttonOption(buttonRotary)) {
-      case 0: angleY = (angleY + step) & 255; return;
-      case 1: angleX = (angleX + step) & 255; return;
-      case 2: angleZ = (angleZ + step) & 255; return;
+      case 0: viewTransform.angleY = (viewTransform.angleY + step) & 255; return;
+      case 1: viewTransform.angleX = (viewTransform.angleX + step) & 255; return;
+      case 2: viewTransform.angleZ = (viewTransform.angleZ + step) & 255; return;
       default: break;
     }
   }
-  angleY = rotateDragVector[1] & 255;
-  angleX = rotateDragVector[0] & 255;
+  viewTransform.angleY = windowDrags.rotateDragVector[1] & 255;
+  viewTransform.angleX = windowDrags.rotateDragVector[0] & 255;
 }
 
 }  // namespace
@@ -56,9 +56,9 @@ void drawFrame() {
     }
   }
   rotationStep();
-  platformShowImage(frameBuffer, viewWidth, 0, 30, viewWidth, viewHeight);
+  platformShowImage(screen.frameBuffer, screen.viewWidth, 0, 30, screen.viewWidth, screen.viewHeight);
   showPanelWindow();
-  platformShowImage(scrollStrip, 20, screenWidth - 30, 0, 20, 250);
+  platformShowImage(scrollStrip, 20, screen.screenWidth - 30, 0, 20, 250);
   platformDrawText(10, 10, renderModeNames + 36 * renderMode(), 36);
   platformPresent();
 }

@@ -64,12 +64,12 @@ __m128 blend(float q0, float q1, float q2, float q3, const __m128 w[4]) {
   return _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(q3), w[3]));
 }
 
-bool insideView(int32_t x, int32_t y) { return x >= 0 && x < viewWidth && y >= 0 && y < viewHeight; }
+bool insideView(int32_t x, int32_t y) { return x >= 0 && x < screen.viewWidth && y >= 0 && y < screen.viewHeight; }
 
 void drawCurveDots(const Vec3* points, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = (int32_t)lrintf(points[i].x), y = (int32_t)lrintf(points[i].y);
-    if (insideView(x, y)) frameBuffer[(size_t)y * viewWidth + x] = curveWhite;
+    if (insideView(x, y)) screen.frameBuffer[(size_t)y * screen.viewWidth + x] = curveWhite;
   }
 }
 
@@ -79,7 +79,7 @@ void drawPipeControlPolygon() {
     const int32_t x1 = (int32_t)lrintf(pipeScreenPoints[i].x), y1 = (int32_t)lrintf(pipeScreenPoints[i].y);
     const int32_t x2 = (int32_t)lrintf(pipeScreenPoints[i + 1].x), y2 = (int32_t)lrintf(pipeScreenPoints[i + 1].y);
     if (!insideView(x1, y1) || !insideView(x2, y2)) continue;
-    drawLine(x1, y1, x2, y2, polygonGreen, frameBuffer, viewWidth, 0, 0, viewWidth, viewHeight);
+    drawLine(x1, y1, x2, y2, polygonGreen, screen.frameBuffer, screen.viewWidth, 0, 0, screen.viewWidth, screen.viewHeight);
   }
 }
 
@@ -87,7 +87,7 @@ void drawPipeHandles() {
   const int32_t n = pipeControlPointTotal();
   for (int32_t i = 0; i < n; ++i) {
     const int32_t x = (int32_t)lrintf(pipeScreenPoints[i].x), y = (int32_t)lrintf(pipeScreenPoints[i].y);
-    if (x >= 4 && x < viewWidth - 4 && y >= 4 && y < viewHeight - 4) paintHandle(x, y, handleYellow, i);
+    if (x >= 4 && x < screen.viewWidth - 4 && y >= 4 && y < screen.viewHeight - 4) paintHandle(x, y, handleYellow, i);
   }
 }
 
@@ -146,12 +146,12 @@ void samplePipeCurve(int32_t n, int32_t segments, const Vec3* P, Vec3* out, Pipe
 }
 
 void transformPipeControlPoints() {
-  buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
-  for (int i = 0; i < 9; ++i) viewMatrix[i] = rotationMatrix[i];
-  scaleMatrix3(viewMatrix, zoom);
+  buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
+  for (int i = 0; i < 9; ++i) viewTransform.viewMatrix[i] = viewTransform.rotationMatrix[i];
+  scaleMatrix3(viewTransform.viewMatrix, viewTransform.zoom);
   const int32_t n = pipeControlPointTotal();
-  transformPoints(pipeControlPoints, pipeScreenPoints, n, viewMatrix);
-  const float cx = (float)viewCenter[0], cy = (float)viewCenter[1];
+  transformPoints(pipeControlPoints, pipeScreenPoints, n, viewTransform.viewMatrix);
+  const float cx = (float)screen.viewCenter[0], cy = (float)screen.viewCenter[1];
   for (int32_t i = 0; i < n; ++i) {
     pipeScreenPoints[i].x += cx;
     pipeScreenPoints[i].y += cy;
@@ -163,22 +163,22 @@ int32_t pipeEditorFaceCount = 0;
 
 void pipeEditFrame() {
   transformPipeControlPoints();
-  if (draggedVertex >= 1 && draggedVertex <= pipeControlPointTotal()) {
-    pipeScreenPoints[draggedVertex - 1].x += (float)(dragCurrentPoint[0] - dragStartPoint[0]);
-    pipeScreenPoints[draggedVertex - 1].y += (float)(dragCurrentPoint[1] - dragStartPoint[1]);
+  if (editing.draggedVertex >= 1 && editing.draggedVertex <= pipeControlPointTotal()) {
+    pipeScreenPoints[editing.draggedVertex - 1].x += (float)(editing.dragCurrentPoint[0] - editing.dragStartPoint[0]);
+    pipeScreenPoints[editing.draggedVertex - 1].y += (float)(editing.dragCurrentPoint[1] - editing.dragStartPoint[1]);
   }
   const PipeBasis basis = pipeBasis();
   const int32_t segments = pipeCurveSegments(basis);
-  Vec3* curve = reinterpret_cast<Vec3*>(pipeCurvePoints);
-  samplePipeCurve(pipeSamplesPerSegment, segments, pipeScreenPoints, curve, basis);
+  Vec3* curve = reinterpret_cast<Vec3*>(screen.pipeCurvePoints);
+  samplePipeCurve(actionSettings.pipeSamplesPerSegment, segments, pipeScreenPoints, curve, basis);
   // The counts the statistics report while the editor runs. They are kept
   // apart from vertexCount and faceCount, which go on describing the mesh
   // arrays: an operation, undo step or save during the editor must see a
   // mesh whose counts match its arrays.
-  pipeEditorVertexCount = pipeSamplesPerSegment * segments;
+  pipeEditorVertexCount = actionSettings.pipeSamplesPerSegment * segments;
   pipeEditorFaceCount = 3;
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
-  drawCurveDots(curve, pipeSamplesPerSegment * segments);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
+  drawCurveDots(curve, actionSettings.pipeSamplesPerSegment * segments);
   drawPipeControlPolygon();
   clearPickBuffer();
   drawPipeHandles();

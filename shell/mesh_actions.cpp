@@ -35,22 +35,22 @@ void displaceAction() {
 }
 
 void removeUnusedAction() {
-  const int32_t vertices = vertexCount;
+  const int32_t vertices = meshStore.vertexCount;
   recordUndoStep("Rm unu ver");
   if (!beginMeshChange()) return;
-  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
-  if (vertexCount == vertices) dropLastUndoStep();  // nothing unused, or "Memory fail."
+  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  if (meshStore.vertexCount == vertices) dropLastUndoStep();  // nothing unused, or "Memory fail."
   prepareMesh(false, texProjectionSetting());
   endMeshChange();
 }
 
 void removeRedundantAction() {
-  const int32_t vertices = vertexCount, faces = faceCount;
+  const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   recordUndoStep("Rm red ver");
   if (!beginMeshChange()) return;
   removeRedundantVertices(weldTolerances[buttonOption(buttonSetWeldTolerance)], normalCareSetting());
   // Every weld removes a vertex: equal counts mean no weld or "Memory fail.".
-  if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();
+  if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
   prepareMesh(false, texProjectionSetting());
   endMeshChange();
 }
@@ -58,7 +58,7 @@ void removeRedundantAction() {
 void currentObjectAction() {
   recordUndoStep("cur object");
   if (!beginMeshChange()) return;
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   releaseAnalysisData();
   buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());  // re-created store, then prepareMesh with edges
   endMeshChange();
@@ -68,7 +68,7 @@ void bezierSurfaceAction() {
   recordUndoStep("bezier sr.");
   if (!beginMeshChange()) return;
   releaseAnalysisData();
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   buildBezierObject(buttonOption(buttonBezierSurface), buttonOption(buttonCurrentObject), texProjectionSetting());  // "off" rebuilds the `cur object` choice
   endMeshChange();
 }
@@ -84,8 +84,8 @@ void triangulateAction() {
     endMeshChange();
     return;
   }
-  mergedVertexCount = mergedFaceCount = 0;
-  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
+  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
   // Without derived arrays for the refined counts nothing further can run.
   if (allocateMeshStore(keepGeometry)) {
     prepareMesh(false, texProjectionSetting());
@@ -106,7 +106,7 @@ void markCollidedAction(int option) {
   if (createCollidedEdgeFlags()) detectCollidedEdges();
   if (platformMessageBoxCount() == shown) return;
   releaseCollidedEdgeFlags();
-  collidedEdgeCount = 0;
+  analysis.collidedEdgeCount = 0;
   button(buttonMarkCollided).currentOption = 0;
   drawPanel();
 }
@@ -115,10 +115,10 @@ void searchChunksAction(int option) {
   releaseFaceChunkIds();
   if (option != 1) return;
   const unsigned shown = platformMessageBoxCount();
-  chunkCount = detectChunks();
+  analysis.chunkCount = detectChunks();
   if (platformMessageBoxCount() == shown) return;
   releaseFaceChunkIds();
-  chunkCount = 0;
+  analysis.chunkCount = 0;
   button(buttonSearchChunks).currentOption = 0;
   drawPanel();
 }
@@ -133,12 +133,12 @@ void smoothInsideAction() {
 
 void deleteChunkAction(int option) {
   if (option != 2) return;  // "del." works by clicking chunk markers
-  const int32_t vertices = vertexCount, faces = faceCount;
+  const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   recordUndoStep("Del. chunk");
   if (!beginMeshChange()) return;
   removeDegenerateFaces();
-  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
-  if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();
+  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
   prepareMesh(false, texProjectionSetting());
   if (endMeshChange()) releaseAnalysisData();
   drawStatistics();
@@ -147,36 +147,36 @@ void deleteChunkAction(int option) {
 // The face-removal operations return false when they left the faces as they
 // were ("Memory fail.", or clipping kept every face): nothing to clean then.
 void removeInsideAction() {
-  const int32_t vertices = vertexCount, faces = faceCount;
+  const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   recordUndoStep("Rm ins fac");
   if (!beginMeshChange()) return;
   if (removeInsideFaces()) {
-    vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+    meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
     prepareMesh(false, texProjectionSetting());
   }
-  if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();  // no face went
+  if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();  // no face went
   endMeshChange();
 }
 
 void cropFrontAction() {
-  const int32_t vertices = vertexCount, faces = faceCount;
+  const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   recordUndoStep("Crop front");
   if (!beginMeshChange()) return;
   if (cropFront()) {
-    vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+    meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
     prepareMesh(false, texProjectionSetting());
   }
-  if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();  // no face went
+  if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();  // no face went
   endMeshChange();
 }
 
 void clipFacesAction() {
-  const int32_t before = faceCount;
+  const int32_t before = meshStore.faceCount;
   recordUndoStep("Clip faces");
   if (!beginMeshChange()) return;
   clipFacesToArea(targetAreaSetting());
-  if (faceCount != before) {
-    vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+  if (meshStore.faceCount != before) {
+    meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
     prepareMesh(false, texProjectionSetting());
   } else {
     dropLastUndoStep();  // every face inside the area

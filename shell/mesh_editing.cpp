@@ -19,20 +19,20 @@ enum EditOption { editOff = 0, editVertex = 1, editFace = 2, editEdge = 3 };
 
 // The id under viewport point p, -1 off the viewport.
 int32_t pickedId(const int16_t p[2]) {
-  if (p[0] < 0 || p[1] < 0 || p[0] >= viewWidth || p[1] >= viewHeight) return -1;
-  return pickBuffer[(size_t)p[1] * viewWidth + p[0]];
+  if (p[0] < 0 || p[1] < 0 || p[0] >= screen.viewWidth || p[1] >= screen.viewHeight) return -1;
+  return screen.pickBuffer[(size_t)p[1] * screen.viewWidth + p[0]];
 }
 
 // model[v] = (view[v] - (viewCenter x, y, 0)) times the inverse view matrix.
 void writeBack(int32_t v, Vec3* model, const Vec3* view, const float* inverse) {
   // transformPoints reads 16 bytes per vector; the spare record keeps that local.
-  Vec3 s[2] = {{view[v].x - (float)viewCenter[0], view[v].y - (float)viewCenter[1], view[v].z}, {0, 0, 0}};
+  Vec3 s[2] = {{view[v].x - (float)screen.viewCenter[0], view[v].y - (float)screen.viewCenter[1], view[v].z}, {0, 0, 0}};
   Vec3 back[2];
   transformPoints(s, back, 1, inverse);
   model[v] = back[0];
 }
 
-bool onMesh(const Vec3* modelArray) { return modelArray == vertexPositions; }
+bool onMesh(const Vec3* modelArray) { return modelArray == meshStore.vertexPositions; }
 
 }  // namespace
 
@@ -42,37 +42,37 @@ void startElementDrag(const int16_t p[2], Vec3* modelArray, const Vec3*) {
   switch (buttonOption(buttonEditMesh)) {
     case editFace:
       if (!onMesh(modelArray)) return;  // only vertices move in the pipe editor
-      draggedFace = q;
+      editing.draggedFace = q;
       break;
     case editEdge:
       if (!onMesh(modelArray)) return;
-      draggedEdge = q + 1;
+      editing.draggedEdge = q + 1;
       break;
-    default: draggedVertex = q + 1; break;
+    default: editing.draggedVertex = q + 1; break;
   }
-  dragStartPoint[0] = dragCurrentPoint[0] = p[0];
-  dragStartPoint[1] = dragCurrentPoint[1] = p[1];
+  editing.dragStartPoint[0] = editing.dragCurrentPoint[0] = p[0];
+  editing.dragStartPoint[1] = editing.dragCurrentPoint[1] = p[1];
 }
 
 bool commitElementDrag(const int16_t p[2], Vec3* modelArray, const Vec3* viewArray) {
   if (pickedId(p) == -1) return false;
   alignas(16) float inverse[9];
-  invertMatrix3(viewMatrix, inverse);
+  invertMatrix3(viewTransform.viewMatrix, inverse);
   switch (buttonOption(buttonEditMesh)) {
     case editFace:
-      if (!onMesh(modelArray) || draggedFace < 0 || draggedFace >= faceCount) return false;
-      writeBack(faceVertices[draggedFace].a, vertexPositions, viewArray, inverse);
-      writeBack(faceVertices[draggedFace].b, vertexPositions, viewArray, inverse);
-      writeBack(faceVertices[draggedFace].c, vertexPositions, viewArray, inverse);
+      if (!onMesh(modelArray) || editing.draggedFace < 0 || editing.draggedFace >= meshStore.faceCount) return false;
+      writeBack(meshStore.faceVertices[editing.draggedFace].a, meshStore.vertexPositions, viewArray, inverse);
+      writeBack(meshStore.faceVertices[editing.draggedFace].b, meshStore.vertexPositions, viewArray, inverse);
+      writeBack(meshStore.faceVertices[editing.draggedFace].c, meshStore.vertexPositions, viewArray, inverse);
       break;
     case editEdge:
-      if (!onMesh(modelArray) || draggedEdge < 1 || draggedEdge > edgeCount) return false;
-      writeBack(edgeList[draggedEdge - 1].lower, vertexPositions, viewArray, inverse);
-      writeBack(edgeList[draggedEdge - 1].higher, vertexPositions, viewArray, inverse);
+      if (!onMesh(modelArray) || editing.draggedEdge < 1 || editing.draggedEdge > meshStore.edgeCount) return false;
+      writeBack(meshStore.edgeList[editing.draggedEdge - 1].lower, meshStore.vertexPositions, viewArray, inverse);
+      writeBack(meshStore.edgeList[editing.draggedEdge - 1].higher, meshStore.vertexPositions, viewArray, inverse);
       break;
     default:
-      if (draggedVertex < 1 || (onMesh(modelArray) && draggedVertex > vertexCount)) return false;
-      writeBack(draggedVertex - 1, modelArray, viewArray, inverse);
+      if (editing.draggedVertex < 1 || (onMesh(modelArray) && editing.draggedVertex > meshStore.vertexCount)) return false;
+      writeBack(editing.draggedVertex - 1, modelArray, viewArray, inverse);
       break;
   }
   return true;

@@ -50,26 +50,26 @@ void putBack() {
   installGeometry(kept.positions, kept.positionBytes, kept.faces, kept.faceBytes);
   kept.positions = nullptr;
   kept.faces = nullptr;
-  vertexCount = kept.vertices;
-  faceCount = kept.faceTotal;
-  mergedVertexCount = kept.mergedVertices;
-  mergedFaceCount = kept.mergedFaces;
+  meshStore.vertexCount = kept.vertices;
+  meshStore.faceCount = kept.faceTotal;
+  meshStore.mergedVertexCount = kept.mergedVertices;
+  meshStore.mergedFaceCount = kept.mergedFaces;
   if (!meshStoreHoldsCounts() && !allocateMeshStore(keepGeometry)) {
     // Not even the derived arrays of the old mesh: an empty mesh rather than
     // counts that point into absent storage.
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
-    mergedVertexCount = mergedFaceCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
+    meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
     return;
   }
   computeMeshNormals(200);
   generateTexCoords(texProjectionSetting());
   const size_t edgeBytes = sizeof(Edge) * (size_t)kept.edges;
-  if (edgeBytes + 16 <= edgeListCapacity) {
-    if (edgeBytes > 0) std::memcpy(edgeList, kept.edgeTable, edgeBytes);
-    edgeCount = kept.edges;
+  if (edgeBytes + 16 <= meshStore.edgeListCapacity) {
+    if (edgeBytes > 0) std::memcpy(meshStore.edgeList, kept.edgeTable, edgeBytes);
+    meshStore.edgeCount = kept.edges;
   } else {
-    edgeCount = buildEdgeList();  // a table larger than its faces need: made anew
+    meshStore.edgeCount = buildEdgeList();  // a table larger than its faces need: made anew
   }
 }
 
@@ -80,10 +80,10 @@ bool beginMeshChange() {
   // The whole position array, not only vertexCount records: the pipe editor
   // lowers the counts without touching the arrays, so faces may still refer
   // to positions past vertexCount.
-  const size_t livePositionBytes = vertexPositions ? vertexPositionsCapacity : 0;
-  kept.positionBytes = std::max(vertexPositionsBytes(vertexCount), livePositionBytes);
-  kept.faceBytes = faceVerticesBytes(faceCount);
-  const int32_t edges = edgeList && edgeCount > 0 ? edgeCount : 0;
+  const size_t livePositionBytes = meshStore.vertexPositions ? meshStore.vertexPositionsCapacity : 0;
+  kept.positionBytes = std::max(vertexPositionsBytes(meshStore.vertexCount), livePositionBytes);
+  kept.faceBytes = faceVerticesBytes(meshStore.faceCount);
+  const int32_t edges = meshStore.edgeList && meshStore.edgeCount > 0 ? meshStore.edgeCount : 0;
   kept.edgeBytes = sizeof(Edge) * (size_t)edges + 16;
   kept.positions = static_cast<Vec3*>(allocateMeshArray(kept.positionBytes));
   kept.faces = kept.positions ? static_cast<Face*>(allocateMeshArray(kept.faceBytes)) : nullptr;
@@ -93,14 +93,14 @@ bool beginMeshChange() {
     dropLastUndoStep();
     return false;
   }
-  if (livePositionBytes > 0) std::memcpy(kept.positions, vertexPositions, livePositionBytes);
-  if (faceCount > 0 && faceVertices) std::memcpy(kept.faces, faceVertices, sizeof(Face) * (size_t)faceCount);
-  if (edges > 0) std::memcpy(kept.edgeTable, edgeList, sizeof(Edge) * (size_t)edges);
+  if (livePositionBytes > 0) std::memcpy(kept.positions, meshStore.vertexPositions, livePositionBytes);
+  if (meshStore.faceCount > 0 && meshStore.faceVertices) std::memcpy(kept.faces, meshStore.faceVertices, sizeof(Face) * (size_t)meshStore.faceCount);
+  if (edges > 0) std::memcpy(kept.edgeTable, meshStore.edgeList, sizeof(Edge) * (size_t)edges);
   kept.edges = edges;
-  kept.vertices = vertexCount;
-  kept.faceTotal = faceCount;
-  kept.mergedVertices = mergedVertexCount;
-  kept.mergedFaces = mergedFaceCount;
+  kept.vertices = meshStore.vertexCount;
+  kept.faceTotal = meshStore.faceCount;
+  kept.mergedVertices = meshStore.mergedVertexCount;
+  kept.mergedFaces = meshStore.mergedFaceCount;
   if (activeCommand != 0) {
     const ButtonRecord& b = button(activeCommand);
     kept.button = activeCommand;

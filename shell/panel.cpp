@@ -36,7 +36,7 @@ ButtonRecord* buttonAt(int16_t px, int16_t py) {
 }
 
 // Client point to panel point.
-int16_t panelX(int16_t x) { return (int16_t)(x - viewWidth); }
+int16_t panelX(int16_t x) { return (int16_t)(x - screen.viewWidth); }
 int16_t panelY(int16_t y) { return (int16_t)(y + scrollOffset()); }
 
 }  // namespace
@@ -56,7 +56,7 @@ void resetPanelScroll() {
 }
 
 void showPanelWindow() {
-  platformShowImage(panelBuffer + scrollOffset() * panelWidth, panelWidth, viewWidth, 0, panelWidth, windowRows);
+  platformShowImage(panelBuffer + scrollOffset() * panelWidth, panelWidth, screen.viewWidth, 0, panelWidth, windowRows);
 }
 
 void drawPanel() {
@@ -70,12 +70,12 @@ void drawPanel() {
   }
   const int s = scrollOffset();
   drawRectOutline(5, 5 + s, 15, 25 + s, outlineColour, scrollStrip, stripWidth, stripHeight);
-  platformShowImage(scrollStrip, stripWidth, screenWidth - 30, 0, stripWidth, stripHeight);
+  platformShowImage(scrollStrip, stripWidth, screen.screenWidth - 30, 0, stripWidth, stripHeight);
   showPanelWindow();
 }
 
 void panelPress(int16_t x, int16_t y) {
-  if (x < viewWidth || y > 250) return;
+  if (x < screen.viewWidth || y > 250) return;
   if (ButtonRecord* b = buttonAt(panelX(x), panelY(y))) {
     drawRectOutline(b->x1 + 2, b->y1 + 2, b->x2 - 2, b->y2 - 2, outlineColour, panelBuffer, panelWidth,
                     panelHeight);
@@ -109,7 +109,7 @@ void panelEndScrollDrag() {
 }
 
 void panelReleaseButton(int16_t x, int16_t y) {
-  if (x >= viewWidth && y <= 450) {
+  if (x >= screen.viewWidth && y <= 450) {
     ButtonRecord* b = buttonAt(panelX(x), panelY(y));
     if (b && b->pressed == 1) {
       b->pressed = 0;

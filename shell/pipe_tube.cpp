@@ -57,15 +57,15 @@ void axisRotationMatrix(const Vec3& a, long double s, long double c, float* m) {
 }
 
 void buildPipeTube() {
-  const int32_t n = pipeSamplesPerSegment, m = pipeRingSides;
+  const int32_t n = actionSettings.pipeSamplesPerSegment, m = pipeRingSides;
   const int32_t rings = (pipeCurveSegments(pipeBasis()) - 1) * n;
-  const Vec3* P = reinterpret_cast<const Vec3*>(pipeCurvePoints);
+  const Vec3* P = reinterpret_cast<const Vec3*>(screen.pipeCurvePoints);
   releaseMeshStore(meshStoreWhole);
-  vertexCount = tubeVertexCapacity;
-  faceCount = tubeFaceCapacity;
+  meshStore.vertexCount = tubeVertexCapacity;
+  meshStore.faceCount = tubeFaceCapacity;
   if (!allocateMeshStore(meshStoreWhole)) {
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
     return;
   }
 
@@ -94,7 +94,7 @@ void buildPipeTube() {
       axisRotationMatrix(t2, cosl(theta), sinl(theta), R);
       Vec3 turned[2];
       transformPoints(offset, turned, 1, R);
-      Vec3& v = vertexPositions[j * m + k];
+      Vec3& v = meshStore.vertexPositions[j * m + k];
       v = {turned[0].x + P[j].x, turned[0].y + P[j].y, turned[0].z + P[j].z};
     }
   }
@@ -104,12 +104,12 @@ void buildPipeTube() {
     const int32_t b0 = j * m;
     for (int32_t k = 0; k < m - 1; ++k) {
       const int32_t a = b0 + k;
-      faceVertices[f++] = {a, a + 1, a + m};
-      faceVertices[f++] = {a + m + 1, a + m, a + 1};
+      meshStore.faceVertices[f++] = {a, a + 1, a + m};
+      meshStore.faceVertices[f++] = {a + m + 1, a + m, a + 1};
     }
-    faceVertices[f++] = {b0 + m - 1, b0 + m, b0 + 2 * m - 1};
-    faceVertices[f++] = {b0, b0 + m, b0 + m - 1};
+    meshStore.faceVertices[f++] = {b0 + m - 1, b0 + m, b0 + 2 * m - 1};
+    meshStore.faceVertices[f++] = {b0, b0 + m, b0 + m - 1};
   }
-  vertexCount = m * rings;
-  faceCount = f;
+  meshStore.vertexCount = m * rings;
+  meshStore.faceCount = f;
 }

@@ -17,14 +17,14 @@ int16_t clampTo(int16_t v, int16_t lo, int16_t hi) { return v < lo ? lo : v > hi
 
 // The client point as a canvas point (not clamped).
 void canvasPoint(int16_t x, int16_t y, int16_t q[2]) {
-  q[0] = (int16_t)(x - viewWidth);
-  q[1] = (int16_t)(y - (screenHeight - 470));
+  q[0] = (int16_t)(x - screen.viewWidth);
+  q[1] = (int16_t)(y - (screen.screenHeight - 470));
 }
 
 }  // namespace
 
 void showPlacementCanvas() {
-  platformShowImage(placementCanvas, canvasSize, viewWidth, screenHeight - 470, canvasSize, canvasSize);
+  platformShowImage(placementCanvas, canvasSize, screen.viewWidth, screen.screenHeight - 470, canvasSize, canvasSize);
 }
 
 void pickMarker(int16_t x, int16_t y) {
@@ -32,17 +32,17 @@ void pickMarker(int16_t x, int16_t y) {
   canvasPoint(x, y, q);
   if (q[0] < 0 || q[0] >= canvasSize || q[1] < 0 || q[1] >= canvasSize) return;
   const uint32_t m = placementCanvas[q[1] * canvasSize + q[0]] >> 24;
-  if (m >= 1 && m <= 4) draggedMarker = (int32_t)m;
+  if (m >= 1 && m <= 4) editing.draggedMarker = (int32_t)m;
 }
 
 void moveMarker(int16_t x, int16_t y) {
   int16_t q[2];
   canvasPoint(x, y, q);
-  switch (draggedMarker) {
-    case 1: placementOffsetXY[0] = q[0], placementOffsetXY[1] = q[1]; break;
-    case 2: placementOffsetZ = q[1]; break;
-    case 3: placementScale = q[1]; break;
-    case 4: placementRotation[0] = q[0], placementRotation[1] = q[1]; break;
+  switch (editing.draggedMarker) {
+    case 1: editing.placementOffsetXY[0] = q[0], editing.placementOffsetXY[1] = q[1]; break;
+    case 2: editing.placementOffsetZ = q[1]; break;
+    case 3: editing.placementScale = q[1]; break;
+    case 4: editing.placementRotation[0] = q[0], editing.placementRotation[1] = q[1]; break;
     default: break;
   }
   drawPlacementCanvas();
@@ -51,12 +51,12 @@ void moveMarker(int16_t x, int16_t y) {
 
 void drawPlacementCanvas() {
   fillWords(placementCanvas, (size_t)canvasSize * canvasSize, canvasBackground);
-  const int16_t offsetZ[2] = {5, placementOffsetZ};
-  const int16_t scale[2] = {390, placementScale};
-  drawMarker(1, placementOffsetXY, 0x00FFFF);
+  const int16_t offsetZ[2] = {5, editing.placementOffsetZ};
+  const int16_t scale[2] = {390, editing.placementScale};
+  drawMarker(1, editing.placementOffsetXY, 0x00FFFF);
   drawMarker(2, offsetZ, 0xFF00FF);
   drawMarker(3, scale, 0xFFFF00);
-  drawMarker(4, placementRotation, 0xFF0F0F);
+  drawMarker(4, editing.placementRotation, 0xFF0F0F);
 }
 
 void drawMarker(int32_t number, const int16_t point[2], uint32_t colour) {

@@ -47,8 +47,8 @@ void printStats() {
   // In the pipe editor the statistics are the curve's.
   const bool pipeEditing = buttonOption(buttonLongPipe) == 1;
   std::printf("stats vertices=%d faces=%d edges=%d collided=%d chunks=%d mode=%d\n",
-              pipeEditing ? pipeEditorVertexCount : vertexCount, pipeEditing ? pipeEditorFaceCount : faceCount,
-              edgeCount, collidedEdgeCount, chunkCount, renderMode());
+              pipeEditing ? pipeEditorVertexCount : meshStore.vertexCount, pipeEditing ? pipeEditorFaceCount : meshStore.faceCount,
+              meshStore.edgeCount, analysis.collidedEdgeCount, analysis.chunkCount, renderMode());
   std::fflush(stdout);
 }
 
@@ -116,7 +116,7 @@ bool runCommand(const std::vector<std::string>& w) {
       std::fprintf(stderr, "script:%d: cannot write %s\n", lineNumber, w[1].c_str());
     }
   } else if (c == "view" && w.size() == 2) {
-    if (!writePng(w[1].c_str(), frameBuffer, viewWidth, viewHeight, viewWidth))
+    if (!writePng(w[1].c_str(), screen.frameBuffer, screen.viewWidth, screen.viewHeight, screen.viewWidth))
       std::fprintf(stderr, "script:%d: cannot write %s\n", lineNumber, w[1].c_str());
   } else if (c == "quit" && w.size() == 1) {
     queueInput(messageQuit, 0, 0);

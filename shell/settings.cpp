@@ -5,27 +5,25 @@
 #include "render/transform.h"
 #include "shell/editing_state.h"
 
-int32_t displacementFactor = 5800;
-uint32_t targetColour = 0xFFFFFF;
-int32_t pipeSamplesPerSegment = 12;
+ActionSettings actionSettings;
 
-ScreenArea targetAreaSetting() { return areaBetween(targetCornerA, targetCornerB); }
+ScreenArea targetAreaSetting() { return areaBetween(screen.targetCornerA, screen.targetCornerB); }
 
 TriangulateOptions triangulateSetting() {
   TriangulateOptions options;
-  options.viewMatrix = viewMatrix;
+  options.viewMatrix = viewTransform.viewMatrix;
   options.area = targetAreaSetting();
-  options.centreX = (float)viewCenter[0];
-  options.centreY = (float)viewCenter[1];
+  options.centreX = (float)screen.viewCenter[0];
+  options.centreY = (float)screen.viewCenter[1];
   options.nearSideOnly = buttonOption(buttonTriangulateScope) == 1;  // "posi"
   return options;
 }
 
 DisplacementOptions displacementSetting() {
   DisplacementOptions options;
-  options.texture = texture;
-  options.factor = displacementFactor;
-  options.skippedColour = targetColour;
+  options.texture = screen.texture;
+  options.factor = actionSettings.displacementFactor;
+  options.skippedColour = actionSettings.targetColour;
   options.facingOnly = buttonOption(buttonTriangulateScope) == 1;  // "posi"
   return options;
 }
@@ -41,19 +39,19 @@ RenderSettings currentRenderSettings() {
   s.collidedEdges = buttonOption(buttonMarkCollided) == 1;  // "on"
   s.chunkMarkers = buttonOption(buttonSearchChunks) == 1;   // "on"
   s.targetArea = buttonOption(buttonSetTargetArea) == 0;    // `set t.area` lists "on" first
-  s.drag.vertex = draggedVertex;
-  s.drag.face = draggedFace;
-  s.drag.edge = draggedEdge;
+  s.drag.vertex = editing.draggedVertex;
+  s.drag.face = editing.draggedFace;
+  s.drag.edge = editing.draggedEdge;
   for (int i = 0; i < 2; ++i) {
-    s.drag.start[i] = dragStartPoint[i];
-    s.drag.current[i] = dragCurrentPoint[i];
-    s.drag.pointStart[i] = controlPointDragStart[i];
-    s.drag.point[i] = controlPointDragPoint[i];
-    s.placement.offsetXY[i] = placementOffsetXY[i];
-    s.placement.rotation[i] = placementRotation[i];
+    s.drag.start[i] = editing.dragStartPoint[i];
+    s.drag.current[i] = editing.dragCurrentPoint[i];
+    s.drag.pointStart[i] = editing.controlPointDragStart[i];
+    s.drag.point[i] = editing.controlPointDragPoint[i];
+    s.placement.offsetXY[i] = editing.placementOffsetXY[i];
+    s.placement.rotation[i] = editing.placementRotation[i];
   }
-  s.drag.controlPoint = draggedControlPoint;
-  s.placement.offsetZ = placementOffsetZ;
-  s.placement.scale = placementScale;
+  s.drag.controlPoint = editing.draggedControlPoint;
+  s.placement.offsetZ = editing.placementOffsetZ;
+  s.placement.scale = editing.placementScale;
   return s;
 }

@@ -12,9 +12,15 @@
 #include "render/render_settings.h"
 #include "shell/buttons.h"
 
-extern int32_t displacementFactor;      // start 5800; `dsp factor` gives 6800 .. 60000
-extern uint32_t targetColour;           // 0x00RRGGBB, start 0xFFFFFF
-extern int32_t pipeSamplesPerSegment;   // start 12; `Lp quality` gives 4, 8, 12, 16
+struct ActionSettings {
+  int32_t displacementFactor = 5800;   // `dsp factor` gives 6800 .. 60000
+  uint32_t targetColour = 0xFFFFFF;    // 0x00RRGGBB
+  int32_t pipeSamplesPerSegment = 12;  // `Lp quality` gives 4, 8, 12, 16
+};
+
+// Written by the button actions of `dsp factor`, `set t. col` and
+// `Lp quality`.
+extern ActionSettings actionSettings;
 
 // The `dsp factor` values for its options "1" .. "4".
 constexpr int32_t displacementFactors[4] = {6800, 13000, 30000, 60000};

@@ -25,20 +25,20 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     return false;
   }
   setScreenMetrics(desktopWidth, desktopHeight);
-  if (viewWidth < 16 || viewHeight < 16 || !allocateScreenBuffers()) {
+  if (screen.viewWidth < 16 || screen.viewHeight < 16 || !allocateScreenBuffers()) {
     platformMessageBox("Startup failed.");
     *exitCode = 1;
     return false;
   }
-  if (!platformCreateWindow("Taminel SSE3", screenWidth, screenHeight + 30)) {
+  if (!platformCreateWindow("Taminel SSE3", screen.screenWidth, screen.screenHeight + 30)) {
     platformMessageBox("Startup failed.");
     *exitCode = 1;
     return false;
   }
   prepareOneTimeTables();
   placePipeRing();
-  zoom = (float)(viewHeight / 2);
-  normalizeVec4(lightDirection);
+  viewTransform.zoom = (float)(screen.viewHeight / 2);
+  normalizeVec4(viewTransform.lightDirection);
 
   if (options.meshFile) platformQueueChooserAnswer(options.meshFile);
   if (options.scriptFile && !scriptOpen(options.scriptFile)) {

@@ -24,10 +24,10 @@ void drawPair(int x, int labelY, int countY, const char* label, int32_t count) {
 
 void drawStatistics() {
   fillWords(statsBuffer, 400 * 140, 0);
-  drawPair(5, 2, 19, "Unique edges:", edgeCount);
-  drawPair(5, 36, 53, "Faces:", faceCount);
-  drawPair(5, 70, 87, "Vertices:", vertexCount);
-  if (buttonOption(buttonMarkCollided) == 1) drawPair(5, 104, 121, "Collided edges:", collidedEdgeCount);
-  if (buttonOption(buttonSearchChunks) == 1) drawPair(200, 0, 18, "Separate chunks count:", chunkCount);
-  platformShowImage(statsBuffer, 400, viewWidth, 252, 400, 140);
+  drawPair(5, 2, 19, "Unique edges:", meshStore.edgeCount);
+  drawPair(5, 36, 53, "Faces:", meshStore.faceCount);
+  drawPair(5, 70, 87, "Vertices:", meshStore.vertexCount);
+  if (buttonOption(buttonMarkCollided) == 1) drawPair(5, 104, 121, "Collided edges:", analysis.collidedEdgeCount);
+  if (buttonOption(buttonSearchChunks) == 1) drawPair(200, 0, 18, "Separate chunks count:", analysis.chunkCount);
+  platformShowImage(statsBuffer, 400, screen.viewWidth, 252, 400, 140);
 }

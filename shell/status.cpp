@@ -18,7 +18,7 @@ void showStatus(const char* text) {
 void clearStatus() {
   // One black row shown 30 times over the band above the viewport.
   static const uint32_t black[4096] = {};
-  const int width = viewWidth < 4096 ? viewWidth : 4096;
+  const int width = screen.viewWidth < 4096 ? screen.viewWidth : 4096;
   platformShowImage(black, 0, 0, 0, width, 30);
 }
 

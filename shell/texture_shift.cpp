@@ -24,7 +24,7 @@ void shiftRun(uint32_t* base, int32_t count, int32_t d, int32_t stride) {
 }  // namespace
 
 void shiftTexture(int16_t dx, int16_t dy) {
-  shiftRun(texture, side, dy, side);
+  shiftRun(screen.texture, side, dy, side);
   if (dx == 0) return;
-  for (int32_t row = 0; row < side; ++row) shiftRun(texture + (size_t)row * side, side, dx, 1);
+  for (int32_t row = 0; row < side; ++row) shiftRun(screen.texture + (size_t)row * side, side, dx, 1);
 }

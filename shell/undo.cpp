@@ -94,40 +94,40 @@ uint8_t optionBeforeActivation(uint16_t id) {
 
 // Counts, current object and Bezier data of the current mesh into s.
 void takeState(Snapshot& s, bool beforeActivation) {
-  s.vertices = vertexCount;
-  s.faceTotal = faceCount;
-  s.mergedVertices = mergedVertexCount;
-  s.mergedFaces = mergedFaceCount;
+  s.vertices = meshStore.vertexCount;
+  s.faceTotal = meshStore.faceCount;
+  s.mergedVertices = meshStore.mergedVertexCount;
+  s.mergedFaces = meshStore.mergedFaceCount;
   s.currentObject = beforeActivation ? optionBeforeActivation(buttonCurrentObject) : buttonOption(buttonCurrentObject);
   s.bezierOption = beforeActivation ? optionBeforeActivation(buttonBezierSurface) : buttonOption(buttonBezierSurface);
-  s.hasBezierData = bezierControlPoints != nullptr;
-  s.surface = bezierSurface;
-  s.controlPointCount = s.hasBezierData ? bezierControlPointCount : 0;
+  s.hasBezierData = bezier.bezierControlPoints != nullptr;
+  s.surface = bezier.bezierSurface;
+  s.controlPointCount = s.hasBezierData ? bezier.bezierControlPointCount : 0;
   if (s.controlPointCount > 0)
-    std::memcpy(s.controlPoints, bezierControlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
+    std::memcpy(s.controlPoints, bezier.bezierControlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
 }
 
 void putBackState(const Snapshot& s) {
-  vertexCount = s.vertices;
-  faceCount = s.faceTotal;
-  mergedVertexCount = s.mergedVertices;
-  mergedFaceCount = s.mergedFaces;
+  meshStore.vertexCount = s.vertices;
+  meshStore.faceCount = s.faceTotal;
+  meshStore.mergedVertexCount = s.mergedVertices;
+  meshStore.mergedFaceCount = s.mergedFaces;
   button(buttonCurrentObject).currentOption = s.currentObject;
   button(buttonBezierSurface).currentOption = s.bezierOption;
   if (s.hasBezierData) {
-    if (!bezierControlPoints || bezierSurface != s.surface) selectBezierSurface(s.surface);
-    std::memcpy(bezierControlPoints, s.controlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
+    if (!bezier.bezierControlPoints || bezier.bezierSurface != s.surface) selectBezierSurface(s.surface);
+    std::memcpy(bezier.bezierControlPoints, s.controlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
   } else {
-    bezierControlPoints = nullptr;  // as before the first surface
-    bezierControlPointCount = 0;
+    bezier.bezierControlPoints = nullptr;  // as before the first surface
+    bezier.bezierControlPointCount = 0;
   }
 }
 
 // Copies the current mesh into s; false (nothing kept) when the memory
 // cannot be had.
 bool copyCurrentMesh(Snapshot& s) {
-  s.positionBytes = vertexPositionsBytes(vertexCount);
-  s.faceBytes = faceVerticesBytes(faceCount);
+  s.positionBytes = vertexPositionsBytes(meshStore.vertexCount);
+  s.faceBytes = faceVerticesBytes(meshStore.faceCount);
   s.positions = static_cast<Vec3*>(pageAlloc(s.positionBytes));
   s.faces = static_cast<Face*>(pageAlloc(s.faceBytes));
   if (!s.positions || !s.faces) {
@@ -138,21 +138,21 @@ bool copyCurrentMesh(Snapshot& s) {
     s.positionBytes = s.faceBytes = 0;
     return false;
   }
-  if (vertexCount > 0 && vertexPositions) std::memcpy(s.positions, vertexPositions, sizeof(Vec3) * (size_t)vertexCount);
-  if (faceCount > 0 && faceVertices) std::memcpy(s.faces, faceVertices, sizeof(Face) * (size_t)faceCount);
+  if (meshStore.vertexCount > 0 && meshStore.vertexPositions) std::memcpy(s.positions, meshStore.vertexPositions, sizeof(Vec3) * (size_t)meshStore.vertexCount);
+  if (meshStore.faceCount > 0 && meshStore.faceVertices) std::memcpy(s.faces, meshStore.faceVertices, sizeof(Face) * (size_t)meshStore.faceCount);
   keptBytes += snapshotBytes(s);
   return true;
 }
 
 // Takes the live position and face arrays out of the store into s.
 void takeLiveMesh(Snapshot& s) {
-  s.positions = vertexPositions;
-  s.positionBytes = vertexPositions ? vertexPositionsCapacity : 0;
-  s.faces = faceVertices;
-  s.faceBytes = faceVertices ? faceVerticesCapacity : 0;
-  vertexPositions = nullptr;
-  faceVertices = nullptr;
-  vertexPositionsCapacity = faceVerticesCapacity = 0;
+  s.positions = meshStore.vertexPositions;
+  s.positionBytes = meshStore.vertexPositions ? meshStore.vertexPositionsCapacity : 0;
+  s.faces = meshStore.faceVertices;
+  s.faceBytes = meshStore.faceVertices ? meshStore.faceVerticesCapacity : 0;
+  meshStore.vertexPositions = nullptr;
+  meshStore.faceVertices = nullptr;
+  meshStore.vertexPositionsCapacity = meshStore.faceVerticesCapacity = 0;
   takeState(s, false);
   keptBytes += snapshotBytes(s);
 }
@@ -171,7 +171,7 @@ void installSnapshot(Snapshot& s) {
 void rebuildDerivedArrays() {
   computeMeshNormals(200);
   generateTexCoords(texProjectionSetting());
-  edgeCount = buildEdgeList();
+  meshStore.edgeCount = buildEdgeList();
 }
 
 // Moves the top step of `from` into the mesh and the replaced mesh onto
@@ -203,7 +203,7 @@ bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const 
       rebuildDerivedArrays();
     } else {
       releaseMeshStore(meshStoreWhole);
-      vertexCount = faceCount = edgeCount = 0;
+      meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
     }
     return false;
   }
@@ -232,7 +232,7 @@ void recordUndoStep(const char* label) {
   // Whatever happens to the snapshot, the change makes the redo steps stale.
   redoStepsStale = redoCount > 0;
   lastRecord = recordFailed;
-  const size_t need = vertexPositionsBytes(vertexCount) + faceVerticesBytes(faceCount);
+  const size_t need = vertexPositionsBytes(meshStore.vertexCount) + faceVerticesBytes(meshStore.faceCount);
   if (need > undoMemoryLimit) {
     platformMessageBox("Memory fail.");
     return;

@@ -37,10 +37,7 @@
 #include "render/draw_text.h"
 #include "shell/undo.h"
 
-int16_t rotateDragAnchor[2] = {0, 0};
-int16_t rotateDragVector[2] = {0, 0};
-bool rightDragActive = false;
-int16_t rightDragLast[2] = {0, 0};
+WindowDrags windowDrags;
 
 namespace {
 
@@ -60,7 +57,7 @@ bool pipeEditorActive() { return buttonOption(buttonLongPipe) == pipeEditing; }
 // Whether the control-point drag in progress has recorded its undo step.
 bool controlPointStepRecorded = false;
 
-bool elementDragActive() { return draggedVertex != -1 || draggedEdge != -1 || draggedFace != -1; }
+bool elementDragActive() { return editing.draggedVertex != -1 || editing.draggedEdge != -1 || editing.draggedFace != -1; }
 
 int16_t clampTo(int v, int16_t lo, int16_t hi) { return (int16_t)(v < lo ? lo : v > hi ? hi : v); }
 
@@ -76,11 +73,11 @@ void loadFurtherMesh(MeshLoadMode mode) {
   else
     overlookMeshChangeMessages();  // the dialog may have refused a path first
   if (mode == meshLoadMerge) {
-    mergedVertexCount = added.vertices;
-    mergedFaceCount = added.faces;
+    meshStore.mergedVertexCount = added.vertices;
+    meshStore.mergedFaceCount = added.faces;
   }
   prepareMesh(false, texProjectionSetting());
-  if (mode == meshLoadReplace) mergedVertexCount = mergedFaceCount = 0;
+  if (mode == meshLoadReplace) meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   // A failed load (its message shown) is no change at all: not even the
   // refit of the kept mesh.
   if (endMeshChange()) releaseAnalysisData();
@@ -92,7 +89,7 @@ void loadFurtherMesh(MeshLoadMode mode) {
 void keyPress(uint32_t first) {
   const uint16_t key = (uint16_t)(first & 0xFFFF);
   if ((first & keyModCtrl) && (key == 'Z' || key == 'Y')) {
-    if (!elementDragActive() && !controlPointDragActive) {
+    if (!elementDragActive() && !editing.controlPointDragActive) {
       if (key == 'Y' || (first & keyModShift))
         redoLastChange();
       else
@@ -102,7 +99,7 @@ void keyPress(uint32_t first) {
     pressHotkey(key);
     if (key == 'M') loadFurtherMesh(meshLoadMerge);
     if (key == 'N') loadFurtherMesh(meshLoadReplace);
-    if (key == 'X') loadRawTexture(texture);
+    if (key == 'X') loadRawTexture(screen.texture);
     if (key == keyEscape) platformPostQuit(0);
   }
   runButtonAction();
@@ -110,7 +107,7 @@ void keyPress(uint32_t first) {
 
 void repaint() {
   drawPanel();
-  platformShowImage(frameBuffer, viewWidth, 0, 30, viewWidth, viewHeight);
+  platformShowImage(screen.frameBuffer, screen.viewWidth, 0, 30, screen.viewWidth, screen.viewHeight);
   drawStatistics();
   drawPlacementCanvas();
   showPlacementCanvas();
@@ -119,23 +116,23 @@ void repaint() {
 // The chunk number under the client point (x, y), when chunks are shown.
 bool chunkUnderCursor(int16_t x, int16_t y, int32_t* k) {
   const int16_t vy = (int16_t)(y - 30);
-  if (!pointInRect(x, vy, 0, 0, (int16_t)viewWidth, (int16_t)viewHeight)) return false;
-  *k = pickBuffer[(size_t)vy * viewWidth + x];
+  if (!pointInRect(x, vy, 0, 0, (int16_t)screen.viewWidth, (int16_t)screen.viewHeight)) return false;
+  *k = screen.pickBuffer[(size_t)vy * screen.viewWidth + x];
   return *k != -1;
 }
 
-Vec3* elementModelArray() { return pipeEditorActive() ? pipeControlPoints : vertexPositions; }
-const Vec3* elementViewArray() { return pipeEditorActive() ? pipeScreenPoints : viewVertexPositions; }
+Vec3* elementModelArray() { return pipeEditorActive() ? pipeControlPoints : meshStore.vertexPositions; }
+const Vec3* elementViewArray() { return pipeEditorActive() ? pipeScreenPoints : meshStore.viewVertexPositions; }
 
 void leftPress(int16_t x, int16_t y) {
   const bool chunksShown = buttonOption(buttonSearchChunks) == onOfOffOn;
   int32_t chunk;
   if (buttonOption(buttonDeleteChunk) == chunkDeleting && chunksShown && chunkUnderCursor(x, y, &chunk)) {
-    if (faceChunkIds) recordUndoStep("Del. chunk");
+    if (analysis.faceChunkIds) recordUndoStep("Del. chunk");
     deleteChunk(chunk);
   }
   if (buttonOption(buttonInvertChunk) == onOfOffOn && chunksShown && chunkUnderCursor(x, y, &chunk)) {
-    if (faceChunkIds) recordUndoStep("Invert chn");
+    if (analysis.faceChunkIds) recordUndoStep("Invert chn");
     if (beginMeshChange()) {
       invertChunk(chunk);
       prepareMesh(false, texProjectionSetting());
@@ -143,7 +140,7 @@ void leftPress(int16_t x, int16_t y) {
     }
   }
   // A press on a control-point handle belongs to that drag alone.
-  if (buttonOption(buttonBezierEdit) == onOfOnOff && !controlPointDragActive && pickControlPoint(x, y)) {
+  if (buttonOption(buttonBezierEdit) == onOfOnOff && !editing.controlPointDragActive && pickControlPoint(x, y)) {
     controlPointStepRecorded = false;
     return;
   }
@@ -151,15 +148,15 @@ void leftPress(int16_t x, int16_t y) {
   bool inViewTools = true;
   if (!pipeEditorActive()) {
     if (buttonOption(buttonRotary) == rotaryCustom) {
-      rotateDragAnchor[0] = x;
-      rotateDragAnchor[1] = y;
+      windowDrags.rotateDragAnchor[0] = x;
+      windowDrags.rotateDragAnchor[1] = y;
     }
     if (buttonOption(buttonSetTargetArea) == targetAreaOff && buttonOption(buttonEditMesh) == editMeshOff)
       inViewTools = false;
   }
   // Inside the viewport, at the point (x - 1, y - 30), the target-area
   // corners and then the element drags of the mesh or the pipe take the press.
-  if (inViewTools && x >= 1 && x <= viewWidth && y >= 30 && y < viewHeight + 30) {
+  if (inViewTools && x >= 1 && x <= screen.viewWidth && y >= 30 && y < screen.viewHeight + 30) {
     const int16_t p[2] = {(int16_t)(x - 1), (int16_t)(y - 30)};
     if (!(buttonOption(buttonSetTargetArea) == targetAreaOn && pickAreaCorner(p)))
       startElementDrag(p, elementModelArray(), elementViewArray());
@@ -171,68 +168,68 @@ void leftPress(int16_t x, int16_t y) {
 // (no default handling and no button action then).
 bool cursorMove(int16_t x, int16_t y) {
   if (scrollDragActive()) panelMove(x, y);
-  if (buttonOption(buttonBezierEdit) == onOfOnOff && controlPointDragActive) {
+  if (buttonOption(buttonBezierEdit) == onOfOnOff && editing.controlPointDragActive) {
     // The first move re-tessellates the surface: the drag's one undo step.
     if (!controlPointStepRecorded) recordUndoStep("b.der.edit");
     controlPointStepRecorded = true;
     moveControlPoint(x, y);
     return false;
   }
-  if (buttonOption(buttonPlacementEdit) == onOfOnOff && draggedMarker != 0) {
+  if (buttonOption(buttonPlacementEdit) == onOfOnOff && editing.draggedMarker != 0) {
     moveMarker(x, y);
     return false;
   }
-  if ((pipeEditorActive() || buttonOption(buttonRotary) == rotaryCustom) && rotateDragAnchor[0] != 0) {
-    rotateDragVector[0] = (int16_t)((uint16_t)(x - rotateDragAnchor[0]) >> 2);
-    rotateDragVector[1] = (int16_t)((uint16_t)(y - rotateDragAnchor[1]) >> 2);
+  if ((pipeEditorActive() || buttonOption(buttonRotary) == rotaryCustom) && windowDrags.rotateDragAnchor[0] != 0) {
+    windowDrags.rotateDragVector[0] = (int16_t)((uint16_t)(x - windowDrags.rotateDragAnchor[0]) >> 2);
+    windowDrags.rotateDragVector[1] = (int16_t)((uint16_t)(y - windowDrags.rotateDragAnchor[1]) >> 2);
   }
-  if (draggedCorner != 0) moveAreaCorner(x, y);
-  if (rightDragActive) {
+  if (editing.draggedCorner != 0) moveAreaCorner(x, y);
+  if (windowDrags.rightDragActive) {
     // The texture moves by the step (rightDragLast - cursor).
-    const int16_t dx = (int16_t)(rightDragLast[0] - x), dy = (int16_t)(rightDragLast[1] - y);
-    rightDragLast[0] = x;
-    rightDragLast[1] = y;
+    const int16_t dx = (int16_t)(windowDrags.rightDragLast[0] - x), dy = (int16_t)(windowDrags.rightDragLast[1] - y);
+    windowDrags.rightDragLast[0] = x;
+    windowDrags.rightDragLast[1] = y;
     shiftTexture(dx, dy);
   }
   if (elementDragActive()) {
-    dragCurrentPoint[0] = clampTo(x - 1, dragClampMin[0], dragClampMax[0]);
-    dragCurrentPoint[1] = clampTo(y - 30, dragClampMin[1], dragClampMax[1]);
+    editing.dragCurrentPoint[0] = clampTo(x - 1, screen.dragClampMin[0], screen.dragClampMax[0]);
+    editing.dragCurrentPoint[1] = clampTo(y - 30, screen.dragClampMin[1], screen.dragClampMax[1]);
   }
   return true;
 }
 
 void leftRelease(int16_t x, int16_t y) {
   panelEndScrollDrag();
-  if (controlPointDragActive) commitControlPoint();
-  draggedMarker = 0;
-  if (!pipeEditorActive()) rotateDragAnchor[0] = 0;
-  draggedCorner = 0;
+  if (editing.controlPointDragActive) commitControlPoint();
+  editing.draggedMarker = 0;
+  if (!pipeEditorActive()) windowDrags.rotateDragAnchor[0] = 0;
+  editing.draggedCorner = 0;
   if (elementDragActive()) {
     // Committed where the last frame showed it, if the release lands on a handle.
     const int16_t p[2] = {x, (int16_t)(y - 30)};
     const bool onMesh = !pipeEditorActive();  // the pipe's control points are no mesh change
     if (onMesh) recordUndoStep("edit mesh.");
     if (!commitElementDrag(p, elementModelArray(), elementViewArray()) && onMesh) dropLastUndoStep();
-    draggedVertex = draggedFace = draggedEdge = -1;
-    dragStartPoint[0] = dragStartPoint[1] = 0;
-    dragCurrentPoint[0] = dragCurrentPoint[1] = 0;
+    editing.draggedVertex = editing.draggedFace = editing.draggedEdge = -1;
+    editing.dragStartPoint[0] = editing.dragStartPoint[1] = 0;
+    editing.dragCurrentPoint[0] = editing.dragCurrentPoint[1] = 0;
   }
   panelReleaseButton(x, y);
 }
 
 void rightPress(int16_t x, int16_t y) {
   if (pipeEditorActive()) {
-    rotateDragAnchor[0] = x;
-    rotateDragAnchor[1] = y;
+    windowDrags.rotateDragAnchor[0] = x;
+    windowDrags.rotateDragAnchor[1] = y;
   }
-  rightDragActive = true;
-  rightDragLast[0] = x;
-  rightDragLast[1] = y;
+  windowDrags.rightDragActive = true;
+  windowDrags.rightDragLast[0] = x;
+  windowDrags.rightDragLast[1] = y;
 }
 
 void rightRelease() {
-  rightDragActive = false;
-  if (pipeEditorActive()) rotateDragAnchor[0] = 0;
+  windowDrags.rightDragActive = false;
+  if (pipeEditorActive()) windowDrags.rotateDragAnchor[0] = 0;
 }
 
 void drawModelAction(int mode) {
@@ -257,7 +254,7 @@ void longPipeAction(int option) {
   if (!beginMeshChange()) return;
   if (option == 2) {
     buildPipeTube();
-    mergedVertexCount = mergedFaceCount = 0;
+    meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
     prepareMesh(false, texProjectionSetting());
     if (endMeshChange()) releaseAnalysisData();
     return;
@@ -265,17 +262,17 @@ void longPipeAction(int option) {
   // The file's mesh is built beside the tube and takes its place when it is
   // all there, so running out of memory keeps the tube.
   buildMeshFromFileData();
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   prepareMesh(false, texProjectionSetting());
   endMeshChange();
 }
 
 void saveObjectAction() {
   saveAsc();
-  const int32_t vertices = vertexCount, faces = faceCount;
+  const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   save3ds();
-  vertexCount = vertices;
-  faceCount = faces;
+  meshStore.vertexCount = vertices;
+  meshStore.faceCount = faces;
 }
 
 }  // namespace
@@ -283,9 +280,9 @@ void saveObjectAction() {
 void randomizeShadowLight() {
   lightPositions[0][0] = (float)nextRandom(-1000, 1000);
   lightPositions[0][1] = (float)nextRandom(-1000, 1000);
-  lightDirection[0] = (float)nextRandom(0, 255) / 255.0f;
-  lightDirection[1] = (float)nextRandom(0, 255) / 255.0f;
-  normalizeVec4(lightDirection);
+  viewTransform.lightDirection[0] = (float)nextRandom(0, 255) / 255.0f;
+  viewTransform.lightDirection[1] = (float)nextRandom(0, 255) / 255.0f;
+  normalizeVec4(viewTransform.lightDirection);
 }
 
 // The chunk labels and collided-edge flags describe the mesh they were made
@@ -293,8 +290,8 @@ void randomizeShadowLight() {
 void releaseAnalysisData() {
   releaseFaceChunkIds();
   releaseCollidedEdgeFlags();
-  chunkCount = 0;
-  collidedEdgeCount = 0;
+  analysis.chunkCount = 0;
+  analysis.collidedEdgeCount = 0;
   if (buttonOption(buttonSearchChunks) == 1) button(buttonSearchChunks).currentOption = 0;
   if (buttonOption(buttonMarkCollided) == 1) button(buttonMarkCollided).currentOption = 0;
 }
@@ -303,11 +300,11 @@ void runButtonAction() {
   const uint16_t id = activeCommand;
   if (id == 0) return;
   const int option = buttonOption(id);
-  const Face* facesBefore = faceVertices;
-  const int32_t facesCountBefore = faceCount, verticesBefore = vertexCount, edgesBefore = edgeCount;
+  const Face* facesBefore = meshStore.faceVertices;
+  const int32_t facesCountBefore = meshStore.faceCount, verticesBefore = meshStore.vertexCount, edgesBefore = meshStore.edgeCount;
   switch (id) {
-    case buttonZoomIn: zoom = zoom * zoomInFactor; break;
-    case buttonZoomOut: zoom = zoom * zoomOutFactor; break;
+    case buttonZoomIn: viewTransform.zoom = viewTransform.zoom * zoomInFactor; break;
+    case buttonZoomOut: viewTransform.zoom = viewTransform.zoom * zoomOutFactor; break;
     case buttonTexMapping: generateTexCoords(texProjectionSetting()); break;
     case buttonRandomLight: randomizeLights(); break;
     case buttonDrawModel: drawModelAction(option); break;
@@ -318,13 +315,13 @@ void runButtonAction() {
     case buttonDoTriangulate: triangulateAction(); break;
     case buttonCurrentObject: currentObjectAction(); break;
     case buttonRandomShadow: randomizeShadowLight(); break;
-    case buttonSetTargetColour: targetColour = option == 0 ? 0xFFFFFF : 0; break;
-    case buttonDisplaceFactor: displacementFactor = displacementFactors[option]; break;
+    case buttonSetTargetColour: actionSettings.targetColour = option == 0 ? 0xFFFFFF : 0; break;
+    case buttonDisplaceFactor: actionSettings.displacementFactor = displacementFactors[option]; break;
     case buttonBezierSurface: bezierSurfaceAction(); break;
     case buttonRemoveUnused: removeUnusedAction(); break;
     case buttonLongPipe: longPipeAction(option); break;
     case buttonPipeSegments: placePipeRing(); break;
-    case buttonPipeQuality: pipeSamplesPerSegment = 4 * (option + 1); break;
+    case buttonPipeQuality: actionSettings.pipeSamplesPerSegment = 4 * (option + 1); break;
     case buttonPlacementEdit:
       drawPlacementCanvas();
       showPlacementCanvas();
@@ -343,8 +340,8 @@ void runButtonAction() {
   // an action has rebuilt the faces they describe a mesh that is gone (and
   // could be read past their end), so they go as when the mesh is replaced.
   if (id != buttonMarkCollided && id != buttonSearchChunks &&
-      (faceVertices != facesBefore || faceCount != facesCountBefore || vertexCount != verticesBefore ||
-       edgeCount != edgesBefore))
+      (meshStore.faceVertices != facesBefore || meshStore.faceCount != facesCountBefore || meshStore.vertexCount != verticesBefore ||
+       meshStore.edgeCount != edgesBefore))
     releaseAnalysisData();
   activeCommand = 0;
 }

@@ -4,13 +4,18 @@
 
 #include <cstdint>
 
-// Where a rotation drag began; x = 0 means no drag.
-extern int16_t rotateDragAnchor[2];
-// The drag's cursor offset shifted right by 2 as 16-bit values; its low 8
-// bits are the custom rotation's angles (x part to angleX, y part to angleY).
-extern int16_t rotateDragVector[2];
-extern bool rightDragActive;
-extern int16_t rightDragLast[2];  // cursor at the last right-button step
+struct WindowDrags {
+  // Where a rotation drag began; x = 0 means no drag.
+  int16_t rotateDragAnchor[2] = {0, 0};
+  // The drag's cursor offset shifted right by 2 as 16-bit values; its low 8
+  // bits are the custom rotation's angles (x part to angleX, y part to angleY).
+  int16_t rotateDragVector[2] = {0, 0};
+  bool rightDragActive = false;
+  int16_t rightDragLast[2] = {0, 0};  // cursor at the last right-button step
+};
+
+// Written by the window procedure; the frame loop reads the rotation.
+extern WindowDrags windowDrags;
 
 // The `rand. shd.` action: a new ground-light position and shadow direction.
 void randomizeShadowLight();

@@ -37,22 +37,22 @@ struct MeshSnapshot {
 
 MeshSnapshot snapshot() {
   auto bytes = [](const void* p, size_t n) { return p ? std::string((const char*)p, n) : std::string(); };
-  return {vertexCount,
-          faceCount,
-          edgeCount,
-          bytes(vertexPositions, (size_t)vertexCount * 12),
-          bytes(faceVertices, (size_t)faceCount * 12),
-          bytes(edgeList, (size_t)edgeCount * 8),
-          bytes(faceNormals, (size_t)faceCount * 12),
-          bytes(vertexNormals, (size_t)vertexCount * 12),
-          bytes(vertexTexCoords, (size_t)vertexCount * 4)};
+  return {meshStore.vertexCount,
+          meshStore.faceCount,
+          meshStore.edgeCount,
+          bytes(meshStore.vertexPositions, (size_t)meshStore.vertexCount * 12),
+          bytes(meshStore.faceVertices, (size_t)meshStore.faceCount * 12),
+          bytes(meshStore.edgeList, (size_t)meshStore.edgeCount * 8),
+          bytes(meshStore.faceNormals, (size_t)meshStore.faceCount * 12),
+          bytes(meshStore.vertexNormals, (size_t)meshStore.vertexCount * 12),
+          bytes(meshStore.vertexTexCoords, (size_t)meshStore.vertexCount * 4)};
 }
 
 // Number of faces using each undirected edge.
 std::map<std::pair<int32_t, int32_t>, int> edgeUses() {
   std::map<std::pair<int32_t, int32_t>, int> uses;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const int32_t c[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const int32_t c[3] = {meshStore.faceVertices[f].a, meshStore.faceVertices[f].b, meshStore.faceVertices[f].c};
     for (int k = 0; k < 3; ++k) {
       int32_t a = c[k], b = c[(k + 1) % 3];
       ++uses[{std::min(a, b), std::max(a, b)}];
@@ -164,16 +164,16 @@ TEST_F(Bezier, PatchTablesAreZeroBasedOnceAndInRange) {
   } cases[] = {{bezierTeapot, 306, 32}, {bezierTeacup, 251, 26}, {bezierTeaspoon, 256, 16}};
   for (const Case& c : cases) {
     selectBezierSurface(c.surface);
-    EXPECT_EQ(bezierControlPointCount, c.points);
-    EXPECT_EQ(bezierPatchCount, c.patches);
-    const auto [lo, hi] = std::minmax_element(bezierPatchIndices, bezierPatchIndices + 16 * c.patches);
+    EXPECT_EQ(bezier.bezierControlPointCount, c.points);
+    EXPECT_EQ(bezier.bezierPatchCount, c.patches);
+    const auto [lo, hi] = std::minmax_element(bezier.bezierPatchIndices, bezier.bezierPatchIndices + 16 * c.patches);
     EXPECT_EQ(*lo, 0) << c.surface;
     EXPECT_EQ(*hi, c.points - 1) << c.surface;
   }
   // The teapot's first patch, the rim: published points 1..16.
   selectBezierSurface(bezierTeapot);
-  for (int k = 0; k < 16; ++k) EXPECT_EQ(bezierPatchIndices[k], k);
-  EXPECT_EQ(bezierControlPoints[1].y, -0.784f);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(bezier.bezierPatchIndices[k], k);
+  EXPECT_EQ(bezier.bezierControlPoints[1].y, -0.784f);
 }
 
 TEST_F(Bezier, TeapotIsTessellatedPerPatchThenWelded) {
@@ -185,7 +185,7 @@ TEST_F(Bezier, TeapotIsTessellatedPerPatchThenWelded) {
   std::vector<Face> faces(32 * 128);
   for (int p = 0; p < 32; ++p) {
     Vec3 control[17] = {};
-    for (int k = 0; k < 16; ++k) control[k] = bezierControlPoints[bezierPatchIndices[16 * p + k]];
+    for (int k = 0; k < 16; ++k) control[k] = bezier.bezierControlPoints[bezier.bezierPatchIndices[16 * p + k]];
     tessellatePatch(control, 8, 8, &positions[81 * p], &faces[128 * p]);
     for (int f = 0; f < 128; ++f) {
       faces[128 * p + f].a += 81 * p;
@@ -198,10 +198,10 @@ TEST_F(Bezier, TeapotIsTessellatedPerPatchThenWelded) {
   EXPECT_EQ(faces.size(), 4096u);
   installTestMesh(positions, faces);
   removeRedundantVertices(0.0009f, normalCareSetting());
-  EXPECT_EQ(vertexCount, built.vertices);
-  EXPECT_EQ(faceCount, built.faces);
-  EXPECT_EQ(std::string((const char*)vertexPositions, (size_t)vertexCount * 12), built.positions);
-  EXPECT_EQ(std::string((const char*)faceVertices, (size_t)faceCount * 12), built.triangles);
+  EXPECT_EQ(meshStore.vertexCount, built.vertices);
+  EXPECT_EQ(meshStore.faceCount, built.faces);
+  EXPECT_EQ(std::string((const char*)meshStore.vertexPositions, (size_t)meshStore.vertexCount * 12), built.positions);
+  EXPECT_EQ(std::string((const char*)meshStore.faceVertices, (size_t)meshStore.faceCount * 12), built.triangles);
   EXPECT_LT(built.vertices, 2592);
   EXPECT_LT(built.faces, 4096) << "the triangles at the poles collapse";
 }
@@ -221,8 +221,8 @@ TEST_F(Bezier, WeldedSurfacesAreOpenOnlyWhereTheDataIs) {
   } cases[] = {{bezierTeapot, 2081, 4032, 8 * 16}, {bezierTeacup, 1711, 3328, 8 * 12}, {bezierTeaspoon, 1024, 2032, 14}};
   for (const Case& c : cases) {
     ASSERT_TRUE(buildBezierSurface(c.surface, texProjectionSetting()));
-    EXPECT_EQ(vertexCount, c.vertices) << c.surface;
-    EXPECT_EQ(faceCount, c.faces) << c.surface;
+    EXPECT_EQ(meshStore.vertexCount, c.vertices) << c.surface;
+    EXPECT_EQ(meshStore.faceCount, c.faces) << c.surface;
     int border = 0, overused = 0;
     const auto uses = edgeUses();
     for (const auto& [edge, n] : uses) {
@@ -231,7 +231,7 @@ TEST_F(Bezier, WeldedSurfacesAreOpenOnlyWhereTheDataIs) {
     }
     EXPECT_EQ(border, c.borderEdges) << c.surface;
     EXPECT_EQ(overused, 0) << c.surface;
-    EXPECT_EQ((int)uses.size(), edgeCount) << c.surface;
+    EXPECT_EQ((int)uses.size(), meshStore.edgeCount) << c.surface;
   }
 }
 
@@ -239,8 +239,8 @@ TEST_F(Bezier, ControlPointsAreFittedAndRebuildsGiveTheSameBytes) {
   ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   const MeshSnapshot first = snapshot();
   float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-  for (int32_t i = 0; i < bezierControlPointCount; ++i) {
-    const float p[3] = {bezierControlPoints[i].x, bezierControlPoints[i].y, bezierControlPoints[i].z};
+  for (int32_t i = 0; i < bezier.bezierControlPointCount; ++i) {
+    const float p[3] = {bezier.bezierControlPoints[i].x, bezier.bezierControlPoints[i].y, bezier.bezierControlPoints[i].z};
     for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
   }
   EXPECT_NEAR(lo[0], -1.0f, 1e-3f) << "x is the teapot's longest side (spout to handle)";
@@ -249,9 +249,9 @@ TEST_F(Bezier, ControlPointsAreFittedAndRebuildsGiveTheSameBytes) {
   // Mesh vertices are not refitted: where a weld group ends on a patch's
   // first corner, the vertex is that corner control point exactly.
   int onControlPoints = 0;
-  for (int32_t v = 0; v < vertexCount; ++v)
-    for (int32_t p = 0; p < bezierPatchCount; ++p)
-      if (std::memcmp(&vertexPositions[v], &bezierControlPoints[bezierPatchIndices[16 * p]], 12) == 0) {
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v)
+    for (int32_t p = 0; p < bezier.bezierPatchCount; ++p)
+      if (std::memcmp(&meshStore.vertexPositions[v], &bezier.bezierControlPoints[bezier.bezierPatchIndices[16 * p]], 12) == 0) {
         ++onControlPoints;
         break;
       }
@@ -259,11 +259,11 @@ TEST_F(Bezier, ControlPointsAreFittedAndRebuildsGiveTheSameBytes) {
   ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   EXPECT_TRUE(snapshot() == first);
   ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
-  EXPECT_EQ(bezierPatchCount, 26);
+  EXPECT_EQ(bezier.bezierPatchCount, 26);
   ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   EXPECT_TRUE(snapshot() == first) << "after another surface";
-  EXPECT_EQ(vertexPositionsCapacity, vertexPositionsBytes(32768));
-  EXPECT_EQ(faceVerticesCapacity, faceVerticesBytes(1048576));
+  EXPECT_EQ(meshStore.vertexPositionsCapacity, vertexPositionsBytes(32768));
+  EXPECT_EQ(meshStore.faceVerticesCapacity, faceVerticesBytes(1048576));
 }
 
 TEST_F(Bezier, NormalCareDoesNotKeepThePatchesApart) {
@@ -278,19 +278,19 @@ TEST_F(Bezier, NormalCareDoesNotKeepThePatchesApart) {
 TEST_F(Bezier, DraggedControlPointShapesTheSurfaceOnly) {
   ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   const MeshSnapshot before = snapshot();
-  const std::vector<Vec3> points(bezierControlPoints, bezierControlPoints + bezierControlPointCount);
+  const std::vector<Vec3> points(bezier.bezierControlPoints, bezier.bezierControlPoints + bezier.bezierControlPointCount);
   // Dragged to where it is: nothing changes.
-  retessellateBezierObject(5, bezierControlPoints[5], texProjectionSetting());
+  retessellateBezierObject(5, bezier.bezierControlPoints[5], texProjectionSetting());
   EXPECT_TRUE(snapshot() == before);
   // Lifted: the rim bulges near it and nowhere else; the stored point stays.
   const Vec3 lifted{points[5].x, points[5].y, points[5].z + 0.3f};
   retessellateBezierObject(5, lifted, texProjectionSetting());
-  EXPECT_EQ(std::memcmp(bezierControlPoints, points.data(), points.size() * 12), 0);
-  ASSERT_EQ(vertexCount, before.vertices);
+  EXPECT_EQ(std::memcmp(bezier.bezierControlPoints, points.data(), points.size() * 12), 0);
+  ASSERT_EQ(meshStore.vertexCount, before.vertices);
   const Vec3* old = (const Vec3*)before.positions.data();
   float largestLift = 0;
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const float lift = vertexPositions[v].z - old[v].z;
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    const float lift = meshStore.vertexPositions[v].z - old[v].z;
     largestLift = std::max(largestLift, lift);
     const float dx = old[v].x - points[5].x, dy = old[v].y - points[5].y;
     if (dx * dx + dy * dy > 0.25f) {
@@ -331,7 +331,7 @@ TEST_F(Bezier, OffRestoresTheCurrentObject) {
 TEST_F(Bezier, MemoryFailureKeepsTheCurrentMeshAndSurface) {
   ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
   const MeshSnapshot cup = snapshot();
-  const std::vector<Vec3> points(bezierControlPoints, bezierControlPoints + bezierControlPointCount);
+  const std::vector<Vec3> points(bezier.bezierControlPoints, bezier.bezierControlPoints + bezier.bezierControlPointCount);
   for (int failing = 1; failing <= 9; ++failing) {
     testing::internal::CaptureStderr();
     pageAllocFailAfter(failing);
@@ -339,9 +339,9 @@ TEST_F(Bezier, MemoryFailureKeepsTheCurrentMeshAndSurface) {
     pageAllocFailAfter(0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n") << failing;
     EXPECT_TRUE(snapshot() == cup) << failing;
-    EXPECT_EQ(bezierPatchCount, 26);
-    ASSERT_EQ(bezierControlPointCount, (int32_t)points.size());
-    EXPECT_EQ(std::memcmp(bezierControlPoints, points.data(), points.size() * 12), 0) << failing;
+    EXPECT_EQ(bezier.bezierPatchCount, 26);
+    ASSERT_EQ(bezier.bezierControlPointCount, (int32_t)points.size());
+    EXPECT_EQ(std::memcmp(bezier.bezierControlPoints, points.data(), points.size() * 12), 0) << failing;
   }
 }
 

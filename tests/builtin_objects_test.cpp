@@ -28,14 +28,14 @@ struct MeshSnapshot {
 
 MeshSnapshot snapshot() {
   auto bytes = [](const void* p, size_t n) { return p ? std::string((const char*)p, n) : std::string(); };
-  return {vertexCount,
-          faceCount,
-          edgeCount,
-          bytes(vertexPositions, (size_t)vertexCount * 12),
-          bytes(faceVertices, (size_t)faceCount * 12),
-          bytes(edgeList, (size_t)edgeCount * 8),
-          bytes(vertexNormals, (size_t)vertexCount * 12),
-          bytes(vertexTexCoords, (size_t)vertexCount * 4)};
+  return {meshStore.vertexCount,
+          meshStore.faceCount,
+          meshStore.edgeCount,
+          bytes(meshStore.vertexPositions, (size_t)meshStore.vertexCount * 12),
+          bytes(meshStore.faceVertices, (size_t)meshStore.faceCount * 12),
+          bytes(meshStore.edgeList, (size_t)meshStore.edgeCount * 8),
+          bytes(meshStore.vertexNormals, (size_t)meshStore.vertexCount * 12),
+          bytes(meshStore.vertexTexCoords, (size_t)meshStore.vertexCount * 4)};
 }
 
 void chooseObject(int option) {
@@ -69,21 +69,21 @@ TEST_F(BuiltinObjects, CountsAndEdgesAfterPreparation) {
   } cases[] = {{2, 4, 4, 6}, {1, 76, 112, -1}};
   for (const Case& c : cases) {
     chooseObject(c.option);
-    EXPECT_EQ(vertexCount, c.vertices) << c.option;
-    EXPECT_EQ(faceCount, c.faces) << c.option;
+    EXPECT_EQ(meshStore.vertexCount, c.vertices) << c.option;
+    EXPECT_EQ(meshStore.faceCount, c.faces) << c.option;
     if (c.edges >= 0) {
-      EXPECT_EQ(edgeCount, c.edges) << c.option;
+      EXPECT_EQ(meshStore.edgeCount, c.edges) << c.option;
     }
-    for (int32_t f = 0; f < faceCount; ++f) {
-      for (int32_t index : {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c}) {
+    for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+      for (int32_t index : {meshStore.faceVertices[f].a, meshStore.faceVertices[f].b, meshStore.faceVertices[f].c}) {
         ASSERT_GE(index, 0);
-        ASSERT_LT(index, vertexCount);
+        ASSERT_LT(index, meshStore.vertexCount);
       }
     }
     // Fitted by prepareMesh: the largest half-extent spans -1 .. 1.
     float lo = 0, hi = 0;
-    for (int32_t v = 0; v < vertexCount; ++v)
-      for (float x : {vertexPositions[v].x, vertexPositions[v].y, vertexPositions[v].z}) {
+    for (int32_t v = 0; v < meshStore.vertexCount; ++v)
+      for (float x : {meshStore.vertexPositions[v].x, meshStore.vertexPositions[v].y, meshStore.vertexPositions[v].z}) {
         lo = std::min(lo, x);
         hi = std::max(hi, x);
       }
@@ -96,8 +96,8 @@ TEST_F(BuiltinObjects, TablesAreWrittenUnfitted) {
   ASSERT_TRUE(loadTetrahedron());
   const Vec3 tetrahedron[] = {{-1, -1, 1}, {1, -1, 1}, {0, 1, 0}, {0, -1, -1}};
   const Face tetrahedronFaces[] = {{0, 1, 2}, {2, 3, 0}, {2, 1, 3}, {1, 0, 3}};
-  EXPECT_EQ(std::memcmp(vertexPositions, tetrahedron, sizeof tetrahedron), 0);
-  EXPECT_EQ(std::memcmp(faceVertices, tetrahedronFaces, sizeof tetrahedronFaces), 0);
+  EXPECT_EQ(std::memcmp(meshStore.vertexPositions, tetrahedron, sizeof tetrahedron), 0);
+  EXPECT_EQ(std::memcmp(meshStore.faceVertices, tetrahedronFaces, sizeof tetrahedronFaces), 0);
 
   ASSERT_TRUE(loadHeart());
   struct VertexCase {
@@ -106,39 +106,39 @@ TEST_F(BuiltinObjects, TablesAreWrittenUnfitted) {
   } vertices[] = {{0, {125, 175, 0}},   {12, {175, 250, -20}}, {25, {175, 150, 0}}, {39, {250, 250, 40}},
                   {51, {175, 150, 20}}, {52, {50, 250, -25}},  {71, {75, 260, 103}}, {75, {150, 240, -125}}};
   for (const VertexCase& c : vertices) {
-    EXPECT_EQ(vertexPositions[c.index].x, c.p.x) << c.index;
-    EXPECT_EQ(vertexPositions[c.index].y, c.p.y) << c.index;
-    EXPECT_EQ(vertexPositions[c.index].z, c.p.z) << c.index;
+    EXPECT_EQ(meshStore.vertexPositions[c.index].x, c.p.x) << c.index;
+    EXPECT_EQ(meshStore.vertexPositions[c.index].y, c.p.y) << c.index;
+    EXPECT_EQ(meshStore.vertexPositions[c.index].z, c.p.z) << c.index;
   }
   struct FaceCase {
     int index;
     Face f;
   } faces[] = {{0, {1, 0, 12}}, {13, {8, 7, 13}}, {47, {44, 45, 46}}, {93, {14, 40, 51}}, {111, {69, 62, 75}}};
   for (const FaceCase& c : faces) {
-    EXPECT_EQ(faceVertices[c.index].a, c.f.a) << c.index;
-    EXPECT_EQ(faceVertices[c.index].b, c.f.b) << c.index;
-    EXPECT_EQ(faceVertices[c.index].c, c.f.c) << c.index;
+    EXPECT_EQ(meshStore.faceVertices[c.index].a, c.f.a) << c.index;
+    EXPECT_EQ(meshStore.faceVertices[c.index].b, c.f.b) << c.index;
+    EXPECT_EQ(meshStore.faceVertices[c.index].c, c.f.c) << c.index;
   }
   // The two outlines are the same shape 20 apart in z.
   for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(vertexPositions[i].x, vertexPositions[26 + i].x) << i;
-    EXPECT_EQ(vertexPositions[i].y, vertexPositions[26 + i].y) << i;
-    EXPECT_EQ(vertexPositions[i].z + 20.0f, vertexPositions[26 + i].z) << i;
+    EXPECT_EQ(meshStore.vertexPositions[i].x, meshStore.vertexPositions[26 + i].x) << i;
+    EXPECT_EQ(meshStore.vertexPositions[i].y, meshStore.vertexPositions[26 + i].y) << i;
+    EXPECT_EQ(meshStore.vertexPositions[i].z + 20.0f, meshStore.vertexPositions[26 + i].z) << i;
   }
   // Every vertex is used by some face.
   std::vector<bool> used(heartVertexCount);
-  for (int32_t f = 0; f < faceCount; ++f) used[faceVertices[f].a] = used[faceVertices[f].b] = used[faceVertices[f].c] = true;
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) used[meshStore.faceVertices[f].a] = used[meshStore.faceVertices[f].b] = used[meshStore.faceVertices[f].c] = true;
   for (int i = 0; i < heartVertexCount; ++i) EXPECT_TRUE(used[i]) << i;
 }
 
 TEST_F(BuiltinObjects, SwitchingReCreatesTheArraysForTheNewCounts) {
   chooseObject(2);
-  EXPECT_EQ(vertexPositionsCapacity, vertexPositionsBytes(4));
-  EXPECT_EQ(faceVerticesCapacity, faceVerticesBytes(4));
+  EXPECT_EQ(meshStore.vertexPositionsCapacity, vertexPositionsBytes(4));
+  EXPECT_EQ(meshStore.faceVerticesCapacity, faceVerticesBytes(4));
   chooseObject(1);
-  EXPECT_EQ(vertexPositionsCapacity, vertexPositionsBytes(76));
-  EXPECT_EQ(faceVerticesCapacity, faceVerticesBytes(112));
-  EXPECT_EQ(edgeListCapacity, edgeListBytes(112));
+  EXPECT_EQ(meshStore.vertexPositionsCapacity, vertexPositionsBytes(76));
+  EXPECT_EQ(meshStore.faceVerticesCapacity, faceVerticesBytes(112));
+  EXPECT_EQ(meshStore.edgeListCapacity, edgeListBytes(112));
   const MeshSnapshot heart = snapshot();
   chooseObject(2);
   chooseObject(1);
@@ -152,7 +152,7 @@ TEST_F(BuiltinObjects, FileRestoresTheLoadedMesh) {
   const MeshSnapshot file = snapshot();
   EXPECT_EQ(file.vertices, 2048);
   chooseObject(1);
-  EXPECT_EQ(vertexCount, 76);
+  EXPECT_EQ(meshStore.vertexCount, 76);
   chooseObject(0);
   EXPECT_TRUE(snapshot() == file);
 }
@@ -169,7 +169,7 @@ TEST_F(BuiltinObjects, MemoryFailureKeepsTheCurrentMesh) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n") << failing;
     EXPECT_TRUE(snapshot() == tetrahedron) << failing;
     chooseObject(1);
-    EXPECT_EQ(vertexCount, 76) << "works again once memory is there";
+    EXPECT_EQ(meshStore.vertexCount, 76) << "works again once memory is there";
   }
 }
 

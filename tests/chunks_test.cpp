@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "meshops/detect_chunks.h"
 #include "platform/platform.h"
@@ -77,7 +78,7 @@ class ChunksTest : public testing::Test {
     releaseFaceChunkIds();
     int32_t count = detectChunks();
     ChunkResult out{{}, count};
-    if (faceChunkIds != nullptr) out.labels.assign(faceChunkIds, faceChunkIds + faces.size());
+    if (analysis.faceChunkIds != nullptr) out.labels.assign(analysis.faceChunkIds, analysis.faceChunkIds + faces.size());
     return out;
   }
 
@@ -227,7 +228,7 @@ TEST_F(ChunksTest, MemoryFailureKeepsNothing) {
   std::vector<Face> faces = poolFaces(31, 400, 50, 20);
   ChunkResult expected = referenceChunks(faces);
   detect(faces);
-  std::vector<Face> before(faceVertices, faceVertices + faceCount);
+  std::vector<Face> before(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
   for (int failing = 1;; ++failing) {
     releaseFaceChunkIds();
     pageAllocFailAfter(failing);
@@ -235,17 +236,17 @@ TEST_F(ChunksTest, MemoryFailureKeepsNothing) {
     int32_t count = detectChunks();
     std::string messages = testing::internal::GetCapturedStderr();
     pageAllocFailAfter(0);
-    EXPECT_EQ(memcmp(before.data(), faceVertices, before.size() * sizeof(Face)), 0);
+    EXPECT_EQ(memcmp(before.data(), meshStore.faceVertices, before.size() * sizeof(Face)), 0);
     if (messages.empty()) {
       EXPECT_GT(failing, 5);  // labels, flags, queue and the indexes were all asked for
-      ASSERT_NE(faceChunkIds, nullptr);
+      ASSERT_NE(analysis.faceChunkIds, nullptr);
       EXPECT_EQ(count, expected.count);
-      EXPECT_EQ(memcmp(faceChunkIds, expected.labels.data(), faces.size() * 2), 0);
+      EXPECT_EQ(memcmp(analysis.faceChunkIds, expected.labels.data(), faces.size() * 2), 0);
       break;
     }
     EXPECT_EQ(messages, "message: Memory fail.\n") << failing;
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(faceChunkIds, nullptr);
+    EXPECT_EQ(analysis.faceChunkIds, nullptr);
   }
 }
 

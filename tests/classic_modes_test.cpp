@@ -46,35 +46,35 @@ class ClassicModesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(1366, 768);
-    w = viewWidth;
-    h = viewHeight;
-    savedTexture.assign(texture, texture + 512 * 512);
-    savedEnv.assign(envMap, envMap + 512 * 512);
-    savedShade.assign(shadeMap, shadeMap + 512 * 512);
-    savedBump.assign(bumpMap, bumpMap + 512 * 512);
+    w = screen.viewWidth;
+    h = screen.viewHeight;
+    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
+    savedEnv.assign(screen.envMap, screen.envMap + 512 * 512);
+    savedShade.assign(screen.shadeMap, screen.shadeMap + 512 * 512);
+    savedBump.assign(screen.bumpMap, screen.bumpMap + 512 * 512);
     clear();
   }
   void TearDown() override {
-    std::copy(savedTexture.begin(), savedTexture.end(), texture);
-    std::copy(savedEnv.begin(), savedEnv.end(), envMap);
-    std::copy(savedShade.begin(), savedShade.end(), shadeMap);
-    std::copy(savedBump.begin(), savedBump.end(), bumpMap);
+    std::copy(savedTexture.begin(), savedTexture.end(), screen.texture);
+    std::copy(savedEnv.begin(), savedEnv.end(), screen.envMap);
+    std::copy(savedShade.begin(), savedShade.end(), screen.shadeMap);
+    std::copy(savedBump.begin(), savedBump.end(), screen.bumpMap);
   }
   void clear(uint32_t depthClear = farDepthFixed) {
-    fillWords(frameBuffer, (size_t)w * h, 0);
-    fillWords(depthBuffer, (size_t)w * h, depthClear);
+    fillWords(screen.frameBuffer, (size_t)w * h, 0);
+    fillWords(screen.depthBuffer, (size_t)w * h, depthClear);
   }
-  std::vector<uint32_t> frame() const { return std::vector<uint32_t>(frameBuffer, frameBuffer + (size_t)w * h); }
-  std::vector<uint32_t> depth() const { return std::vector<uint32_t>(depthBuffer, depthBuffer + (size_t)w * h); }
+  std::vector<uint32_t> frame() const { return std::vector<uint32_t>(screen.frameBuffer, screen.frameBuffer + (size_t)w * h); }
+  std::vector<uint32_t> depth() const { return std::vector<uint32_t>(screen.depthBuffer, screen.depthBuffer + (size_t)w * h); }
   // The pixels whose depth no longer holds the clear value.
   std::set<size_t> written(uint32_t depthClear = farDepthFixed) const {
     std::set<size_t> s;
     for (size_t i = 0; i < (size_t)w * h; ++i)
-      if (depthBuffer[i] != depthClear) s.insert(i);
+      if (screen.depthBuffer[i] != depthClear) s.insert(i);
     return s;
   }
-  float* floatDepth() const { return reinterpret_cast<float*>(depthBuffer); }
-  uint32_t& pixel(int x, int y) { return frameBuffer[(size_t)y * w + x]; }
+  float* floatDepth() const { return reinterpret_cast<float*>(screen.depthBuffer); }
+  uint32_t& pixel(int x, int y) { return screen.frameBuffer[(size_t)y * w + x]; }
 
   int w = 0, h = 0;
   std::vector<uint32_t> savedTexture, savedEnv, savedShade;
@@ -110,26 +110,26 @@ Corners randomCorners(std::mt19937& random, int xLo, int xHi, int yLo, int yHi) 
 
 void drawMode4(const Corners& c, int32_t yStart, int32_t yEnd) {
   drawBumpTriangle({c.p[0], c.z[0], c.tex[0], c.env[0]}, {c.p[1], c.z[1], c.tex[1], c.env[1]},
-                   {c.p[2], c.z[2], c.tex[2], c.env[2]}, envMap, bumpMap, yStart, yEnd);
+                   {c.p[2], c.z[2], c.tex[2], c.env[2]}, screen.envMap, screen.bumpMap, yStart, yEnd);
 }
 void drawMode6(const Corners& c, int32_t yStart, int32_t yEnd) {
   GouraudTexturedCorner k[3];
   for (int i = 0; i < 3; ++i) k[i] = {c.p[i], c.z[i], c.colour[i][0], c.colour[i][1], c.colour[i][2], c.tex[i]};
-  drawGouraudTexturedTriangle(k[0], k[1], k[2], texture, yStart, yEnd);
+  drawGouraudTexturedTriangle(k[0], k[1], k[2], screen.texture, yStart, yEnd);
 }
 void drawMode7(const Corners& c, int32_t yStart, int32_t yEnd) {
   drawDoubleTexturedTriangle({c.p[0], c.z[0], c.tex[0], c.env[0]}, {c.p[1], c.z[1], c.tex[1], c.env[1]},
-                             {c.p[2], c.z[2], c.tex[2], c.env[2]}, envMap, texture, yStart, yEnd);
+                             {c.p[2], c.z[2], c.tex[2], c.env[2]}, screen.envMap, screen.texture, yStart, yEnd);
 }
 void drawMode8(const Corners& c, int32_t yStart, int32_t yEnd) {
   BumpTexturedCorner k[3];
   for (int i = 0; i < 3; ++i) k[i] = {c.p[i], c.z[i], c.tex[i], c.env[i], c.tex[i]};
-  drawBumpTexturedTriangle(k[0], k[1], k[2], envMap, bumpMap, texture, yStart, yEnd);
+  drawBumpTexturedTriangle(k[0], k[1], k[2], screen.envMap, screen.bumpMap, screen.texture, yStart, yEnd);
 }
 // Mode 10 has no band: the whole viewport in one call.
 void drawMode10(const Corners& c, int32_t, int32_t) {
-  drawFlatTriangleFloatZ(c.p[0], c.p[1], c.p[2], c.z[0] * 0.5f, c.z[1] * 0.5f, c.z[2] * 0.5f, 0x00C0FFEEu, viewWidth,
-                         viewHeight, frameBuffer, reinterpret_cast<float*>(depthBuffer));
+  drawFlatTriangleFloatZ(c.p[0], c.p[1], c.p[2], c.z[0] * 0.5f, c.z[1] * 0.5f, c.z[2] * 0.5f, 0x00C0FFEEu, screen.viewWidth,
+                         screen.viewHeight, screen.frameBuffer, reinterpret_cast<float*>(screen.depthBuffer));
 }
 
 struct ModeRasterizer {
@@ -145,9 +145,9 @@ const ModeRasterizer allModes[] = {banded[0], banded[1], banded[2], banded[3],
                                    {"mode 10", drawMode10, farDepthFloatBits}};
 
 void fillTestImages(std::mt19937& random) {
-  fillHashed(envMap, 1, 0xFF);
-  fillHashed(texture, 2, 0x80);
-  for (int i = 0; i < 512 * 512; ++i) bumpMap[i] = (uint8_t)(random() & 0xFF);
+  fillHashed(screen.envMap, 1, 0xFF);
+  fillHashed(screen.texture, 2, 0x80);
+  for (int i = 0; i < 512 * 512; ++i) screen.bumpMap[i] = (uint8_t)(random() & 0xFF);
 }
 
 // Random triangles, including tall ones with no corner in a band and ones
@@ -245,14 +245,14 @@ TEST_F(ClassicModesTest, TrianglesSharingAnEdgeLeaveNoGapAndNoOverlap) {
 // and with the same depths.
 // envMap holds each texel's own index, so the pixel tells which texel it is.
 TEST_F(ClassicModesTest, ConstantHeightFieldGivesTheEnvironmentPicture) {
-  for (uint32_t i = 0; i < 512 * 512; ++i) envMap[i] = i | 0xFF000000u;
-  std::fill(bumpMap, bumpMap + 512 * 512, 77);
+  for (uint32_t i = 0; i < 512 * 512; ++i) screen.envMap[i] = i | 0xFF000000u;
+  std::fill(screen.bumpMap, screen.bumpMap + 512 * 512, 77);
   std::mt19937 random(8);
   size_t compared = 0;
   for (int trial = 0; trial < 60; ++trial) {
     const Corners c = randomCorners(random, -100, w + 100, -100, h + 100);
     clear();
-    drawTexturedTriangle({c.p[0], c.z[0], c.env[0]}, {c.p[1], c.z[1], c.env[1]}, {c.p[2], c.z[2], c.env[2]}, envMap, 0,
+    drawTexturedTriangle({c.p[0], c.z[0], c.env[0]}, {c.p[1], c.z[1], c.env[1]}, {c.p[2], c.z[2], c.env[2]}, screen.envMap, 0,
                          h);
     const std::vector<uint32_t> environment = frame(), environmentDepth = depth();
     clear();
@@ -261,8 +261,8 @@ TEST_F(ClassicModesTest, ConstantHeightFieldGivesTheEnvironmentPicture) {
     for (size_t p = 0; p < environment.size(); ++p) {
       if (environmentDepth[p] == farDepthFixed) continue;
       const int u3 = (int)(environment[p] & 511), v3 = (int)((environment[p] >> 9) & 511);
-      const int u4 = (int)(frameBuffer[p] & 511), v4 = (int)((frameBuffer[p] >> 9) & 511);
-      ASSERT_EQ(frameBuffer[p] >> 24, 0xFFu) << "black at " << p << " trial " << trial;
+      const int u4 = (int)(screen.frameBuffer[p] & 511), v4 = (int)((screen.frameBuffer[p] >> 9) & 511);
+      ASSERT_EQ(screen.frameBuffer[p] >> 24, 0xFFu) << "black at " << p << " trial " << trial;
       // 255/256 of up to 500 texels along an edge, and the rounded span steps
       // drifting by up to half a unit per pixel across the viewport.
       ASSERT_LE(std::abs(u4 - u3), 6) << trial;
@@ -279,8 +279,8 @@ TEST_F(ClassicModesTest, ConstantHeightFieldGivesTheEnvironmentPicture) {
 // wraps; black once the pushed texel leaves 0..511. Mode 8 multiplies the
 // same lookup by the texture texel, byte by byte, and is black there too.
 TEST_F(ClassicModesTest, PushedLookupIsBlackOutsideTheEnvironmentMap) {
-  for (uint32_t i = 0; i < 512 * 512; ++i) envMap[i] = 0x80000000u | i;
-  std::fill(texture, texture + 512 * 512, 0xFFFFFFFFu);
+  for (uint32_t i = 0; i < 512 * 512; ++i) screen.envMap[i] = 0x80000000u | i;
+  std::fill(screen.texture, screen.texture + 512 * 512, 0xFFFFFFFFu);
   std::mt19937 random(1);
   struct Case {
     int tu, tv;                      // height-field texel
@@ -301,12 +301,12 @@ TEST_F(ClassicModesTest, PushedLookupIsBlackOutsideTheEnvironmentMap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "tu " << c.tu << " tv " << c.tv << " eu " << c.eu << " ev " << c.ev);
-    std::fill(bumpMap, bumpMap + 512 * 512, 0);
+    std::fill(screen.bumpMap, screen.bumpMap + 512 * 512, 0);
     const uint32_t b = ((uint32_t)c.tv * 512 + (uint32_t)c.tu);
-    bumpMap[(b - 1) & 0x3FFFF] = (uint8_t)c.left;
-    bumpMap[(b + 1) & 0x3FFFF] = (uint8_t)c.right;
-    bumpMap[(b - 512) & 0x3FFFF] = (uint8_t)c.up;
-    bumpMap[(b + 512) & 0x3FFFF] = (uint8_t)c.down;
+    screen.bumpMap[(b - 1) & 0x3FFFF] = (uint8_t)c.left;
+    screen.bumpMap[(b + 1) & 0x3FFFF] = (uint8_t)c.right;
+    screen.bumpMap[(b - 512) & 0x3FFFF] = (uint8_t)c.up;
+    screen.bumpMap[(b + 512) & 0x3FFFF] = (uint8_t)c.down;
     Corners k = randomCorners(random, 0, 0, 0, 0);
     k.p[0] = makeScreenPoint(40, 30), k.p[1] = makeScreenPoint(300, 90), k.p[2] = makeScreenPoint(90, 200);
     for (int i = 0; i < 3; ++i) {
@@ -320,7 +320,7 @@ TEST_F(ClassicModesTest, PushedLookupIsBlackOutsideTheEnvironmentMap) {
       const std::set<size_t> s = written();
       ASSERT_GT(s.size(), 10000u);
       const uint32_t want = draw == drawMode8 ? (scaledBy255(expected) | (expected ? 0x7F000000u : 0u)) : expected;
-      for (size_t p : s) ASSERT_EQ(frameBuffer[p], want) << (draw == drawMode8 ? "mode 8" : "mode 4");
+      for (size_t p : s) ASSERT_EQ(screen.frameBuffer[p], want) << (draw == drawMode8 ? "mode 8" : "mode 4");
     }
   }
 }
@@ -330,10 +330,10 @@ TEST_F(ClassicModesTest, PushedLookupIsBlackOutsideTheEnvironmentMap) {
 // byte 0xFF; an environment texel of black stays black whatever the texture.
 TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledEnvironmentInMode7) {
   std::mt19937 random(13);
-  fillHashed(envMap, 5, 0x00);
-  for (int i = 0; i < 512 * 512; i += 7) envMap[i] = 0;
-  std::fill(texture, texture + 512 * 512, 0xFFFFFFFFu);
-  std::fill(bumpMap, bumpMap + 512 * 512, 200);
+  fillHashed(screen.envMap, 5, 0x00);
+  for (int i = 0; i < 512 * 512; i += 7) screen.envMap[i] = 0;
+  std::fill(screen.texture, screen.texture + 512 * 512, 0xFFFFFFFFu);
+  std::fill(screen.bumpMap, screen.bumpMap + 512 * 512, 200);
   size_t black = 0;
   for (int trial = 0; trial < 60; ++trial) {
     const Corners c = randomCorners(random, -100, w + 100, -100, h + 100);
@@ -345,7 +345,7 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledEnvironmentInMode7) {
     ASSERT_EQ(depth(), environmentDepth);
     for (size_t p = 0; p < environment.size(); ++p) {
       if (environmentDepth[p] == farDepthFixed) continue;
-      ASSERT_EQ(frameBuffer[p], scaledBy255(environment[p]) | 0xFF000000u) << p << " trial " << trial;
+      ASSERT_EQ(screen.frameBuffer[p], scaledBy255(environment[p]) | 0xFF000000u) << p << " trial " << trial;
       black += environment[p] == 0;
     }
   }
@@ -354,11 +354,11 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledEnvironmentInMode7) {
   // coordinate walks: on a smooth environment image (blue = column / 2,
   // green = row / 2) the channels differ by at most one or two.
   for (uint32_t v = 0; v < 512; ++v)
-    for (uint32_t u = 0; u < 512; ++u) envMap[v * 512 + u] = (u / 2) | ((v / 2) << 8) | 0x00400000u;
+    for (uint32_t u = 0; u < 512; ++u) screen.envMap[v * 512 + u] = (u / 2) | ((v / 2) << 8) | 0x00400000u;
   for (int trial = 0; trial < 30; ++trial) {
     const Corners c = randomCorners(random, -100, w + 100, -100, h + 100);
     clear();
-    drawTexturedTriangle({c.p[0], c.z[0], c.env[0]}, {c.p[1], c.z[1], c.env[1]}, {c.p[2], c.z[2], c.env[2]}, envMap, 0,
+    drawTexturedTriangle({c.p[0], c.z[0], c.env[0]}, {c.p[1], c.z[1], c.env[1]}, {c.p[2], c.z[2], c.env[2]}, screen.envMap, 0,
                          h);
     const std::vector<uint32_t> environment = frame(), environmentDepth = depth();
     clear();
@@ -366,9 +366,9 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledEnvironmentInMode7) {
     for (size_t p = 0; p < environment.size(); ++p) {
       if (environmentDepth[p] == farDepthFixed) continue;
       const uint32_t want = scaledBy255(environment[p]);
-      ASSERT_EQ(frameBuffer[p] >> 16, 0xFF3Fu) << p;
+      ASSERT_EQ(screen.frameBuffer[p] >> 16, 0xFF3Fu) << p;
       for (int ch = 0; ch < 2; ++ch)
-        ASSERT_LE(std::abs((int)((frameBuffer[p] >> (8 * ch)) & 0xFF) - (int)((want >> (8 * ch)) & 0xFF)), 2) << p;
+        ASSERT_LE(std::abs((int)((screen.frameBuffer[p] >> (8 * ch)) & 0xFF) - (int)((want >> (8 * ch)) & 0xFF)), 2) << p;
     }
   }
 }
@@ -381,9 +381,9 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledEnvironmentInMode7) {
 // pixel for pixel.
 TEST_F(ClassicModesTest, ConstantHeightFieldGivesMode7PictureInMode8) {
   std::mt19937 random(31);
-  fillHashed(envMap, 9, 0xFF);
-  fillHashed(texture, 10, 0x80);  // top bytes 0xFF * 0x80 >> 8 = 0x7F
-  std::fill(bumpMap, bumpMap + 512 * 512, 3);
+  fillHashed(screen.envMap, 9, 0xFF);
+  fillHashed(screen.texture, 10, 0x80);  // top bytes 0xFF * 0x80 >> 8 = 0x7F
+  std::fill(screen.bumpMap, screen.bumpMap + 512 * 512, 3);
   std::uniform_int_distribution<int> xs(-200, w + 200), ys(0, h - 511), deltas(-100, 100);
   for (int trial = 0; trial < 80; ++trial) {
     Corners c = randomCorners(random, 0, 0, 0, 0);
@@ -407,7 +407,7 @@ TEST_F(ClassicModesTest, ConstantHeightFieldGivesMode7PictureInMode8) {
     drawMode8(c, 0, h);
     const std::set<size_t> s = written();
     ASSERT_GT(s.size(), 1000u);
-    for (size_t p : s) ASSERT_EQ(frameBuffer[p], (doubleTextured[p] & 0x00FFFFFFu) | 0x7F000000u) << trial;
+    for (size_t p : s) ASSERT_EQ(screen.frameBuffer[p], (doubleTextured[p] & 0x00FFFFFFu) | 0x7F000000u) << trial;
   }
 }
 
@@ -416,7 +416,7 @@ TEST_F(ClassicModesTest, ConstantHeightFieldGivesMode7PictureInMode8) {
 // uniform colour (and depth) is then identical but for the depth format,
 // interpolated colours agree to within the rounding of the two span rules.
 TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledGouraudPictureInMode6) {
-  std::fill(texture, texture + 512 * 512, 0xFFFFFFFFu);
+  std::fill(screen.texture, screen.texture + 512 * 512, 0xFFFFFFFFu);
   std::mt19937 random(19);
   // Spans of at most 300 pixels: wider ones make mode 2's truncated span
   // reciprocal 32768 / width itself drift by several units. Mode 2 also drops
@@ -447,13 +447,13 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledGouraudPictureInMode6) {
       ++count;
       const uint32_t want = scaledBy255(gouraud[p]);
       if (uniform) {
-        ASSERT_EQ(frameBuffer[p], want) << p;
-        ASSERT_EQ(depthBuffer[p], (uint32_t)(c.z[0] * 128)) << p;  // 7 fraction bits
+        ASSERT_EQ(screen.frameBuffer[p], want) << p;
+        ASSERT_EQ(screen.depthBuffer[p], (uint32_t)(c.z[0] * 128)) << p;  // 7 fraction bits
         continue;
       }
-      ASSERT_EQ(frameBuffer[p] >> 24, 0u);
+      ASSERT_EQ(screen.frameBuffer[p] >> 24, 0u);
       for (int ch = 0; ch < 3; ++ch)
-        ASSERT_LE(std::abs((int)((frameBuffer[p] >> (8 * ch)) & 0xFF) - (int)((want >> (8 * ch)) & 0xFF)), 3)
+        ASSERT_LE(std::abs((int)((screen.frameBuffer[p] >> (8 * ch)) & 0xFF) - (int)((want >> (8 * ch)) & 0xFF)), 3)
             << p << " channel " << ch << " trial " << trial;
     }
     EXPECT_EQ(count, s.size());
@@ -461,11 +461,11 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledGouraudPictureInMode6) {
   }
   EXPECT_GT(total, 100000u);
   // A black texel gives black, whatever the colour.
-  std::fill(texture, texture + 512 * 512, 0xFF000000u);
+  std::fill(screen.texture, screen.texture + 512 * 512, 0xFF000000u);
   Corners c = randomCorners(random, 100, 600, 100, 500);
   clear();
   drawMode6(c, 0, h);
-  for (size_t p : written()) ASSERT_EQ(frameBuffer[p], 0u);
+  for (size_t p : written()) ASSERT_EQ(screen.frameBuffer[p], 0u);
 }
 
 // The one-pixel rules of the spans of modes 4, 6, 7 and 8 on one row.
@@ -484,7 +484,7 @@ uint32_t bytesProduct(uint32_t a, uint32_t b, int bytes) {
 // The pushed environment texel of the bump modes, or -1 outside the map.
 int32_t pushedTexel(int32_t tu, int32_t tv, int32_t eu, int32_t ev) {
   const int32_t b = (tv >> 8) * 512 + (tu >> 8);
-  auto height = [&](int32_t k) { return (int32_t)bumpMap[(uint32_t)k & 0x3FFFF]; };
+  auto height = [&](int32_t k) { return (int32_t)screen.bumpMap[(uint32_t)k & 0x3FFFF]; };
   const int32_t c = (eu >> 8) + height(b - 1) - height(b + 1), r = (ev >> 8) + height(b - 512) - height(b + 512);
   return c >= 0 && c <= 511 && r >= 0 && r <= 511 ? r * 512 + c : -1;
 }
@@ -517,16 +517,16 @@ void referenceCombinedSpan(int mode, int32_t xa, int32_t xb, int32_t za, int32_t
       uint32_t value = 0;
       if (mode == 4) {
         const int32_t e = pushedTexel(a[0], a[1], a[2], a[3]);
-        value = e < 0 ? 0u : envMap[e];
+        value = e < 0 ? 0u : screen.envMap[e];
       } else if (mode == 6) {
         uint32_t colour = 0;
         for (int c = 0; c < 3; ++c) colour |= (uint32_t)std::clamp(a[2 + c] >> 8, 0, 255) << (8 * c);
-        value = bytesProduct(texel(texture, a[0], a[1]), colour, 3);
+        value = bytesProduct(texel(screen.texture, a[0], a[1]), colour, 3);
       } else if (mode == 7) {
-        value = bytesProduct(texel(envMap, a[2], a[3]), texel(texture, a[0], a[1]), 3) | 0xFF000000u;
+        value = bytesProduct(texel(screen.envMap, a[2], a[3]), texel(screen.texture, a[0], a[1]), 3) | 0xFF000000u;
       } else {
         const int32_t e = pushedTexel(a[0], a[1], a[2], a[3]);
-        value = e < 0 ? 0u : bytesProduct(envMap[e], texel(texture, a[4], a[5]), 4);
+        value = e < 0 ? 0u : bytesProduct(screen.envMap[e], texel(screen.texture, a[4], a[5]), 4);
       }
       row[x] = value;
       depthRow[x] = (uint32_t)z;
@@ -541,9 +541,9 @@ void referenceCombinedSpan(int mode, int32_t xa, int32_t xb, int32_t za, int32_t
 // depths of its one-pixel rule.
 TEST_F(ClassicModesTest, CombinedSpansMatchTheirOnePixelRules) {
   std::mt19937 random(57);
-  fillHashed(envMap, 11, 0xE0);
-  fillHashed(texture, 12, 0x90);
-  for (int i = 0; i < 512 * 512; ++i) bumpMap[i] = (uint8_t)(random() % 40 == 0 ? random() & 0xFF : 100);
+  fillHashed(screen.envMap, 11, 0xE0);
+  fillHashed(screen.texture, 12, 0x90);
+  for (int i = 0; i < 512 * 512; ++i) screen.bumpMap[i] = (uint8_t)(random() % 40 == 0 ? random() & 0xFF : 100);
   std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-30000 * 256, 30000 * 256),
       coords(-100 * 256, 600 * 256), colours(-40 * 256, 300 * 256);
   std::vector<uint32_t> refRow(w), refDepth(w);
@@ -552,7 +552,7 @@ TEST_F(ClassicModesTest, CombinedSpansMatchTheirOnePixelRules) {
     for (int trial = 0; trial < 3000; ++trial) {
       const int y = 1 + trial % (h - 2);
       for (int x = 0; x < w; ++x) {
-        depthBuffer[(size_t)y * w + x] = (uint32_t)depths(random);
+        screen.depthBuffer[(size_t)y * w + x] = (uint32_t)depths(random);
         pixel(x, y) = (uint32_t)random();
       }
       const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
@@ -563,16 +563,16 @@ TEST_F(ClassicModesTest, CombinedSpansMatchTheirOnePixelRules) {
         left[i] = colour ? colours(random) : coords(random);
         right[i] = colour ? colours(random) : coords(random);
       }
-      std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refRow.begin());
-      std::copy(depthBuffer + (size_t)y * w, depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
+      std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refRow.begin());
+      std::copy(screen.depthBuffer + (size_t)y * w, screen.depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
       referenceCombinedSpan(mode, xa, xb, za, zb, left, right, refRow.data(), refDepth.data(), w);
-      if (mode == 4) drawBumpSpan(y, left, right, xa, xb, za, zb, bumpMap, envMap, 0, h);
-      if (mode == 6) drawGouraudTexturedSpan(y, left, right, xa, xb, za, zb, texture, 0, h);
-      if (mode == 7) drawDoubleTexturedSpan(y, left, right, xa, xb, za, zb, envMap, texture, 0, h);
-      if (mode == 8) drawBumpTexturedSpan(y, left, right, xa, xb, za, zb, envMap, bumpMap, texture, 0, h);
+      if (mode == 4) drawBumpSpan(y, left, right, xa, xb, za, zb, screen.bumpMap, screen.envMap, 0, h);
+      if (mode == 6) drawGouraudTexturedSpan(y, left, right, xa, xb, za, zb, screen.texture, 0, h);
+      if (mode == 7) drawDoubleTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.texture, 0, h);
+      if (mode == 8) drawBumpTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.bumpMap, screen.texture, 0, h);
       for (int x = 0; x < w; ++x) {
         ASSERT_EQ(pixel(x, y), refRow[x]) << "trial " << trial << " x " << x;
-        ASSERT_EQ(depthBuffer[(size_t)y * w + x], refDepth[x]) << "trial " << trial << " x " << x;
+        ASSERT_EQ(screen.depthBuffer[(size_t)y * w + x], refDepth[x]) << "trial " << trial << " x " << x;
       }
     }
   }
@@ -614,10 +614,10 @@ TEST_F(ClassicModesTest, FloatDepthGroupsOfFourMatchTheOnePixelRule) {
     const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
     const float za = depths(random), zb = depths(random);
     const uint32_t value = (uint32_t)random();
-    std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refRow.begin());
+    std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refRow.begin());
     std::copy(stored + (size_t)y * w, stored + (size_t)(y + 1) * w, refDepth.begin());
     referenceFloatSpan(za, zb, xa, xb, value, refRow.data(), refDepth.data(), w);
-    drawFlatSpanFloatZ(za, zb, xa, xb, y, value, w, h, frameBuffer, stored);
+    drawFlatSpanFloatZ(za, zb, xa, xb, y, value, w, h, screen.frameBuffer, stored);
     for (int x = 0; x < w; ++x) {
       ASSERT_EQ(pixel(x, y), refRow[x]) << "trial " << trial << " x " << x;
       ASSERT_EQ(stored[(size_t)y * w + x], refDepth[x]) << "trial " << trial << " x " << x;
@@ -627,8 +627,8 @@ TEST_F(ClassicModesTest, FloatDepthGroupsOfFourMatchTheOnePixelRule) {
   }
   // Rows outside 0 .. H - 1 are dropped.
   clear(farDepthFloatBits);
-  drawFlatSpanFloatZ(1, 1, 0, 50, -1, 7, w, h, frameBuffer, stored);
-  drawFlatSpanFloatZ(1, 1, 0, 50, h, 7, w, h, frameBuffer, stored);
+  drawFlatSpanFloatZ(1, 1, 0, 50, -1, 7, w, h, screen.frameBuffer, stored);
+  drawFlatSpanFloatZ(1, 1, 0, 50, h, 7, w, h, screen.frameBuffer, stored);
   EXPECT_TRUE(written(farDepthFloatBits).empty());
 }
 
@@ -641,9 +641,9 @@ TEST_F(ClassicModesTest, FloatDepthKeepsTheNearerAndAtEqualDepthTheFirst) {
   const float za[3] = {-2.25f, 1.5f, 3.125f}, zb[3] = {2.5f, -1.75f, 0.5f};
   float* d = floatDepth();
   auto drawA = [&](uint32_t value) {
-    drawFlatTriangleFloatZ(a[0], a[1], a[2], za[0], za[1], za[2], value, w, h, frameBuffer, d);
+    drawFlatTriangleFloatZ(a[0], a[1], a[2], za[0], za[1], za[2], value, w, h, screen.frameBuffer, d);
   };
-  auto drawB = [&] { drawFlatTriangleFloatZ(b[0], b[1], b[2], zb[0], zb[1], zb[2], 0xB, w, h, frameBuffer, d); };
+  auto drawB = [&] { drawFlatTriangleFloatZ(b[0], b[1], b[2], zb[0], zb[1], zb[2], 0xB, w, h, screen.frameBuffer, d); };
   clear(farDepthFloatBits);
   drawA(0xA);
   const std::vector<uint32_t> depthA = depth();
@@ -715,23 +715,23 @@ TEST_F(ClassicModesTest, FloatDepthBeyondTheClearValueNeverPasses) {
 // the shade colour with the top byte 0xFF. Every mode covers the whole face
 // (mode 10 in its one call), the pixels the textured rasterizer covers.
 TEST_F(ClassicModesTest, DispatcherDrawsEachModeOverTheWholeFace) {
-  fillHashed(envMap, 3, 0xFF);
-  fillHashed(texture, 4, 0xC0);
-  fillHashed(shadeMap, 6, 0x00);
-  std::fill(bumpMap, bumpMap + 512 * 512, 128);
+  fillHashed(screen.envMap, 3, 0xFF);
+  fillHashed(screen.texture, 4, 0xC0);
+  fillHashed(screen.shadeMap, 6, 0x00);
+  std::fill(screen.bumpMap, screen.bumpMap + 512 * 512, 128);
   const ScreenPoint corner[3] = {makeScreenPoint(200, -80), makeScreenPoint(700, -20), makeScreenPoint(400, h + 60)};
   installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}});
   const Vec3 n{0.25f, -0.375f, -0.89f};
   const uint32_t texCoords = packUV(600, 700);  // beyond the image: wraps
   for (int i = 0; i < 3; ++i) {
-    viewVertexPositions[i] = {(float)screenX(corner[i]), (float)screenY(corner[i]), 10.0f};
-    viewVertexNormals[i] = n;
-    vertexTexCoords[i] = texCoords;
+    meshStore.viewVertexPositions[i] = {(float)screenX(corner[i]), (float)screenY(corner[i]), 10.0f};
+    meshStore.viewVertexNormals[i] = n;
+    meshStore.vertexTexCoords[i] = texCoords;
   }
-  viewFaceNormals[0] = {0.0f, 0.0f, -1.0f};
-  const uint32_t env = envMap[159 * 512 + 319];  // u = 0.25 * 255 + 255, v = -0.375 * 255 + 255
-  const uint32_t tex = texture[(700 * 512 + 600) & 0x3FFFF];
-  const uint32_t shade = shadeMap[159 * 512 + 319];
+  meshStore.viewFaceNormals[0] = {0.0f, 0.0f, -1.0f};
+  const uint32_t env = screen.envMap[159 * 512 + 319];  // u = 0.25 * 255 + 255, v = -0.375 * 255 + 255
+  const uint32_t tex = screen.texture[(700 * 512 + 600) & 0x3FFFF];
+  const uint32_t shade = screen.shadeMap[159 * 512 + 319];
   struct Case {
     int mode;
     uint32_t value;
@@ -742,7 +742,7 @@ TEST_F(ClassicModesTest, DispatcherDrawsEachModeOverTheWholeFace) {
                            {8, bytesProduct(env, tex, 4)},
                            {10, shade | 0xFF000000u}};
   clear();
-  drawTexturedTriangle({corner[0], 10, 0}, {corner[1], 10, 0}, {corner[2], 10, 0}, texture, 0, h);
+  drawTexturedTriangle({corner[0], 10, 0}, {corner[1], 10, 0}, {corner[2], 10, 0}, screen.texture, 0, h);
   const std::set<size_t> face = written();
   ASSERT_GT(face.size(), 50000u);
   for (const Case& c : expected) {
@@ -759,7 +759,7 @@ TEST_F(ClassicModesTest, DispatcherDrawsEachModeOverTheWholeFace) {
       rasterizeRegion(1);
     }
     EXPECT_EQ(written(depthClear), face);
-    for (size_t p : face) ASSERT_EQ(frameBuffer[p], c.value) << p;
+    for (size_t p : face) ASSERT_EQ(screen.frameBuffer[p], c.value) << p;
   }
 }
 

@@ -62,13 +62,13 @@ class CleanupTest : public ::testing::Test {
   void TearDown() override {
     pageAllocFailAfter(0);
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
 
   // Runs the operation on the installed mesh and returns its result.
-  int32_t removeUnused() { return removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount); }
+  int32_t removeUnused() { return removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount); }
 
-  std::vector<Face> facesNow() const { return std::vector<Face>(faceVertices, faceVertices + faceCount); }
+  std::vector<Face> facesNow() const { return std::vector<Face>(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount); }
 };
 
 bool sameBytes(const void* a, const void* b, size_t bytes) { return bytes == 0 || std::memcmp(a, b, bytes) == 0; }
@@ -104,8 +104,8 @@ TEST_F(CleanupTest, RandomMeshesMatchTheReference) {
     installTestMesh(positions, faces);
     const int32_t expected = referenceRemoveUnused(&faces, &positions);
     EXPECT_EQ(removeUnused(), expected);
-    EXPECT_TRUE(sameBytes(vertexPositions, positions.data(), (size_t)expected * sizeof(Vec3)));
-    EXPECT_TRUE(sameBytes(faceVertices, faces.data(), faces.size() * sizeof(Face)));
+    EXPECT_TRUE(sameBytes(meshStore.vertexPositions, positions.data(), (size_t)expected * sizeof(Vec3)));
+    EXPECT_TRUE(sameBytes(meshStore.faceVertices, faces.data(), faces.size() * sizeof(Face)));
   }
 }
 
@@ -130,8 +130,8 @@ TEST_F(CleanupTest, UnusedVerticesCases) {
     installTestMesh(positions, c.faces);
     ASSERT_EQ(removeUnused(), (int32_t)c.keptOldIndices.size());
     for (size_t k = 0; k < c.keptOldIndices.size(); ++k)
-      EXPECT_TRUE(sameBytes(&vertexPositions[k], &positions[c.keptOldIndices[k]], sizeof(Vec3))) << k;
-    EXPECT_TRUE(sameBytes(faceVertices, c.expectedFaces.data(), c.expectedFaces.size() * sizeof(Face)));
+      EXPECT_TRUE(sameBytes(&meshStore.vertexPositions[k], &positions[c.keptOldIndices[k]], sizeof(Vec3))) << k;
+    EXPECT_TRUE(sameBytes(meshStore.faceVertices, c.expectedFaces.data(), c.expectedFaces.size() * sizeof(Face)));
   }
 }
 
@@ -144,8 +144,8 @@ TEST_F(CleanupTest, MemoryFailLeavesTheMeshUnchanged) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(removeUnused(), 300);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
-  EXPECT_TRUE(sameBytes(vertexPositions, positions.data(), positions.size() * sizeof(Vec3)));
-  EXPECT_TRUE(sameBytes(faceVertices, faces.data(), faces.size() * sizeof(Face)));
+  EXPECT_TRUE(sameBytes(meshStore.vertexPositions, positions.data(), positions.size() * sizeof(Vec3)));
+  EXPECT_TRUE(sameBytes(meshStore.faceVertices, faces.data(), faces.size() * sizeof(Face)));
 }
 
 TEST_F(CleanupTest, ShowsItsProgressText) {
@@ -164,8 +164,8 @@ TEST_F(CleanupTest, DegenerateFacesAreDroppedInOrder) {
   installTestMesh(std::vector<Vec3>(6, Vec3{0, 0, 0}), faces);
   removeDegenerateFaces();
   const std::vector<Face> expected = {{1, 2, 3}, {2, 1, 0}, {0, 4, 5}};
-  EXPECT_EQ(faceCount, 3);
-  EXPECT_TRUE(sameBytes(faceVertices, expected.data(), expected.size() * sizeof(Face)));
+  EXPECT_EQ(meshStore.faceCount, 3);
+  EXPECT_TRUE(sameBytes(meshStore.faceVertices, expected.data(), expected.size() * sizeof(Face)));
 
   for (uint32_t seed : {11u, 12u}) {
     std::vector<Vec3> positions;
@@ -175,7 +175,7 @@ TEST_F(CleanupTest, DegenerateFacesAreDroppedInOrder) {
     removeDegenerateFaces();
     EXPECT_EQ(facesNow().size(), referenceRemoveDegenerate(random).size());
     std::vector<Face> reference = referenceRemoveDegenerate(random);
-    EXPECT_TRUE(sameBytes(faceVertices, reference.data(), reference.size() * sizeof(Face)));
+    EXPECT_TRUE(sameBytes(meshStore.faceVertices, reference.data(), reference.size() * sizeof(Face)));
   }
 }
 

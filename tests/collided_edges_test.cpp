@@ -53,24 +53,24 @@ bool referenceHit(Vec3 o, Vec3 d, float length, Vec3 v0, Vec3 v1, Vec3 v2, float
 
 // First face hit by edge e, in face order; -1 when none.
 int32_t referenceFirstHit(int32_t e, float* t) {
-  const int32_t a = edgeList[e].lower, b = edgeList[e].higher;
-  const Vec3 o = vertexPositions[b];
-  const Vec3 d = sub(vertexPositions[a], o);
+  const int32_t a = meshStore.edgeList[e].lower, b = meshStore.edgeList[e].higher;
+  const Vec3 o = meshStore.vertexPositions[b];
+  const Vec3 d = sub(meshStore.vertexPositions[a], o);
   const float length = std::sqrt(dot(d, d));
   const Vec3 dir = scale(d, rcp(length));
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const Face& g = faceVertices[f];
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const Face& g = meshStore.faceVertices[f];
     if (g.a == a || g.b == a || g.c == a || g.a == b || g.b == b || g.c == b) continue;
-    if (referenceHit(o, dir, length, vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c], t)) return f;
+    if (referenceHit(o, dir, length, meshStore.vertexPositions[g.a], meshStore.vertexPositions[g.b], meshStore.vertexPositions[g.c], t)) return f;
   }
   return -1;
 }
 
 std::vector<uint8_t> referenceFlags(int32_t* count) {
-  std::vector<uint8_t> flags((size_t)edgeCount / 8 + 32, 0);
+  std::vector<uint8_t> flags((size_t)meshStore.edgeCount / 8 + 32, 0);
   *count = 0;
   float t;
-  for (int32_t e = 0; e < edgeCount; ++e) {
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
     if (referenceFirstHit(e, &t) < 0) continue;
     flags[e / 8] |= (uint8_t)(1 << (e % 8));
     ++*count;
@@ -85,23 +85,23 @@ struct LastMove {
 };
 
 std::vector<Vec3> referenceSmoothed(std::vector<LastMove>* moves = nullptr) {
-  std::vector<Vec3> out(vertexPositions, vertexPositions + vertexCount);
-  if (moves) moves->assign(vertexCount, LastMove{});
-  for (int32_t e = 0; e < edgeCount; ++e) {
+  std::vector<Vec3> out(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
+  if (moves) moves->assign(meshStore.vertexCount, LastMove{});
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
     float t;
     const int32_t f = referenceFirstHit(e, &t);
     if (f < 0) continue;
-    const int32_t a = edgeList[e].lower, b = edgeList[e].higher;
-    const Vec3 o = vertexPositions[b];
-    const Vec3 d = sub(vertexPositions[a], o);
+    const int32_t a = meshStore.edgeList[e].lower, b = meshStore.edgeList[e].higher;
+    const Vec3 o = meshStore.vertexPositions[b];
+    const Vec3 d = sub(meshStore.vertexPositions[a], o);
     const Vec3 dir = scale(d, rcp(std::sqrt(dot(d, d))));
     const Vec3 h = add(o, scale(dir, t));
-    const bool moveB = dot(sub(h, vertexPositions[a]), faceNormals[f]) < 0.0f;
+    const bool moveB = dot(sub(h, meshStore.vertexPositions[a]), meshStore.faceNormals[f]) < 0.0f;
     if (moveB)
       out[b] = sub(h, scale(dir, 0.008889f));
     else
       out[a] = add(h, scale(dir, 0.008889f));
-    if (moves) (*moves)[moveB ? b : a] = {h, vertexPositions[moveB ? a : b], f};
+    if (moves) (*moves)[moveB ? b : a] = {h, meshStore.vertexPositions[moveB ? a : b], f};
   }
   return out;
 }
@@ -213,14 +213,14 @@ class CollidedEdgesTest : public testing::Test {
   // Installs the mesh as it stands (no fit), with its edge table and normals.
   void install(const TestMesh& m) {
     installTestMesh(m.positions, m.faces);
-    edgeCount = buildEdgeList();
+    meshStore.edgeCount = buildEdgeList();
     computeMeshNormals(200);
   }
 
   std::vector<uint8_t> detect() {
     EXPECT_TRUE(createCollidedEdgeFlags());
     detectCollidedEdges();
-    return std::vector<uint8_t>(collidedEdgeFlags, collidedEdgeFlags + edgeCount / 8 + 32);
+    return std::vector<uint8_t>(analysis.collidedEdgeFlags, analysis.collidedEdgeFlags + meshStore.edgeCount / 8 + 32);
   }
 
   void expectSameAsReference(const TestMesh& m, const std::string& what) {
@@ -229,10 +229,10 @@ class CollidedEdgesTest : public testing::Test {
     std::vector<uint8_t> expected = referenceFlags(&expectedCount);
     std::vector<Vec3> expectedPositions = referenceSmoothed();
     std::vector<uint8_t> got = detect();
-    EXPECT_EQ(collidedEdgeCount, expectedCount) << what;
+    EXPECT_EQ(analysis.collidedEdgeCount, expectedCount) << what;
     EXPECT_EQ(got, expected) << what;
     smoothInsideEdges();
-    EXPECT_EQ(memcmp(vertexPositions, expectedPositions.data(), expectedPositions.size() * sizeof(Vec3)), 0) << what;
+    EXPECT_EQ(memcmp(meshStore.vertexPositions, expectedPositions.data(), expectedPositions.size() * sizeof(Vec3)), 0) << what;
   }
 };
 
@@ -310,7 +310,7 @@ TEST_F(CollidedEdgesTest, MatchesTheFullScan) {
 TEST_F(CollidedEdgesTest, SeparateCubesHaveNoCollidedEdges) {
   install(twoCubes({2.0f, 0.5f, 0.0f}));
   std::vector<uint8_t> flags = detect();
-  EXPECT_EQ(collidedEdgeCount, 0);
+  EXPECT_EQ(analysis.collidedEdgeCount, 0);
   EXPECT_EQ(flags, std::vector<uint8_t>(flags.size(), 0));
 }
 
@@ -321,24 +321,24 @@ TEST_F(CollidedEdgesTest, InterpenetratingCubesAreMarkedAndSmoothed) {
   install(twoCubes({0.5f, 0.3f, 0.2f}));
   detect();
   bool first = false, second = false;
-  for (int32_t e = 0; e < edgeCount; ++e) {
-    if (!((collidedEdgeFlags[e / 8] >> (e % 8)) & 1)) continue;
-    (edgeList[e].lower < 8 ? first : second) = true;
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
+    if (!((analysis.collidedEdgeFlags[e / 8] >> (e % 8)) & 1)) continue;
+    (meshStore.edgeList[e].lower < 8 ? first : second) = true;
   }
   EXPECT_TRUE(first);
   EXPECT_TRUE(second);
-  std::vector<Vec3> before(vertexPositions, vertexPositions + vertexCount);
+  std::vector<Vec3> before(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
   std::vector<LastMove> moves;
   std::vector<Vec3> expected = referenceSmoothed(&moves);
   smoothInsideEdges();
-  EXPECT_EQ(memcmp(vertexPositions, expected.data(), expected.size() * sizeof(Vec3)), 0);
+  EXPECT_EQ(memcmp(meshStore.vertexPositions, expected.data(), expected.size() * sizeof(Vec3)), 0);
   int moved = 0;
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    if (memcmp(&before[v], &vertexPositions[v], sizeof(Vec3)) == 0) continue;
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    if (memcmp(&before[v], &meshStore.vertexPositions[v], sizeof(Vec3)) == 0) continue;
     ++moved;
     ASSERT_GE(moves[v].face, 0) << v;
-    const Vec3 n = faceNormals[moves[v].face];
-    const Vec3 p = vertexPositions[v];
+    const Vec3 n = meshStore.faceNormals[moves[v].face];
+    const Vec3 p = meshStore.vertexPositions[v];
     const Vec3 fromCrossing = sub(p, moves[v].crossing);
     EXPECT_NEAR(std::sqrt(dot(fromCrossing, fromCrossing)), 0.008889f, 0.00001f) << v;
     EXPECT_LT(dot(fromCrossing, n) * dot(sub(moves[v].otherEnd, moves[v].crossing), n), 0.0f) << v;
@@ -373,24 +373,24 @@ TEST_F(CollidedEdgesTest, MemoryFailureLeavesTheMeshAsItWas) {
   int32_t expectedCount;
   std::vector<uint8_t> expectedFlags = referenceFlags(&expectedCount);
   std::vector<Vec3> expectedPositions = referenceSmoothed();
-  std::vector<Vec3> before(vertexPositions, vertexPositions + vertexCount);
+  std::vector<Vec3> before(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
   ASSERT_TRUE(createCollidedEdgeFlags());
   for (int failing = 1;; ++failing) {
-    memset(collidedEdgeFlags, 0, edgeCount / 8 + 32);
+    memset(analysis.collidedEdgeFlags, 0, meshStore.edgeCount / 8 + 32);
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
     detectCollidedEdges();
     std::string messages = testing::internal::GetCapturedStderr();
     pageAllocFailAfter(0);
-    std::vector<uint8_t> flags(collidedEdgeFlags, collidedEdgeFlags + edgeCount / 8 + 32);
+    std::vector<uint8_t> flags(analysis.collidedEdgeFlags, analysis.collidedEdgeFlags + meshStore.edgeCount / 8 + 32);
     if (messages.empty()) {
       EXPECT_GT(failing, 2);
       EXPECT_EQ(flags, expectedFlags);
-      EXPECT_EQ(collidedEdgeCount, expectedCount);
+      EXPECT_EQ(analysis.collidedEdgeCount, expectedCount);
       break;
     }
     EXPECT_EQ(messages, "message: Memory fail.\n") << failing;
-    EXPECT_EQ(collidedEdgeCount, 0);
+    EXPECT_EQ(analysis.collidedEdgeCount, 0);
     EXPECT_EQ(flags, std::vector<uint8_t>(flags.size(), 0));
   }
   for (int failing = 1;; ++failing) {
@@ -401,11 +401,11 @@ TEST_F(CollidedEdgesTest, MemoryFailureLeavesTheMeshAsItWas) {
     pageAllocFailAfter(0);
     if (messages.empty()) {
       EXPECT_GT(failing, 2);
-      EXPECT_EQ(memcmp(vertexPositions, expectedPositions.data(), before.size() * sizeof(Vec3)), 0);
+      EXPECT_EQ(memcmp(meshStore.vertexPositions, expectedPositions.data(), before.size() * sizeof(Vec3)), 0);
       break;
     }
     EXPECT_EQ(messages, "message: Memory fail.\n") << failing;
-    EXPECT_EQ(memcmp(vertexPositions, before.data(), before.size() * sizeof(Vec3)), 0) << failing;
+    EXPECT_EQ(memcmp(meshStore.vertexPositions, before.data(), before.size() * sizeof(Vec3)), 0) << failing;
   }
   releaseCollidedEdgeFlags();
   pageAllocFailAfter(1);
@@ -413,7 +413,7 @@ TEST_F(CollidedEdgesTest, MemoryFailureLeavesTheMeshAsItWas) {
   EXPECT_FALSE(createCollidedEdgeFlags());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
   pageAllocFailAfter(0);
-  EXPECT_EQ(collidedEdgeFlags, nullptr);
+  EXPECT_EQ(analysis.collidedEdgeFlags, nullptr);
 }
 
 }  // namespace

@@ -26,16 +26,16 @@ namespace {
 // ------------------------------------------------------------ reference
 
 void referenceDisplacement(std::vector<Vec3>* positions, bool facingOnly) {
-  const float k = _mm_cvtss_f32(approxReciprocal(_mm_set1_ps((float)displacementFactor)));
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const uint32_t vt = vertexTexCoords[v];
-    const uint32_t texel = texture[(vt >> 16) * 512 + (vt & 0xFFFF)];
-    if ((texel & 0xFFFFFF) == targetColour) continue;
+  const float k = _mm_cvtss_f32(approxReciprocal(_mm_set1_ps((float)actionSettings.displacementFactor)));
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    const uint32_t vt = meshStore.vertexTexCoords[v];
+    const uint32_t texel = screen.texture[(vt >> 16) * 512 + (vt & 0xFFFF)];
+    if ((texel & 0xFFFFFF) == actionSettings.targetColour) continue;
     uint32_t zBits;
-    std::memcpy(&zBits, &viewVertexNormals[v].z, 4);
+    std::memcpy(&zBits, &meshStore.viewVertexNormals[v].z, 4);
     if (facingOnly && (zBits >> 31) == 0) continue;
     const float s = (float)((texel & 0xFF) + ((texel >> 8) & 0xFF) + ((texel >> 16) & 0xFF)) * k;
-    const Vec3& n = vertexNormals[v];
+    const Vec3& n = meshStore.vertexNormals[v];
     Vec3& p = (*positions)[v];
     p = {p.x + n.x * s, p.y + n.y * s, p.z + n.z * s};
   }
@@ -47,18 +47,18 @@ class DisplacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen();
-    savedTexture.assign(texture, texture + 512 * 512);
+    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
   }
   void TearDown() override {
-    std::memcpy(texture, savedTexture.data(), sizeof texture);
-    displacementFactor = 5800;
-    targetColour = 0xFFFFFF;
+    std::memcpy(screen.texture, savedTexture.data(), sizeof screen.texture);
+    actionSettings.displacementFactor = 5800;
+    actionSettings.targetColour = 0xFFFFFF;
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
 
   void setScope(bool facingOnly) { button(buttonTriangulateScope).currentOption = facingOnly ? 1 : 0; }
-  std::vector<Vec3> positionsNow() const { return std::vector<Vec3>(vertexPositions, vertexPositions + vertexCount); }
+  std::vector<Vec3> positionsNow() const { return std::vector<Vec3>(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount); }
 
   // A mesh of random vertices (no faces are needed) with random normals of
   // any length, texture coordinates and view normals whose z is often +-0.
@@ -69,10 +69,10 @@ class DisplacementTest : public ::testing::Test {
     for (Vec3& p : positions) p = {unit(random), unit(random), unit(random)};
     installTestMesh(positions, {});
     for (int v = 0; v < count; ++v) {
-      vertexNormals[v] = {unit(random), unit(random), 2.0f * unit(random)};
-      vertexTexCoords[v] = (uint32_t)(random() % 512) | (uint32_t)(random() % 512) << 16;
+      meshStore.vertexNormals[v] = {unit(random), unit(random), 2.0f * unit(random)};
+      meshStore.vertexTexCoords[v] = (uint32_t)(random() % 512) | (uint32_t)(random() % 512) << 16;
       const int zKind = (int)(random() % 4);
-      viewVertexNormals[v] = {0.0f, 0.0f, zKind == 0 ? 0.0f : zKind == 1 ? -0.0f : unit(random)};
+      meshStore.viewVertexNormals[v] = {0.0f, 0.0f, zKind == 0 ? 0.0f : zKind == 1 ? -0.0f : unit(random)};
     }
   }
 
@@ -87,7 +87,7 @@ bool sameBytes(const std::vector<Vec3>& a, const Vec3* b) {
 
 TEST_F(DisplacementTest, RandomVerticesMatchTheReference) {
   std::mt19937 random(77);
-  for (uint32_t& texel : texture) {
+  for (uint32_t& texel : screen.texture) {
     const int kind = (int)(random() % 8);
     texel = kind == 0 ? 0xFFFFFF : kind == 1 ? 0 : kind == 2 ? 0xFF000000u | (uint32_t)random() : random() & 0xFFFFFF;
   }
@@ -102,15 +102,15 @@ TEST_F(DisplacementTest, RandomVerticesMatchTheReference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
     installRandomVertices(c.seed, 5000);
-    displacementFactor = c.factor;
-    targetColour = c.skipped;
+    actionSettings.displacementFactor = c.factor;
+    actionSettings.targetColour = c.skipped;
     setScope(c.facingOnly);
     std::vector<Vec3> expected = positionsNow();
     // Twice: the second run starts from the moved positions.
     for (int run = 0; run < 2; ++run) {
       referenceDisplacement(&expected, c.facingOnly);
       makeDisplacement(displacementSetting());
-      EXPECT_TRUE(sameBytes(expected, vertexPositions)) << "run " << run;
+      EXPECT_TRUE(sameBytes(expected, meshStore.vertexPositions)) << "run " << run;
     }
   }
 }
@@ -118,43 +118,43 @@ TEST_F(DisplacementTest, RandomVerticesMatchTheReference) {
 // ------------------------------------------------------------ cases
 
 TEST_F(DisplacementTest, WhiteTextureMovesBy765OverTheFactorUnlessWhiteIsSkipped) {
-  std::fill(texture, texture + 512 * 512, 0xFFFFFFu);
+  std::fill(screen.texture, screen.texture + 512 * 512, 0xFFFFFFu);
   installRandomVertices(8, 200);
   setScope(false);
   const std::vector<Vec3> before = positionsNow();
 
-  targetColour = 0xFFFFFF;
+  actionSettings.targetColour = 0xFFFFFF;
   makeDisplacement(displacementSetting());
-  EXPECT_TRUE(sameBytes(before, vertexPositions));
+  EXPECT_TRUE(sameBytes(before, meshStore.vertexPositions));
 
-  targetColour = 0;
-  displacementFactor = displacementFactors[0];  // option "1": 765 / 6800 = 0.1125
+  actionSettings.targetColour = 0;
+  actionSettings.displacementFactor = displacementFactors[0];  // option "1": 765 / 6800 = 0.1125
   makeDisplacement(displacementSetting());
   const float s = 765.0f * approxReciprocal1(6800.0f);
   EXPECT_NEAR(s, 0.1125f, 0.1125f * 0.001f);
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const Vec3& n = vertexNormals[v];
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    const Vec3& n = meshStore.vertexNormals[v];
     const Vec3 expected{before[v].x + n.x * s, before[v].y + n.y * s, before[v].z + n.z * s};
-    EXPECT_EQ(std::memcmp(&vertexPositions[v], &expected, sizeof(Vec3)), 0) << v;
+    EXPECT_EQ(std::memcmp(&meshStore.vertexPositions[v], &expected, sizeof(Vec3)), 0) << v;
   }
 }
 
 TEST_F(DisplacementTest, BlackTexelLeavesItsVertexInPlace) {
-  std::fill(texture, texture + 512 * 512, 0xFFFFFFu);
+  std::fill(screen.texture, screen.texture + 512 * 512, 0xFFFFFFu);
   installRandomVertices(9, 300);
   // Half the vertices look at a black texel.
-  for (int32_t v = 0; v < vertexCount; v += 2) {
-    vertexTexCoords[v] = 7u | 9u << 16;
+  for (int32_t v = 0; v < meshStore.vertexCount; v += 2) {
+    meshStore.vertexTexCoords[v] = 7u | 9u << 16;
   }
-  texture[9 * 512 + 7] = 0;
-  targetColour = 0xFFFFFF;
-  texture[0] = 0x010203;  // and one dim texel for the others
-  for (int32_t v = 1; v < vertexCount; v += 2) vertexTexCoords[v] = 0;
+  screen.texture[9 * 512 + 7] = 0;
+  actionSettings.targetColour = 0xFFFFFF;
+  screen.texture[0] = 0x010203;  // and one dim texel for the others
+  for (int32_t v = 1; v < meshStore.vertexCount; v += 2) meshStore.vertexTexCoords[v] = 0;
   setScope(false);
   const std::vector<Vec3> before = positionsNow();
   makeDisplacement(displacementSetting());
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const bool moved = std::memcmp(&vertexPositions[v], &before[v], sizeof(Vec3)) != 0;
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    const bool moved = std::memcmp(&meshStore.vertexPositions[v], &before[v], sizeof(Vec3)) != 0;
     EXPECT_EQ(moved, v % 2 == 1) << v;
   }
 }
@@ -168,18 +168,18 @@ TEST_F(DisplacementTest, FacingOnlyMovesTheNearHalfOfASphere) {
   for (Face& f : faces) std::swap(f.b, f.c);  // outward normals
   installTestMesh(positions, faces);
   prepareMesh(false, texProjectionSetting());
-  std::memcpy(viewVertexNormals, vertexNormals, (size_t)vertexCount * sizeof(Vec3));  // an unrotated view
-  std::fill(texture, texture + 512 * 512, 0xFFFFFFu);
-  targetColour = 0;
+  std::memcpy(meshStore.viewVertexNormals, meshStore.vertexNormals, (size_t)meshStore.vertexCount * sizeof(Vec3));  // an unrotated view
+  std::fill(screen.texture, screen.texture + 512 * 512, 0xFFFFFFu);
+  actionSettings.targetColour = 0;
   setScope(true);
   const std::vector<Vec3> before = positionsNow();
   makeDisplacement(displacementSetting());
   int moved = 0;
-  for (int32_t v = 0; v < vertexCount; ++v) {
-    const Vec3& p = vertexPositions[v];
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    const Vec3& p = meshStore.vertexPositions[v];
     const float r0 = std::sqrt(before[v].x * before[v].x + before[v].y * before[v].y + before[v].z * before[v].z);
     const float r1 = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-    if (std::signbit(vertexNormals[v].z)) {
+    if (std::signbit(meshStore.vertexNormals[v].z)) {
       EXPECT_GT(r1, r0 + 0.1f) << v;
       EXPECT_LT(p.z, 0.0f) << v;
       ++moved;
@@ -187,8 +187,8 @@ TEST_F(DisplacementTest, FacingOnlyMovesTheNearHalfOfASphere) {
       EXPECT_EQ(std::memcmp(&p, &before[v], sizeof(Vec3)), 0) << v;
     }
   }
-  EXPECT_GT(moved, vertexCount / 3);
-  EXPECT_LT(moved, vertexCount * 2 / 3);
+  EXPECT_GT(moved, meshStore.vertexCount / 3);
+  EXPECT_LT(moved, meshStore.vertexCount * 2 / 3);
 }
 
 TEST_F(DisplacementTest, ShowsItsProgressText) {

@@ -120,21 +120,21 @@ class LineRasterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(800, 500);  // 368 x 400 viewport
-    fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
+    fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   }
   void fillFloatDepth(float depth) {
     uint32_t bits;
     std::memcpy(&bits, &depth, 4);
-    fillWords(depthBuffer, (size_t)viewWidth * viewHeight, bits);
+    fillWords(screen.depthBuffer, (size_t)screen.viewWidth * screen.viewHeight, bits);
   }
-  uint32_t& pixel(int x, int y) { return frameBuffer[y * viewWidth + x]; }
+  uint32_t& pixel(int x, int y) { return screen.frameBuffer[y * screen.viewWidth + x]; }
   float floatDepth(int x, int y) {
     float d;
-    std::memcpy(&d, &depthBuffer[y * viewWidth + x], 4);
+    std::memcpy(&d, &screen.depthBuffer[y * screen.viewWidth + x], 4);
     return d;
   }
-  int32_t fixedDepth(int x, int y) { return (int32_t)depthBuffer[y * viewWidth + x]; }
-  std::set<std::pair<int, int>> lit() { return litPixels(frameBuffer, viewWidth, viewHeight); }
+  int32_t fixedDepth(int x, int y) { return (int32_t)screen.depthBuffer[y * screen.viewWidth + x]; }
+  std::set<std::pair<int, int>> lit() { return litPixels(screen.frameBuffer, screen.viewWidth, screen.viewHeight); }
 
   static GouraudLineEnd gEnd(int x, int y, float blue, float green, float red, float depth) {
     GouraudLineEnd e;
@@ -198,7 +198,7 @@ class TexturedLineTest : public LineRasterTest {
  protected:
   void SetUp() override {
     LineRasterTest::SetUp();
-    fillWords(depthBuffer, (size_t)viewWidth * viewHeight, farDepthFixed);
+    fillWords(screen.depthBuffer, (size_t)screen.viewWidth * screen.viewHeight, farDepthFixed);
     // Each texel holds its own index (plus one, so that texel 0 shows).
     image.resize(512 * 512);
     for (uint32_t k = 0; k < image.size(); ++k) image[k] = k + 1;
@@ -264,7 +264,7 @@ TEST_F(TexturedLineTest, AttributesStepInEightBitFixedPoint) {
 }
 
 TEST_F(TexturedLineTest, ViewportTestAndDepthOrder) {
-  const int w = viewWidth, h = viewHeight;
+  const int w = screen.viewWidth, h = screen.viewHeight;
   drawTexturedLine(tEnd(0, 0, 0, 0, 0), tEnd(w - 1, 0, 0, 0, 0), image.data());
   EXPECT_NE(pixel(0, 0), 0u);
   drawTexturedLine(tEnd(0, h - 1, 0, 0, 0), tEnd(0, 100, 0, 0, 0), image.data());
@@ -293,22 +293,22 @@ class LineModeTest : public TexturedLineTest {
  protected:
   void SetUp() override {
     TexturedLineTest::SetUp();
-    savedShade.assign(shadeMap, shadeMap + 512 * 512);
-    savedEnv.assign(envMap, envMap + 512 * 512);
-    savedTexture.assign(texture, texture + 512 * 512);
+    savedShade.assign(screen.shadeMap, screen.shadeMap + 512 * 512);
+    savedEnv.assign(screen.envMap, screen.envMap + 512 * 512);
+    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
     std::vector<Vec3> positions(8, Vec3{0, 0, 0});
     installTestMesh(positions, {{0, 1, 2}, {3, 4, 5}});
-    for (int i = 0; i < 8; ++i) viewVertexNormals[i] = {0.0f, 0.0f, -1.0f};
+    for (int i = 0; i < 8; ++i) meshStore.viewVertexNormals[i] = {0.0f, 0.0f, -1.0f};
   }
   void TearDown() override {
-    std::memcpy(shadeMap, savedShade.data(), savedShade.size() * 4);
-    std::memcpy(envMap, savedEnv.data(), savedEnv.size() * 4);
-    std::memcpy(texture, savedTexture.data(), savedTexture.size() * 4);
+    std::memcpy(screen.shadeMap, savedShade.data(), savedShade.size() * 4);
+    std::memcpy(screen.envMap, savedEnv.data(), savedEnv.size() * 4);
+    std::memcpy(screen.texture, savedTexture.data(), savedTexture.size() * 4);
   }
   void setEdges(std::vector<Edge> edges, std::vector<Vec3> positions) {
-    edgeCount = (int32_t)edges.size();
-    std::memcpy(edgeList, edges.data(), edges.size() * sizeof(Edge));
-    std::memcpy(viewVertexPositions, positions.data(), positions.size() * sizeof(Vec3));
+    meshStore.edgeCount = (int32_t)edges.size();
+    std::memcpy(meshStore.edgeList, edges.data(), edges.size() * sizeof(Edge));
+    std::memcpy(meshStore.viewVertexPositions, positions.data(), positions.size() * sizeof(Vec3));
   }
   std::vector<uint32_t> savedShade, savedEnv, savedTexture;
 };
@@ -331,8 +331,8 @@ TEST_F(LineModeTest, SimpleLinesRoundSaturateAndSkipOffScreenEdges) {
   EXPECT_EQ(pixel(2, 5), 0x00FF00u);
 
   // Mode 9 skips the same edges, and colours from shadeMap.
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
-  fillWords(shadeMap, 512 * 512, 0x00102030);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
+  fillWords(screen.shadeMap, 512 * 512, 0x00102030);
   drawLineMode(9);
   EXPECT_EQ(lit(), expected);
   EXPECT_EQ(pixel(2, 7), 0x01102030u);
@@ -340,13 +340,13 @@ TEST_F(LineModeTest, SimpleLinesRoundSaturateAndSkipOffScreenEdges) {
 
 TEST_F(LineModeTest, GouraudModeLooksUpEachEndsNormal) {
   fillFloatDepth(60000.1f);
-  fillWords(shadeMap, 512 * 512, 0);
+  fillWords(screen.shadeMap, 512 * 512, 0);
   // n = (0.5, -0.2): column 127.5 + 255 -> 382 (even), row -51 + 255 = 204.
-  shadeMap[204 * 512 + 382] = 0x00000050;
-  shadeMap[382 * 512 + 204] = 0x00FF00FF;  // the transposed texel must not be used
+  screen.shadeMap[204 * 512 + 382] = 0x00000050;
+  screen.shadeMap[382 * 512 + 204] = 0x00FF00FF;  // the transposed texel must not be used
   // n = (0, 0, -1): the centre, row 255 column 255.
-  shadeMap[255 * 512 + 255] = 0x00000010;
-  viewVertexNormals[0] = {0.5f, -0.2f, -0.8f};
+  screen.shadeMap[255 * 512 + 255] = 0x00000010;
+  meshStore.viewVertexNormals[0] = {0.5f, -0.2f, -0.8f};
   setEdges({{0, 1}}, {{10, 10, 0}, {10, 14, 0}});
   drawLineMode(9);
   EXPECT_EQ(pixel(10, 10), 0x01000050u);
@@ -355,10 +355,10 @@ TEST_F(LineModeTest, GouraudModeLooksUpEachEndsNormal) {
 }
 
 TEST_F(LineModeTest, TexturedModesTakeEnvOrTextureCoordinatesAndClipThemselves) {
-  fillWords(envMap, 512 * 512, 0);
-  envMap[204 * 512 + 382] = 0xFF0000AA;
-  for (int i = 0; i < 8; ++i) viewVertexNormals[i] = {0.5f, -0.2f, -0.8f};
-  const int w = viewWidth;
+  fillWords(screen.envMap, 512 * 512, 0);
+  screen.envMap[204 * 512 + 382] = 0xFF0000AA;
+  for (int i = 0; i < 8; ++i) meshStore.viewVertexNormals[i] = {0.5f, -0.2f, -0.8f};
+  const int w = screen.viewWidth;
   setEdges({{0, 1}, {2, 3}, {4, 5}},
            {{10, 10, 2.5f}, {10, 14, 2.5f},             // z rounds to 2
             {20, 10, 0}, {(float)w, 10, 0},             // x = W: rejected by the line
@@ -372,11 +372,11 @@ TEST_F(LineModeTest, TexturedModesTakeEnvOrTextureCoordinatesAndClipThemselves) 
   EXPECT_EQ(pixel(31, 10), 0u);
 
   // Mode 12: vertexTexCoords, u low and v high; an end on the last column is fine.
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
-  fillWords(depthBuffer, (size_t)viewWidth * viewHeight, farDepthFixed);
-  for (uint32_t k = 0; k < 512 * 512; ++k) texture[k] = k | 0x00800000;
-  vertexTexCoords[0] = 7 | 3u << 16;
-  vertexTexCoords[1] = 11 | 3u << 16;
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
+  fillWords(screen.depthBuffer, (size_t)screen.viewWidth * screen.viewHeight, farDepthFixed);
+  for (uint32_t k = 0; k < 512 * 512; ++k) screen.texture[k] = k | 0x00800000;
+  meshStore.vertexTexCoords[0] = 7 | 3u << 16;
+  meshStore.vertexTexCoords[1] = 11 | 3u << 16;
   setEdges({{0, 1}}, {{(float)w - 5, 50, 0}, {(float)w - 1, 50, 0}});
   drawLineMode(12);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(pixel(w - 5 + k, 50), (3u * 512 + 7 + k) | 0x00800000) << k;

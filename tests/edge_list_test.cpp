@@ -75,7 +75,7 @@ class EdgeListTest : public ::testing::Test {
   void TearDown() override {
     pageAllocFailAfter(0);
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
 
   // A store for the faces (vertexCount: one more than the largest index,
@@ -88,7 +88,7 @@ class EdgeListTest : public ::testing::Test {
 
 };
 
-std::vector<Edge> tableNow() { return std::vector<Edge>(edgeList, edgeList + edgeCount); }
+std::vector<Edge> tableNow() { return std::vector<Edge>(meshStore.edgeList, meshStore.edgeList + meshStore.edgeCount); }
 
 bool sameBytes(const std::vector<Edge>& a, const std::vector<Edge>& b) {
   return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(Edge)) == 0);
@@ -110,10 +110,10 @@ std::string describe(const std::vector<Edge>& edges) {
 // checks the array it installed: the capacity for the face count, and zero
 // bytes after the last record (up to the 3 x faceCount records it sorted in).
 void buildAndCheckArray() {
-  edgeCount = buildEdgeList();
-  EXPECT_EQ(edgeListCapacity, edgeListBytes(faceCount));
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(edgeList);
-  size_t used = (size_t)edgeCount * sizeof(Edge), sorted = (size_t)faceCount * 3 * sizeof(Edge);
+  meshStore.edgeCount = buildEdgeList();
+  EXPECT_EQ(meshStore.edgeListCapacity, edgeListBytes(meshStore.faceCount));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(meshStore.edgeList);
+  size_t used = (size_t)meshStore.edgeCount * sizeof(Edge), sorted = (size_t)meshStore.faceCount * 3 * sizeof(Edge);
   for (size_t i = used; i < sorted + 16; ++i) ASSERT_EQ(bytes[i], 0) << "byte " << i;
 }
 
@@ -217,10 +217,10 @@ TEST_P(RandomEdgeListTest, MatchesReferenceBitForBit) {
   setFaces(faces);
   buildAndCheckArray();
   std::vector<Edge> want = referenceEdgeList(faces);
-  ASSERT_EQ(edgeCount, (int32_t)want.size());
+  ASSERT_EQ(meshStore.edgeCount, (int32_t)want.size());
   EXPECT_TRUE(sameBytes(tableNow(), want)) << describe(tableNow()) << "\nwant " << describe(want);
   // The faces are only read.
-  EXPECT_EQ(memcmp(faceVertices, faces.data(), faces.size() * sizeof(Face)), 0);
+  EXPECT_EQ(memcmp(meshStore.faceVertices, faces.data(), faces.size() * sizeof(Face)), 0);
 }
 
 // The spans give index widths that need one to four sort passes, both odd
@@ -250,7 +250,7 @@ TEST_F(EdgeListTest, FaceOrderAndCornerRotationDoNotMatter) {
     std::shuffle(faces.begin(), faces.end(), random);
     for (Face& f : faces)
       if (random() % 2) f = {f.b, f.c, f.a};
-    memcpy(faceVertices, faces.data(), faces.size() * sizeof(Face));
+    memcpy(meshStore.faceVertices, faces.data(), faces.size() * sizeof(Face));
     buildAndCheckArray();
     EXPECT_TRUE(sameBytes(tableNow(), inFileOrder)) << (grid ? "grid" : "random");
   }
@@ -267,40 +267,40 @@ TEST_F(EdgeListTest, WorksWhenThePreviousArrayIsTooSmallOrMissing) {
   Face* bigger = static_cast<Face*>(allocateMeshArray(bytes));
   ASSERT_NE(bigger, nullptr);
   memcpy(bigger, faces.data(), faces.size() * sizeof(Face));
-  installGeometry(vertexPositions, vertexPositionsCapacity, bigger, bytes);
-  faceCount = (int32_t)faces.size();
+  installGeometry(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, bigger, bytes);
+  meshStore.faceCount = (int32_t)faces.size();
   buildAndCheckArray();
   EXPECT_TRUE(sameBytes(tableNow(), referenceEdgeList(faces)));
 
   // And with no previous array at all.
-  pageFree(edgeList, edgeListCapacity);
-  edgeList = nullptr;
-  edgeListCapacity = 0;
+  pageFree(meshStore.edgeList, meshStore.edgeListCapacity);
+  meshStore.edgeList = nullptr;
+  meshStore.edgeListCapacity = 0;
   buildAndCheckArray();
   EXPECT_TRUE(sameBytes(tableNow(), referenceEdgeList(faces)));
 }
 
 TEST_F(EdgeListTest, FailedAllocationKeepsThePreviousTable) {
   setFaces(tetrahedron);
-  edgeCount = buildEdgeList();
-  Edge* before = edgeList;
-  size_t capacityBefore = edgeListCapacity;
+  meshStore.edgeCount = buildEdgeList();
+  Edge* before = meshStore.edgeList;
+  size_t capacityBefore = meshStore.edgeListCapacity;
   // New faces, then the final array (the first allocation) fails.
   std::vector<Face> faces = randomFaces({"", 41, 5000, 0, 3000, false});
   size_t bytes = faceVerticesBytes((int32_t)faces.size());
   Face* bigger = static_cast<Face*>(allocateMeshArray(bytes));
   ASSERT_NE(bigger, nullptr);
   memcpy(bigger, faces.data(), faces.size() * sizeof(Face));
-  installGeometry(vertexPositions, vertexPositionsCapacity, bigger, bytes);
-  faceCount = (int32_t)faces.size();
+  installGeometry(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, bigger, bytes);
+  meshStore.faceCount = (int32_t)faces.size();
   pageAllocFailAfter(1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(buildEdgeList(), 6);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
   pageAllocFailAfter(0);
-  EXPECT_EQ(edgeList, before);
-  EXPECT_EQ(edgeListCapacity, capacityBefore);
-  EXPECT_EQ(edgeCount, 6);
+  EXPECT_EQ(meshStore.edgeList, before);
+  EXPECT_EQ(meshStore.edgeListCapacity, capacityBefore);
+  EXPECT_EQ(meshStore.edgeCount, 6);
   EXPECT_TRUE(sameBytes(tableNow(), tetrahedronEdges));
 }
 

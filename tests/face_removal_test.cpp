@@ -112,8 +112,8 @@ std::vector<Face> referenceCropFront(const std::vector<Vec3>& fittedView, const 
 }
 
 std::vector<Face> referenceClip(const std::vector<Vec3>& view, const std::vector<Face>& faces) {
-  float x0 = std::min(targetCornerA[0], targetCornerB[0]), x1 = std::max(targetCornerA[0], targetCornerB[0]);
-  float y0 = std::min(targetCornerA[1], targetCornerB[1]), y1 = std::max(targetCornerA[1], targetCornerB[1]);
+  float x0 = std::min(screen.targetCornerA[0], screen.targetCornerB[0]), x1 = std::max(screen.targetCornerA[0], screen.targetCornerB[0]);
+  float y0 = std::min(screen.targetCornerA[1], screen.targetCornerB[1]), y1 = std::max(screen.targetCornerA[1], screen.targetCornerB[1]);
   std::vector<Face> out;
   for (const Face& f : faces) {
     bool in = true;
@@ -210,7 +210,7 @@ class FaceRemovalTest : public ::testing::Test {
     pageAllocFailAfter(0);
     faceRemovalWorkerCount = 0;
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
   static void install(const Geometry& g) { installTestMesh(g.positions, g.faces); }
   // viewVertexPositions as a frame would leave them: rotated, zoomed and
@@ -219,10 +219,10 @@ class FaceRemovalTest : public ::testing::Test {
     float m[9];
     buildRotationMatrix(x, y, z, m);
     scaleMatrix3(m, zoomFactor);
-    transformPoints(vertexPositions, viewVertexPositions, vertexCount, m);
-    for (int32_t v = 0; v < vertexCount; ++v) {
-      viewVertexPositions[v].x += (float)(viewWidth / 2);
-      viewVertexPositions[v].y += (float)(viewHeight / 2);
+    transformPoints(meshStore.vertexPositions, meshStore.viewVertexPositions, meshStore.vertexCount, m);
+    for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+      meshStore.viewVertexPositions[v].x += (float)(screen.viewWidth / 2);
+      meshStore.viewVertexPositions[v].y += (float)(screen.viewHeight / 2);
     }
   }
 };
@@ -240,9 +240,9 @@ TEST_F(FaceRemovalTest, InsideFacesMatchTheReferenceForAnyWorkerCount) {
       install(scene);
       faceRemovalWorkerCount = workers;
       ASSERT_TRUE(removeInsideFaces());
-      EXPECT_TRUE(sameRecords(expected, faceVertices, (size_t)faceCount)) << "seed " << seed << ", " << workers;
-      EXPECT_EQ(vertexCount, (int32_t)scene.positions.size());
-      EXPECT_TRUE(sameRecords(scene.positions, vertexPositions, (size_t)vertexCount));
+      EXPECT_TRUE(sameRecords(expected, meshStore.faceVertices, (size_t)meshStore.faceCount)) << "seed " << seed << ", " << workers;
+      EXPECT_EQ(meshStore.vertexCount, (int32_t)scene.positions.size());
+      EXPECT_TRUE(sameRecords(scene.positions, meshStore.vertexPositions, (size_t)meshStore.vertexCount));
     }
   }
 }
@@ -257,14 +257,14 @@ TEST_F(FaceRemovalTest, InsideFacesKnownOutcomes) {
   addBox(&nested, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true);
   install(nested);
   ASSERT_TRUE(removeInsideFaces());
-  EXPECT_TRUE(sameRecords(std::vector<Face>(nested.faces.begin(), nested.faces.begin() + 12), faceVertices,
-                          (size_t)faceCount));
+  EXPECT_TRUE(sameRecords(std::vector<Face>(nested.faces.begin(), nested.faces.begin() + 12), meshStore.faceVertices,
+                          (size_t)meshStore.faceCount));
 
   Geometry open;
   addBox(&open, {-1, -1, -1}, {1, 1, 1}, false);
   install(open);
   ASSERT_TRUE(removeInsideFaces());
-  EXPECT_TRUE(sameRecords(open.faces, faceVertices, (size_t)faceCount));
+  EXPECT_TRUE(sameRecords(open.faces, meshStore.faceVertices, (size_t)meshStore.faceCount));
 
   Geometry small;
   addBox(&small, {-1, -1, -1}, {1, 1, 1}, true);
@@ -277,14 +277,14 @@ TEST_F(FaceRemovalTest, InsideFacesKnownOutcomes) {
   fitToUnitCube(&small.positions);
   install(small);
   ASSERT_TRUE(removeInsideFaces());
-  EXPECT_TRUE(sameRecords(std::vector<Face>(small.faces.begin(), small.faces.begin() + 12), faceVertices,
-                          (size_t)faceCount));
+  EXPECT_TRUE(sameRecords(std::vector<Face>(small.faces.begin(), small.faces.begin() + 12), meshStore.faceVertices,
+                          (size_t)meshStore.faceCount));
 }
 
 TEST_F(FaceRemovalTest, EmptyMeshStaysEmpty) {
   install(Geometry{{{0, 0, 0}}, {}});
   EXPECT_TRUE(removeInsideFaces());
-  EXPECT_EQ(faceCount, 0);
+  EXPECT_EQ(meshStore.faceCount, 0);
 }
 
 // ------------------------------------------------------------ front cropping
@@ -298,17 +298,17 @@ TEST_F(FaceRemovalTest, CropFrontMatchesTheReference) {
     const Geometry scene = makeScene(seed);
     for (const auto& v : views) {
       install(scene);
-      setFrameView(v[0], v[1], v[2], viewHeight * 0.45f);
-      std::vector<Vec3> fitted(viewVertexPositions, viewVertexPositions + vertexCount);
+      setFrameView(v[0], v[1], v[2], screen.viewHeight * 0.45f);
+      std::vector<Vec3> fitted(meshStore.viewVertexPositions, meshStore.viewVertexPositions + meshStore.vertexCount);
       fitToUnitCube(&fitted);
       const std::vector<Face> expected = referenceCropFront(fitted, scene.faces);
       for (int workers : {2, manyWorkers()}) {
         install(scene);
-        setFrameView(v[0], v[1], v[2], viewHeight * 0.45f);
+        setFrameView(v[0], v[1], v[2], screen.viewHeight * 0.45f);
         faceRemovalWorkerCount = workers;
         ASSERT_TRUE(cropFront());
-        EXPECT_TRUE(sameRecords(expected, faceVertices, (size_t)faceCount)) << seed << " view " << v[0];
-        EXPECT_TRUE(sameRecords(fitted, viewVertexPositions, (size_t)vertexCount));
+        EXPECT_TRUE(sameRecords(expected, meshStore.faceVertices, (size_t)meshStore.faceCount)) << seed << " view " << v[0];
+        EXPECT_TRUE(sameRecords(fitted, meshStore.viewVertexPositions, (size_t)meshStore.vertexCount));
       }
     }
   }
@@ -321,18 +321,18 @@ TEST_F(FaceRemovalTest, CropFrontKeepsTheFrontOfASphere) {
   Geometry sphere;
   makeSphere(4000, &sphere.positions, &sphere.faces);
   install(sphere);
-  setFrameView(30, 60, 90, viewHeight * 0.45f);
-  const std::vector<Vec3> view(viewVertexPositions, viewVertexPositions + vertexCount);
+  setFrameView(30, 60, 90, screen.viewHeight * 0.45f);
+  const std::vector<Vec3> view(meshStore.viewVertexPositions, meshStore.viewVertexPositions + meshStore.vertexCount);
   ASSERT_TRUE(cropFront());
   std::vector<uint8_t> kept(sphere.faces.size(), 0);
-  for (int32_t f = 0, k = 0; f < (int32_t)sphere.faces.size() && k < faceCount; ++f)
-    if (std::memcmp(&sphere.faces[f], &faceVertices[k], sizeof(Face)) == 0) kept[f] = 1, ++k;
+  for (int32_t f = 0, k = 0; f < (int32_t)sphere.faces.size() && k < meshStore.faceCount; ++f)
+    if (std::memcmp(&sphere.faces[f], &meshStore.faceVertices[k], sizeof(Face)) == 0) kept[f] = 1, ++k;
   // The sphere is centred in view space: a face's direction is its centre's.
   const float limit = std::sin(34.0f * 3.14159265f / 180.0f);
   int frontKept = 0, front = 0;
   for (size_t f = 0; f < sphere.faces.size(); ++f) {
     const Vec3 &a = view[sphere.faces[f].a], &b = view[sphere.faces[f].b], &c = view[sphere.faces[f].c];
-    const float cx = (a.x + b.x + c.x) / 3 - viewWidth / 2, cy = (a.y + b.y + c.y) / 3 - viewHeight / 2;
+    const float cx = (a.x + b.x + c.x) / 3 - screen.viewWidth / 2, cy = (a.y + b.y + c.y) / 3 - screen.viewHeight / 2;
     const float cz = (a.z + b.z + c.z) / 3;
     const float r = std::sqrt(cx * cx + cy * cy + cz * cz), depth = cz / r;
     if (depth < -0.2f) front++, frontKept += kept[f];
@@ -341,7 +341,7 @@ TEST_F(FaceRemovalTest, CropFrontKeepsTheFrontOfASphere) {
     }
   }
   EXPECT_GT(frontKept, front * 95 / 100);
-  EXPECT_GT(faceCount, (int32_t)sphere.faces.size() / 2);
+  EXPECT_GT(meshStore.faceCount, (int32_t)sphere.faces.size() / 2);
 }
 
 // ------------------------------------------------------------ area clipping
@@ -366,16 +366,16 @@ TEST_F(FaceRemovalTest, ClipFacesToAreaCases) {
   };
   for (const Case& c : cases) {
     install(g);
-    std::memcpy(viewVertexPositions, g.positions.data(), g.positions.size() * sizeof(Vec3));
-    targetCornerA[0] = c.ax, targetCornerA[1] = c.ay, targetCornerB[0] = c.bx, targetCornerB[1] = c.by;
-    Face* before = faceVertices;
+    std::memcpy(meshStore.viewVertexPositions, g.positions.data(), g.positions.size() * sizeof(Vec3));
+    screen.targetCornerA[0] = c.ax, screen.targetCornerA[1] = c.ay, screen.targetCornerB[0] = c.bx, screen.targetCornerB[1] = c.by;
+    Face* before = meshStore.faceVertices;
     std::vector<Face> expected;
     for (int k : c.kept) expected.push_back(g.faces[k]);
     const bool all = expected.size() == g.faces.size();
     EXPECT_EQ(clipFacesToArea(targetAreaSetting()), !all) << c.ax << " " << c.bx;
-    EXPECT_TRUE(sameRecords(expected, faceVertices, (size_t)faceCount)) << c.ax << " " << c.bx;
+    EXPECT_TRUE(sameRecords(expected, meshStore.faceVertices, (size_t)meshStore.faceCount)) << c.ax << " " << c.bx;
     if (all) {
-      EXPECT_EQ(faceVertices, before);
+      EXPECT_EQ(meshStore.faceVertices, before);
     }
   }
 }
@@ -386,13 +386,13 @@ TEST_F(FaceRemovalTest, ClipFacesToAreaMatchesTheReference) {
     std::vector<Face> faces;
     makeRandomMesh(seed, 400, 1500, &positions, &faces);
     installTestMesh(positions, faces);
-    setFrameView(seed * 7, seed * 3, seed, viewHeight * 0.4f);
-    const std::vector<Vec3> view(viewVertexPositions, viewVertexPositions + vertexCount);
-    targetCornerA[0] = viewWidth * 0.7f, targetCornerA[1] = viewHeight * 0.2f;
-    targetCornerB[0] = viewWidth * 0.25f, targetCornerB[1] = viewHeight * 0.9f;
+    setFrameView(seed * 7, seed * 3, seed, screen.viewHeight * 0.4f);
+    const std::vector<Vec3> view(meshStore.viewVertexPositions, meshStore.viewVertexPositions + meshStore.vertexCount);
+    screen.targetCornerA[0] = screen.viewWidth * 0.7f, screen.targetCornerA[1] = screen.viewHeight * 0.2f;
+    screen.targetCornerB[0] = screen.viewWidth * 0.25f, screen.targetCornerB[1] = screen.viewHeight * 0.9f;
     const std::vector<Face> expected = referenceClip(view, faces);
     ASSERT_TRUE(clipFacesToArea(targetAreaSetting()));
-    EXPECT_TRUE(sameRecords(expected, faceVertices, (size_t)faceCount)) << seed;
+    EXPECT_TRUE(sameRecords(expected, meshStore.faceVertices, (size_t)meshStore.faceCount)) << seed;
   }
 }
 
@@ -402,7 +402,7 @@ TEST_F(FaceRemovalTest, ShowTheirProgressText) {
   const Geometry scene = makeScene(41);
   for (bool crop : {false, true}) {
     install(scene);
-    setFrameView(0, 0, 0, viewHeight * 0.45f);
+    setFrameView(0, 0, 0, screen.viewHeight * 0.45f);
     fillWords(statusBuffer, 500 * 30, 0);
     ASSERT_TRUE(crop ? cropFront() : removeInsideFaces());
     EXPECT_TRUE(statusShows("Remove inside faces ..")) << crop;
@@ -418,10 +418,10 @@ TEST_F(FaceRemovalTest, WithoutMemoryTheMeshStaysAsItWas) {
     for (int failing : {1, 2}) {
       if (op == clip && failing == 2) continue;  // one array only
       install(scene);
-      setFrameView(0, 0, 0, viewHeight * 0.45f);
-      targetCornerA[0] = targetCornerA[1] = 0;
-      targetCornerB[0] = viewWidth / 2.0f, targetCornerB[1] = viewHeight / 2.0f;
-      Face* before = faceVertices;
+      setFrameView(0, 0, 0, screen.viewHeight * 0.45f);
+      screen.targetCornerA[0] = screen.targetCornerA[1] = 0;
+      screen.targetCornerB[0] = screen.viewWidth / 2.0f, screen.targetCornerB[1] = screen.viewHeight / 2.0f;
+      Face* before = meshStore.faceVertices;
       fillWords(statusBuffer, 500 * 30, 0);
       faceRemovalWorkerCount = failing == 1 ? 2 : manyWorkers();
       pageAllocFailAfter(failing);
@@ -430,9 +430,9 @@ TEST_F(FaceRemovalTest, WithoutMemoryTheMeshStaysAsItWas) {
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n") << op << " " << failing;
       pageAllocFailAfter(0);
       EXPECT_FALSE(replaced);
-      EXPECT_EQ(faceVertices, before);
-      EXPECT_TRUE(sameRecords(scene.faces, faceVertices, (size_t)faceCount));
-      EXPECT_TRUE(sameRecords(scene.positions, vertexPositions, (size_t)vertexCount));
+      EXPECT_EQ(meshStore.faceVertices, before);
+      EXPECT_TRUE(sameRecords(scene.faces, meshStore.faceVertices, (size_t)meshStore.faceCount));
+      EXPECT_TRUE(sameRecords(scene.positions, meshStore.vertexPositions, (size_t)meshStore.vertexCount));
       if (op != clip) {
         EXPECT_TRUE(statusShows("Remove inside faces .."));
       }

@@ -43,10 +43,10 @@ TEST(FurMap, LayersHaveTheirStatisticsAndRepeat) {
   generateFurMap();
   const uint16_t seedAfter = randomSeed;
   constexpr size_t layerBytes = 512 * 512;
-  std::vector<uint8_t> first(furMap, furMap + 9 * layerBytes);
+  std::vector<uint8_t> first(screen.furMap, screen.furMap + 9 * layerBytes);
   for (int layer = 0; layer < 9; ++layer) {
     SCOPED_TRACE(layer);
-    const uint8_t* b = furMap + layer * layerBytes;
+    const uint8_t* b = screen.furMap + layer * layerBytes;
     size_t nonZero = 0, maximum = 0;
     for (size_t i = 0; i < layerBytes; ++i) nonZero += b[i] != 0, maximum = std::max<size_t>(maximum, b[i]);
     if (layer < 4) {
@@ -72,9 +72,9 @@ TEST(FurMap, LayersHaveTheirStatisticsAndRepeat) {
   randomSeed = 0x83A4;
   for (size_t i = 0; i < layerBytes; ++i) nextRandom(0, 1);
   EXPECT_EQ(seedAfter, randomSeed);
-  std::memset(furMap, 0x55, 9 * layerBytes);
+  std::memset(screen.furMap, 0x55, 9 * layerBytes);
   generateFurMap();
-  EXPECT_TRUE(std::equal(first.begin(), first.end(), furMap));
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), screen.furMap));
 }
 
 class FurTest : public ::testing::Test {
@@ -82,15 +82,15 @@ class FurTest : public ::testing::Test {
   void SetUp() override {
     setUpTestScreen(800, 500);  // 368 x 400 viewport, quadrant 0 = columns 0 .. 183, rows 0 .. 199
     generateFurMap();
-    fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFF);
-    fillWords(depthBuffer, (size_t)viewWidth * viewHeight, farDepthFloatBits);
+    fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0xFFFFFFFF);
+    fillWords(screen.depthBuffer, (size_t)screen.viewWidth * screen.viewHeight, farDepthFloatBits);
     // A noise position whose strand layers 0-3 and 6 are all non-zero.
     for (iu = 0; iu < 512; ++iu) {
       for (iv = 0; iv < 512; ++iv)
         if (furByte(0) && furByte(1) && furByte(2) && furByte(3) && furByte(6)) return;
     }
   }
-  uint8_t furByte(int layer) const { return furMap[layer * 262144 + iu * 512 + iv]; }
+  uint8_t furByte(int layer) const { return screen.furMap[layer * 262144 + iu * 512 + iv]; }
   // One surface pixel at (x, y) with the given normal.
   void drawPixel(int x, int y, float nx, float ny, float z = 50.0f) {
     const __m128 n = _mm_setr_ps(nx, ny, 0.0f, 0.0f), values = _mm_setr_ps(z, iu + 0.5f, iv + 0.25f, 0.0f);

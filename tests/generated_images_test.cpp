@@ -14,14 +14,14 @@ namespace {
 class GeneratedImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedTexture.assign(texture, texture + 512 * 512);
-    savedBumps.assign(bumpMap, bumpMap + 512 * 512);
+    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
+    savedBumps.assign(screen.bumpMap, screen.bumpMap + 512 * 512);
     savedSeed = randomSeed;
     resetButtonTable();
   }
   void TearDown() override {
-    std::memcpy(texture, savedTexture.data(), savedTexture.size() * 4);
-    std::memcpy(bumpMap, savedBumps.data(), savedBumps.size());
+    std::memcpy(screen.texture, savedTexture.data(), savedTexture.size() * 4);
+    std::memcpy(screen.bumpMap, savedBumps.data(), savedBumps.size());
     randomSeed = savedSeed;
     resetButtonTable();
   }
@@ -51,13 +51,13 @@ TEST_F(GeneratedImagesTest, TextureOptions) {
     generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
     for (const Case& c : cases) {
       if (c.option != option) continue;
-      EXPECT_EQ(texture[c.row * 512 + c.column], c.texel) << option << " " << c.row << "," << c.column;
+      EXPECT_EQ(screen.texture[c.row * 512 + c.column], c.texel) << option << " " << c.row << "," << c.column;
     }
   }
   // Stripes are the same in every row.
   choose(buttonTexture, 0);
   generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
-  for (int r = 1; r < 512; ++r) ASSERT_EQ(0, std::memcmp(texture, texture + r * 512, 512 * 4)) << r;
+  for (int r = 1; r < 512; ++r) ASSERT_EQ(0, std::memcmp(screen.texture, screen.texture + r * 512, 512 * 4)) << r;
 }
 
 TEST_F(GeneratedImagesTest, BumpsFollowTheTexture) {
@@ -65,39 +65,39 @@ TEST_F(GeneratedImagesTest, BumpsFollowTheTexture) {
   // "none" is white: every height 255 and smoothing keeps a flat field flat.
   choose(buttonTexture, 2);
   generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
-  for (int k = 0; k < 512 * 512; ++k) ASSERT_EQ(bumpMap[k], 255) << k;
+  for (int k = 0; k < 512 * 512; ++k) ASSERT_EQ(screen.bumpMap[k], 255) << k;
   // "xor": rebuilt with the texture, so no longer flat.
   choose(buttonTexture, 1);
   generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
   int distinct = 0;
-  for (int k = 1; k < 512 * 512; ++k) distinct += bumpMap[k] != bumpMap[0];
+  for (int k = 1; k < 512 * 512; ++k) distinct += screen.bumpMap[k] != screen.bumpMap[0];
   EXPECT_GT(distinct, 1000);
   // Brightness is (blue + green + red) / 3: red alone gives 85.
-  for (int k = 0; k < 512 * 512; ++k) texture[k] = 0x00FF0000;
+  for (int k = 0; k < 512 * 512; ++k) screen.texture[k] = 0x00FF0000;
   buildBumpMap(buttonOption(buttonBumps));
-  for (int k = 0; k < 512 * 512; ++k) ASSERT_EQ(bumpMap[k], 85) << k;
+  for (int k = 0; k < 512 * 512; ++k) ASSERT_EQ(screen.bumpMap[k], 85) << k;
 }
 
 TEST_F(GeneratedImagesTest, RandomBumpsDrawInTexelOrderThenFourPasses) {
   choose(buttonBumps, 0);
   randomSeed = 0x1357;
   buildBumpMap(buttonOption(buttonBumps));
-  std::vector<uint8_t> built(bumpMap, bumpMap + 512 * 512);
+  std::vector<uint8_t> built(screen.bumpMap, screen.bumpMap + 512 * 512);
   const uint16_t seedAfter = randomSeed;
 
   randomSeed = 0x1357;
-  for (int k = 0; k < 512 * 512; ++k) bumpMap[k] = (uint8_t)nextRandom(0, 255);
+  for (int k = 0; k < 512 * 512; ++k) screen.bumpMap[k] = (uint8_t)nextRandom(0, 255);
   EXPECT_EQ(randomSeed, seedAfter);
   for (int pass = 0; pass < 4; ++pass) smoothBumpMap();
-  EXPECT_EQ(0, std::memcmp(built.data(), bumpMap, built.size()));
+  EXPECT_EQ(0, std::memcmp(built.data(), screen.bumpMap, built.size()));
 }
 
 TEST_F(GeneratedImagesTest, SmoothingIsInPlaceAndWrapsAtTheMapEnds) {
   // A single height at the last texel. In one pass texel 0 sees it as its
   // left neighbour, texel 511 as its upper one and texel 261631 as its lower
   // one; the left and upper neighbours already carry this pass's values.
-  std::memset(bumpMap, 0, 512 * 512);
-  bumpMap[262143] = 200;
+  std::memset(screen.bumpMap, 0, 512 * 512);
+  screen.bumpMap[262143] = 200;
   smoothBumpMap();
   struct Expect {
     int k, height;
@@ -106,13 +106,13 @@ TEST_F(GeneratedImagesTest, SmoothingIsInPlaceAndWrapsAtTheMapEnds) {
       {0, 50},       {1, 12},       {2, 3},   {3, 0},       {511, 50},     {512, 25},
       {1024, 9},     {261631, 50},  {261630, 0}, {262142, 50}, {262143, 50}, {1023, 12},
   };
-  for (const Expect& e : expected) EXPECT_EQ(bumpMap[e.k], e.height) << e.k;
+  for (const Expect& e : expected) EXPECT_EQ(screen.bumpMap[e.k], e.height) << e.k;
   int total = 0;
-  for (int k = 0; k < 512 * 512; ++k) total += bumpMap[k] != 0;
+  for (int k = 0; k < 512 * 512; ++k) total += screen.bumpMap[k] != 0;
   EXPECT_LT(total, 40);
 
   // A constant field stays constant.
-  std::memset(bumpMap, 77, 512 * 512);
+  std::memset(screen.bumpMap, 77, 512 * 512);
   for (int pass = 0; pass < 4; ++pass) smoothBumpMap();
-  for (int k = 0; k < 512 * 512; ++k) ASSERT_EQ(bumpMap[k], 77) << k;
+  for (int k = 0; k < 512 * 512; ++k) ASSERT_EQ(screen.bumpMap[k], 77) << k;
 }

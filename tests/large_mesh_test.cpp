@@ -77,7 +77,7 @@ TEST(LargeMeshes, DISABLED_TwoMillionFaces3dsInSeveralObjects) {
   EXPECT_TRUE(counts.accepted);
   EXPECT_EQ(counts.faces, 2000000);
   // Vertices shared by faces of two objects are written into both.
-  EXPECT_GE(counts.vertices, vertexCount);
+  EXPECT_GE(counts.vertices, meshStore.vertexCount);
   std::printf("wrote %s: %d vertices, %d faces\n", path.c_str(), counts.vertices, counts.faces);
 }
 

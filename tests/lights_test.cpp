@@ -28,10 +28,10 @@ class LightsTest : public ::testing::Test {
     std::memcpy(savedSources, lightSources, sizeof lightSources);
     std::memcpy(savedPhong, phongLights, sizeof phongLights);
     std::memcpy(savedPositions, lightPositions, sizeof lightPositions);
-    savedShade.assign(shadeMap, shadeMap + 512 * 512);
-    savedEnv.assign(envMap, envMap + 512 * 512);
-    savedTexture.assign(texture, texture + 512 * 512);
-    savedBumps.assign(bumpMap, bumpMap + 512 * 512);
+    savedShade.assign(screen.shadeMap, screen.shadeMap + 512 * 512);
+    savedEnv.assign(screen.envMap, screen.envMap + 512 * 512);
+    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
+    savedBumps.assign(screen.bumpMap, screen.bumpMap + 512 * 512);
     savedSeed = randomSeed;
     setUpTestScreen();  // the per-pixel buffers (the fur map among them) and the button table
   }
@@ -39,10 +39,10 @@ class LightsTest : public ::testing::Test {
     std::memcpy(lightSources, savedSources, sizeof lightSources);
     std::memcpy(phongLights, savedPhong, sizeof phongLights);
     std::memcpy(lightPositions, savedPositions, sizeof lightPositions);
-    std::memcpy(shadeMap, savedShade.data(), savedShade.size() * 4);
-    std::memcpy(envMap, savedEnv.data(), savedEnv.size() * 4);
-    std::memcpy(texture, savedTexture.data(), savedTexture.size() * 4);
-    std::memcpy(bumpMap, savedBumps.data(), savedBumps.size());
+    std::memcpy(screen.shadeMap, savedShade.data(), savedShade.size() * 4);
+    std::memcpy(screen.envMap, savedEnv.data(), savedEnv.size() * 4);
+    std::memcpy(screen.texture, savedTexture.data(), savedTexture.size() * 4);
+    std::memcpy(screen.bumpMap, savedBumps.data(), savedBumps.size());
     randomSeed = savedSeed;
   }
 
@@ -95,20 +95,20 @@ TEST_F(LightsTest, ShadeMapIndexingStrictRangeAndChannelMaximum) {
   };
   const int texels[][2] = {{256, 384}, {384, 256}, {256, 128}, {100, 300}, {256, 256}};
   for (auto [row, column] : texels) {
-    EXPECT_EQ(shadeMap[row * 512 + column], expected(row, column)) << row << ", " << column;
+    EXPECT_EQ(screen.shadeMap[row * 512 + column], expected(row, column)) << row << ", " << column;
   }
   // Column 384 (x = 0.5) is nearer the light than row 384 (y = 0.5).
-  EXPECT_NE(shadeMap[256 * 512 + 384], shadeMap[384 * 512 + 256]);
+  EXPECT_NE(screen.shadeMap[256 * 512 + 384], screen.shadeMap[384 * 512 + 256]);
   // Facing away from the light (x = -1 on the rim: t = -0.6): black.
-  EXPECT_EQ(shadeMap[256 * 512 + 0], 0u);
-  for (uint32_t texel : std::vector<uint32_t>(shadeMap, shadeMap + 512 * 512)) ASSERT_EQ(texel >> 24, 0u);
+  EXPECT_EQ(screen.shadeMap[256 * 512 + 0], 0u);
+  for (uint32_t texel : std::vector<uint32_t>(screen.shadeMap, screen.shadeMap + 512 * 512)) ASSERT_EQ(texel >> 24, 0u);
 
   // A light straight at the viewer has t = 1 at the centre texel and adds
   // nothing there (0 < t < 1 is strict); just beside it, it does.
   lightSources[0] = {{0.0f, 0.0f, -1.0f}, {40, 50, 60, 0}, {5, 6, 7, 0}, {250, 200, 150, 0}, 5};
   buildShadeMap();
-  EXPECT_EQ(shadeMap[256 * 512 + 256], 0u);
-  EXPECT_NE(shadeMap[256 * 512 + 257], 0u);
+  EXPECT_EQ(screen.shadeMap[256 * 512 + 256], 0u);
+  EXPECT_NE(screen.shadeMap[256 * 512 + 257], 0u);
 
   // Two lights on the same texel combine channel by channel, not by sum.
   lightSources[1] = {{0.0f, 0.0f, -1.0f}, {0, 0, 0, 0}, {0, 0, 0, 0}, {10, 255, 10, 0}, 5};
@@ -117,9 +117,9 @@ TEST_F(LightsTest, ShadeMapIndexingStrictRangeAndChannelMaximum) {
   long double nx = 40 / 256.0L, nz = -sqrtl(1.0L - nx * nx);
   long double t = -nz;
   uint32_t a = lightIntensityColour(t, lightSources[0]), b = lightIntensityColour(t, lightSources[1]);
-  EXPECT_EQ(shadeMap[256 * 512 + 296], maxPerChannel(a, b));
-  EXPECT_EQ(shadeMap[256 * 512 + 296] & 0xFF, a & 0xFF);
-  EXPECT_EQ((shadeMap[256 * 512 + 296] >> 8) & 0xFF, (b >> 8) & 0xFF);
+  EXPECT_EQ(screen.shadeMap[256 * 512 + 296], maxPerChannel(a, b));
+  EXPECT_EQ(screen.shadeMap[256 * 512 + 296] & 0xFF, a & 0xFF);
+  EXPECT_EQ((screen.shadeMap[256 * 512 + 296] >> 8) & 0xFF, (b >> 8) & 0xFF);
 }
 
 TEST_F(LightsTest, EnvMapSpotsSquareTopByteAndRounding) {
@@ -130,24 +130,24 @@ TEST_F(LightsTest, EnvMapSpotsSquareTopByteAndRounding) {
   buildEnvMap();
   const LightSource& light = lightSources[0];
   const uint32_t peak = rgb(250, 200, 150), floorColour = shadeIntensity(0.0f, light);
-  EXPECT_EQ(envMap[128 * 512 + 320], 0xFF000000u | peak);
-  EXPECT_EQ(envMap[128 * 512 + 332], 0xFF000000u | peak);  // 12 texels out t is still 1
+  EXPECT_EQ(screen.envMap[128 * 512 + 320], 0xFF000000u | peak);
+  EXPECT_EQ(screen.envMap[128 * 512 + 332], 0xFF000000u | peak);  // 12 texels out t is still 1
   // 100 texels along the row: t = 156 * 1.05 / 256.
-  EXPECT_EQ(envMap[128 * 512 + 420], 0xFF000000u | lightIntensityColour(156 * (long double)1.05 / 256, light));
+  EXPECT_EQ(screen.envMap[128 * 512 + 420], 0xFF000000u | lightIntensityColour(156 * (long double)1.05 / 256, light));
   // 100 texels down the column: the same value, so rows follow y.
-  EXPECT_EQ(envMap[228 * 512 + 320], envMap[128 * 512 + 420]);
+  EXPECT_EQ(screen.envMap[228 * 512 + 320], screen.envMap[128 * 512 + 420]);
   // Inside the 513-square but beyond radius 256: the t = 0 colour.
-  EXPECT_EQ(envMap[(128 + 200) * 512 + 320 + 180], 0xFF000000u | floorColour);
+  EXPECT_EQ(screen.envMap[(128 + 200) * 512 + 320 + 180], 0xFF000000u | floorColour);
   // Column 0 is 320 texels left of the centre: outside the square, nothing.
-  EXPECT_EQ(envMap[128 * 512 + 0], 0xFF000000u);
-  for (uint32_t texel : std::vector<uint32_t>(envMap, envMap + 512 * 512)) ASSERT_EQ(texel >> 24, 0xFFu);
+  EXPECT_EQ(screen.envMap[128 * 512 + 0], 0xFF000000u);
+  for (uint32_t texel : std::vector<uint32_t>(screen.envMap, screen.envMap + 512 * 512)) ASSERT_EQ(texel >> 24, 0xFFu);
 
   // Half a texel to the right: u at column 0 is -256.5, which rounds to
   // -256 (even) and stays inside the square.
   lightSources[0].direction[0] = 0.5f / 256.0f;
   lightSources[0].direction[1] = 0.0f;
   buildEnvMap();
-  EXPECT_EQ(envMap[256 * 512 + 0], 0xFF000000u | floorColour);
+  EXPECT_EQ(screen.envMap[256 * 512 + 0], 0xFF000000u | floorColour);
 }
 
 TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
@@ -203,17 +203,17 @@ TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
   EXPECT_EQ(lightSources[2].weightsB[3], 9);
 
   // The maps belong to the new, normalised lights.
-  std::vector<uint32_t> shade(shadeMap, shadeMap + 512 * 512), env(envMap, envMap + 512 * 512);
+  std::vector<uint32_t> shade(screen.shadeMap, screen.shadeMap + 512 * 512), env(screen.envMap, screen.envMap + 512 * 512);
   buildShadeMap();
   buildEnvMap();
-  EXPECT_EQ(0, std::memcmp(shade.data(), shadeMap, shade.size() * 4));
-  EXPECT_EQ(0, std::memcmp(env.data(), envMap, env.size() * 4));
+  EXPECT_EQ(0, std::memcmp(shade.data(), screen.shadeMap, shade.size() * 4));
+  EXPECT_EQ(0, std::memcmp(env.data(), screen.envMap, env.size() * 4));
 
   // The same seed gives the same lights and maps again.
   randomSeed = 0x3C21;
   randomizeLights();
   EXPECT_EQ(lightSources[2].weightsB[2], b[2][2]);
-  EXPECT_EQ(0, std::memcmp(shade.data(), shadeMap, shade.size() * 4));
+  EXPECT_EQ(0, std::memcmp(shade.data(), screen.shadeMap, shade.size() * 4));
 
   // Weight ranges over many draws.
   randomSeed = 0x0001;
@@ -240,13 +240,13 @@ TEST_F(LightsTest, StartUpNormalisesThenBuildsMapsBumpsOnceAndStripes) {
 
   // The bump map is built once, from the generator's start state (the fur
   // map that follows seeds the generator itself).
-  std::vector<uint8_t> bumps(bumpMap, bumpMap + 512 * 512);
+  std::vector<uint8_t> bumps(screen.bumpMap, screen.bumpMap + 512 * 512);
   randomSeed = 0xF2A6;
   buildBumpMap(buttonOption(buttonBumps));
-  EXPECT_EQ(0, std::memcmp(bumps.data(), bumpMap, bumps.size()));
+  EXPECT_EQ(0, std::memcmp(bumps.data(), screen.bumpMap, bumps.size()));
 
-  EXPECT_EQ(texture[0], 0xFFFFFFFFu);
-  EXPECT_EQ(texture[16], 0x00FF0000u);
+  EXPECT_EQ(screen.texture[0], 0xFFFFFFFFu);
+  EXPECT_EQ(screen.texture[16], 0x00FF0000u);
   for (const LightSource& light : lightSources) {
     float length = std::sqrt(light.direction[0] * light.direction[0] + light.direction[1] * light.direction[1] +
                              light.direction[2] * light.direction[2]);
@@ -258,9 +258,9 @@ TEST_F(LightsTest, StartUpNormalisesThenBuildsMapsBumpsOnceAndStripes) {
 
   // The start lights' spots: light 1 (-0.41, -0.41) up-left of the centre in
   // its white peak colour, light 2 down-right with green and red at 255.
-  EXPECT_EQ(envMap[(256 - 104) * 512 + 256 - 104], 0xFFFFFFFFu);
-  EXPECT_EQ((envMap[(256 + 104) * 512 + 256 + 104] >> 8) & 0xFFFF, 0xFFFFu);
-  std::vector<uint32_t> map(shadeMap, shadeMap + 512 * 512);
+  EXPECT_EQ(screen.envMap[(256 - 104) * 512 + 256 - 104], 0xFFFFFFFFu);
+  EXPECT_EQ((screen.envMap[(256 + 104) * 512 + 256 + 104] >> 8) & 0xFFFF, 0xFFFFu);
+  std::vector<uint32_t> map(screen.shadeMap, screen.shadeMap + 512 * 512);
   buildShadeMap();
-  EXPECT_EQ(0, std::memcmp(map.data(), shadeMap, map.size() * 4));
+  EXPECT_EQ(0, std::memcmp(map.data(), screen.shadeMap, map.size() * 4));
 }

@@ -19,8 +19,8 @@ inline PhongCorner corner(int x, int y, float z, const float n[3], float u = 0.0
   return PhongCorner{makeScreenPoint(x, y), _mm_setr_ps(n[0], n[1], n[2], 0.0f), _mm_setr_ps(z, u, v, 0.0f)};
 }
 
-inline uint32_t& pixel(int x, int y) { return frameBuffer[(size_t)y * viewWidth + x]; }
-inline float& depthAt(int x, int y) { return reinterpret_cast<float*>(depthBuffer)[(size_t)y * viewWidth + x]; }
+inline uint32_t& pixel(int x, int y) { return screen.frameBuffer[(size_t)y * screen.viewWidth + x]; }
+inline float& depthAt(int x, int y) { return reinterpret_cast<float*>(screen.depthBuffer)[(size_t)y * screen.viewWidth + x]; }
 
 // The four-lane sum in the order of the vector code: (a0 + a1) + (a2 + a3).
 inline float sum4(float a0, float a1, float a2, float a3) { return (a0 + a1) + (a2 + a3); }
@@ -71,7 +71,7 @@ inline void bilinear(float u, float v, float t[4]) {
   u = std::min(u, 510.0f), v = std::min(v, 510.0f);
   const int iu = (int)u, iv = (int)v;
   const float fu = u - (float)iu, fv = v - (float)iv;
-  const uint32_t* p = texture + iv * 512 + iu;
+  const uint32_t* p = screen.texture + iv * 512 + iu;
   for (int c = 0; c < 3; ++c) {
     auto ch = [&](uint32_t texel) { return (float)((texel >> (8 * c)) & 0xFF); };
     t[c] = ch(p[0]) * ((1 - fu) * (1 - fv)) + ch(p[1]) * (fu * (1 - fv)) + ch(p[512]) * ((1 - fu) * fv) +

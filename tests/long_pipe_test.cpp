@@ -32,19 +32,19 @@ class LongPipeTest : public testing::Test {
     int width = 0, height = 0;
     ASSERT_TRUE(platformInit(options, &width, &height));
     setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("pipe", screenWidth, screenHeight + 30));
+    ASSERT_TRUE(platformCreateWindow("pipe", screen.screenWidth, screen.screenHeight + 30));
     resetEditingState();
     activeCommand = 0;
-    angleX = angleY = angleZ = 0;
-    rotateDragAnchor[0] = rotateDragVector[0] = rotateDragVector[1] = 0;
-    zoom = 0.8f * (float)(viewHeight / 2);  // the whole ring inside the viewport
-    pipeSamplesPerSegment = 12;
+    viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
+    windowDrags.rotateDragAnchor[0] = windowDrags.rotateDragVector[0] = windowDrags.rotateDragVector[1] = 0;
+    viewTransform.zoom = 0.8f * (float)(screen.viewHeight / 2);  // the whole ring inside the viewport
+    actionSettings.pipeSamplesPerSegment = 12;
     std::memset(pipeControlPoints, 0, sizeof pipeControlPoints);
   }
   void TearDown() override {
     resetEditingState();
     resetButtonTable();
-    pipeSamplesPerSegment = 12;
+    actionSettings.pipeSamplesPerSegment = 12;
     platformShutdown();
   }
   static void useSegments(int option, int basis) {
@@ -57,7 +57,7 @@ class LongPipeTest : public testing::Test {
     windowProcedure(messageScriptButton, buttonLongPipe, 0);  // to "edit"
     ASSERT_EQ(buttonOption(buttonLongPipe), 1);
   }
-  static const Vec3* curve() { return reinterpret_cast<const Vec3*>(pipeCurvePoints); }
+  static const Vec3* curve() { return reinterpret_cast<const Vec3*>(screen.pipeCurvePoints); }
 };
 
 TEST_F(LongPipeTest, RingLaysPointsOneToNOnTheUnitCircle) {
@@ -177,8 +177,8 @@ TEST_F(LongPipeTest, EditorFrameShowsDotsPolygonAndHandles) {
   int dots = 0, covered = 0;
   for (int i = 0; i < 96; ++i) {
     const int x = (int)lrintf(curve()[i].x), y = (int)lrintf(curve()[i].y);
-    ASSERT_TRUE(x >= 0 && x < viewWidth && y >= 0 && y < viewHeight) << i;
-    const uint32_t p = frameBuffer[(size_t)y * viewWidth + x];
+    ASSERT_TRUE(x >= 0 && x < screen.viewWidth && y >= 0 && y < screen.viewHeight) << i;
+    const uint32_t p = screen.frameBuffer[(size_t)y * screen.viewWidth + x];
     dots += p == 0xFFFFFFu;
     covered += p == handleYellow || p == 0x00FF00u;
   }
@@ -186,8 +186,8 @@ TEST_F(LongPipeTest, EditorFrameShowsDotsPolygonAndHandles) {
   EXPECT_GT(dots, 60);
   // 25 handles with the point numbers as ids; 24 green polygon lines.
   std::set<int32_t> ids;
-  for (size_t i = 0; i < (size_t)viewWidth * viewHeight; ++i)
-    if (pickBuffer[i] != -1) ids.insert(pickBuffer[i]);
+  for (size_t i = 0; i < (size_t)screen.viewWidth * screen.viewHeight; ++i)
+    if (screen.pickBuffer[i] != -1) ids.insert(screen.pickBuffer[i]);
   EXPECT_EQ(ids.size(), 25u);
   EXPECT_EQ(*ids.rbegin(), 24);
   int lines = 0;
@@ -197,7 +197,7 @@ TEST_F(LongPipeTest, EditorFrameShowsDotsPolygonAndHandles) {
     bool green = false;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        green |= frameBuffer[(size_t)(lrintf(my) + dy) * viewWidth + lrintf(mx) + dx] == 0x00FF00u;
+        green |= screen.frameBuffer[(size_t)(lrintf(my) + dy) * screen.viewWidth + lrintf(mx) + dx] == 0x00FF00u;
     lines += green;
   }
   EXPECT_EQ(lines, 24);
@@ -213,33 +213,33 @@ TEST_F(LongPipeTest, DraggingAHandleMovesTheControlPointAndTheRightButtonTurnsTh
   drawFrame();
   const int point = 5;
   const int x = (int)lrintf(pipeScreenPoints[point].x), y = (int)lrintf(pipeScreenPoints[point].y);
-  ASSERT_EQ(pickBuffer[(size_t)y * viewWidth + x], point);
+  ASSERT_EQ(screen.pickBuffer[(size_t)y * screen.viewWidth + x], point);
   const Vec3 before = pipeControlPoints[point];
   // The editor takes the press with `edit mesh.` "off".
   windowProcedure(messageLeftDown, 0, packPoint(x + 1, y + 30));
-  EXPECT_EQ(draggedVertex, point + 1);
+  EXPECT_EQ(editing.draggedVertex, point + 1);
   windowProcedure(messageMouseMove, 0, packPoint(x + 1 + 40, y + 30));
   drawFrame();
   EXPECT_NEAR(pipeScreenPoints[point].x, (float)x + 40.0f, 0.6f);
   windowProcedure(messageLeftUp, 0, packPoint(x + 41, y + 30));
-  EXPECT_EQ(draggedVertex, -1);
-  EXPECT_NEAR(pipeControlPoints[point].x, before.x + 40.0f / zoom, 1e-4f);
+  EXPECT_EQ(editing.draggedVertex, -1);
+  EXPECT_NEAR(pipeControlPoints[point].x, before.x + 40.0f / viewTransform.zoom, 1e-4f);
   EXPECT_NEAR(pipeControlPoints[point].y, before.y, 1e-4f);
   // Face drags do nothing in the editor.
   button(buttonEditMesh).currentOption = 2;
   drawFrame();
   windowProcedure(messageLeftDown, 0, packPoint(x + 41, y + 30));
-  EXPECT_EQ(draggedFace, -1);
+  EXPECT_EQ(editing.draggedFace, -1);
   windowProcedure(messageLeftUp, 0, packPoint(x + 41, y + 30));
   button(buttonEditMesh).currentOption = 0;
   // Right button: 40 pixels of travel are 10 steps of the drag vector's x part.
   windowProcedure(messageRightDown, 2, packPoint(300, 300));
   windowProcedure(messageMouseMove, 0, packPoint(340, 300));
   drawFrame();
-  EXPECT_EQ(angleY, 0);
-  EXPECT_EQ(angleX, 10);
+  EXPECT_EQ(viewTransform.angleY, 0);
+  EXPECT_EQ(viewTransform.angleX, 10);
   windowProcedure(messageRightUp, 0, packPoint(340, 300));
-  EXPECT_EQ(rotateDragAnchor[0], 0);
+  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 0);
 }
 
 bool finiteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -249,19 +249,19 @@ float length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z
 // Every ring: four finite vertices 15.15 from its curve point, square, and
 // at right angles to the direction to the next point.
 void expectRings(int rings, const char* what) {
-  const Vec3* P = reinterpret_cast<const Vec3*>(pipeCurvePoints);
+  const Vec3* P = reinterpret_cast<const Vec3*>(screen.pipeCurvePoints);
   for (int j = 0; j < rings; ++j) {
     Vec3 d = subtractVec3(P[j + 2], P[j + 1]);
     const float dl = length(d);
     for (int k = 0; k < 4; ++k) {
-      const Vec3& v = vertexPositions[4 * j + k];
+      const Vec3& v = meshStore.vertexPositions[4 * j + k];
       ASSERT_TRUE(finiteVec(v)) << what << " ring " << j << " vertex " << k;
       const Vec3 o = subtractVec3(v, P[j]);
       ASSERT_NEAR(length(o), pipeTubeRadius, 0.05f) << what << " ring " << j;
       if (dl > 0) {
         ASSERT_NEAR(dotVec3(o, d) / dl, 0.0f, 0.05f) << what << " ring " << j;
       }
-      const Vec3 next = subtractVec3(vertexPositions[4 * j + (k + 1) % 4], P[j]);
+      const Vec3 next = subtractVec3(meshStore.vertexPositions[4 * j + (k + 1) % 4], P[j]);
       ASSERT_NEAR(dotVec3(o, next), 0.0f, 1.0f) << what << " ring " << j;
     }
   }
@@ -273,28 +273,28 @@ TEST_F(LongPipeTest, TubeCountsAndRingsFollowTheCurve) {
   } cases[] = {{2, 0, 12, 84}, {2, 1, 12, 252}, {0, 0, 4, 4}, {3, 1, 16, 480}};
   for (const Case& c : cases) {
     useSegments(c.option, c.basis);
-    pipeSamplesPerSegment = c.samples;
+    actionSettings.pipeSamplesPerSegment = c.samples;
     fitMeshToUnitCube(pipeControlPoints, pipeControlPointTotal());
     pipeEditFrame();
     buildPipeTube();
-    EXPECT_EQ(vertexCount, 4 * c.rings);
-    EXPECT_EQ(faceCount, 8 * (c.rings - 2));
-    for (int32_t f = 0; f < faceCount; ++f) {
-      const Face& face = faceVertices[f];
-      ASSERT_TRUE(face.a >= 0 && face.b >= 0 && face.c >= 0 && face.a < vertexCount && face.b < vertexCount &&
-                  face.c < vertexCount);
+    EXPECT_EQ(meshStore.vertexCount, 4 * c.rings);
+    EXPECT_EQ(meshStore.faceCount, 8 * (c.rings - 2));
+    for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+      const Face& face = meshStore.faceVertices[f];
+      ASSERT_TRUE(face.a >= 0 && face.b >= 0 && face.c >= 0 && face.a < meshStore.vertexCount && face.b < meshStore.vertexCount &&
+                  face.c < meshStore.vertexCount);
     }
     expectRings(c.rings, "circle");
   }
   // The first band, as laid out.
-  EXPECT_EQ(faceVertices[0].a, 0);
-  EXPECT_EQ(faceVertices[0].b, 1);
-  EXPECT_EQ(faceVertices[0].c, 4);
-  EXPECT_EQ(faceVertices[1].a, 5);
-  EXPECT_EQ(faceVertices[6].a, 3);
-  EXPECT_EQ(faceVertices[6].c, 7);
-  EXPECT_EQ(faceVertices[7].a, 0);
-  EXPECT_EQ(faceVertices[7].c, 3);
+  EXPECT_EQ(meshStore.faceVertices[0].a, 0);
+  EXPECT_EQ(meshStore.faceVertices[0].b, 1);
+  EXPECT_EQ(meshStore.faceVertices[0].c, 4);
+  EXPECT_EQ(meshStore.faceVertices[1].a, 5);
+  EXPECT_EQ(meshStore.faceVertices[6].a, 3);
+  EXPECT_EQ(meshStore.faceVertices[6].c, 7);
+  EXPECT_EQ(meshStore.faceVertices[7].a, 0);
+  EXPECT_EQ(meshStore.faceVertices[7].c, 3);
 }
 
 TEST_F(LongPipeTest, StraightPiecesGiveNoNotANumber) {
@@ -312,7 +312,7 @@ TEST_F(LongPipeTest, StraightPiecesGiveNoNotANumber) {
     }
     pipeEditFrame();
     buildPipeTube();
-    const int rings = vertexCount / 4;
+    const int rings = meshStore.vertexCount / 4;
     EXPECT_EQ(rings, 36);
     expectRings(rings, shape.what);
   }
@@ -320,7 +320,7 @@ TEST_F(LongPipeTest, StraightPiecesGiveNoNotANumber) {
   for (int i = 0; i < n; ++i) pipeControlPoints[i] = {0.1f, 0.1f, 0.1f};
   pipeEditFrame();
   buildPipeTube();
-  for (int32_t v = 0; v < vertexCount; ++v) ASSERT_TRUE(finiteVec(vertexPositions[v])) << v;
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) ASSERT_TRUE(finiteVec(meshStore.vertexPositions[v])) << v;
 }
 
 TEST_F(LongPipeTest, AxisRotationTurnsAboutTheAxis) {

@@ -48,14 +48,14 @@ struct MeshState {
 
   static MeshState take() {
     MeshState s;
-    s.positions.assign(reinterpret_cast<const char*>(vertexPositions), sizeof(Vec3) * (size_t)vertexCount);
-    s.faces.assign(reinterpret_cast<const char*>(faceVertices), sizeof(Face) * (size_t)faceCount);
-    s.edges.assign(reinterpret_cast<const char*>(edgeList), sizeof(Edge) * (size_t)edgeCount);
-    s.vertices = vertexCount;
-    s.faceTotal = faceCount;
-    s.edgeTotal = edgeCount;
-    s.mergedVertices = mergedVertexCount;
-    s.mergedFaces = mergedFaceCount;
+    s.positions.assign(reinterpret_cast<const char*>(meshStore.vertexPositions), sizeof(Vec3) * (size_t)meshStore.vertexCount);
+    s.faces.assign(reinterpret_cast<const char*>(meshStore.faceVertices), sizeof(Face) * (size_t)meshStore.faceCount);
+    s.edges.assign(reinterpret_cast<const char*>(meshStore.edgeList), sizeof(Edge) * (size_t)meshStore.edgeCount);
+    s.vertices = meshStore.vertexCount;
+    s.faceTotal = meshStore.faceCount;
+    s.edgeTotal = meshStore.edgeCount;
+    s.mergedVertices = meshStore.mergedVertexCount;
+    s.mergedFaces = meshStore.mergedFaceCount;
     return s;
   }
   bool operator==(const MeshState&) const = default;
@@ -96,7 +96,7 @@ void activateTo(uint16_t id, int n) {
 // Deletes the first third of the faces in place, leaving degenerate faces
 // and unused vertices for the clean-up actions.
 void deleteSomeFaces() {
-  for (int32_t f = 0; f < faceCount / 3; ++f) faceVertices[f] = {0, 0, 0};
+  for (int32_t f = 0; f < meshStore.faceCount / 3; ++f) meshStore.faceVertices[f] = {0, 0, 0};
   prepareMesh(false, texProjectionSetting());
   drawFrame();
 }
@@ -116,7 +116,7 @@ class MemoryFailureTest : public testing::Test {
     int width = 0, height = 0;
     ASSERT_TRUE(platformInit(options, &width, &height));
     setUpTestScreen(800, 500);
-    ASSERT_TRUE(platformCreateWindow("memory", screenWidth, screenHeight + 30));
+    ASSERT_TRUE(platformCreateWindow("memory", screen.screenWidth, screen.screenHeight + 30));
     workDir = makeTempDir("memoryfail");
     ASSERT_FALSE(workDir.empty());
     char cwd[4096];
@@ -151,9 +151,9 @@ class MemoryFailureTest : public testing::Test {
     resetButtonTable();
     resetEditingState();
     activeCommand = 0;
-    angleX = angleY = angleZ = 0;
-    zoom = (float)(viewHeight / 2);
-    mergedVertexCount = mergedFaceCount = 0;
+    viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
+    viewTransform.zoom = (float)(screen.viewHeight / 2);
+    meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
     platformQueueChooserAnswer(sample("sphere.3ds").c_str());
     ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
     ASSERT_TRUE(buildMeshFromFileData());
@@ -267,7 +267,7 @@ TEST_F(MemoryFailureTest, MeshOperationsOfThePanel) {
        [] {
          key('M');
          activateTo(buttonMarkCollided, 1);
-         ASSERT_GT(collidedEdgeCount, 0);
+         ASSERT_GT(analysis.collidedEdgeCount, 0);
        },
        [] { activateTo(buttonSmoothInside, 0); }, true},
       {"Rm ins fac", nothing, [] { activateTo(buttonRemoveInside, 0); }, false},
@@ -329,7 +329,7 @@ TEST_F(MemoryFailureTest, AnalysisLeavesNoHalfResult) {
       pageAllocFailAfter(0);
       if (!fired) break;
       if (messages.empty()) continue;
-      const bool absent = id == buttonSearchChunks ? faceChunkIds == nullptr : collidedEdgeFlags == nullptr;
+      const bool absent = id == buttonSearchChunks ? analysis.faceChunkIds == nullptr : analysis.collidedEdgeFlags == nullptr;
       EXPECT_TRUE(absent) << id << " " << n;
       EXPECT_EQ(buttonOption(id), 0) << id << " " << n << ": the button is off again";
     }
@@ -361,7 +361,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
   std::string bytes(rawTextureBytes, '\0');
   for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 7 / 3);
   writeFileBytes(raw, bytes);
-  const std::vector<uint32_t> pictureBefore(texture, texture + 512 * 512);
+  const std::vector<uint32_t> pictureBefore(screen.texture, screen.texture + 512 * 512);
   const std::string fileBefore(reinterpret_cast<const char*>(meshFileData), meshFileSize);
   const MeshState before = MeshState::take();
   platformChooserAnswerSource = nullptr;
@@ -377,14 +377,14 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
     EXPECT_FALSE(pageAllocFailPending());
     pageAllocFailAfter(0);
-    EXPECT_TRUE(std::equal(pictureBefore.begin(), pictureBefore.end(), texture));
+    EXPECT_TRUE(std::equal(pictureBefore.begin(), pictureBefore.end(), screen.texture));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(meshFileData), meshFileSize), fileBefore);
     EXPECT_TRUE(MeshState::take() == before);
   }
   renderEveryMode();
   platformQueueChooserAnswer(raw.c_str());
   key('X');
-  EXPECT_FALSE(std::equal(pictureBefore.begin(), pictureBefore.end(), texture)) << "loads once memory is there";
+  EXPECT_FALSE(std::equal(pictureBefore.begin(), pictureBefore.end(), screen.texture)) << "loads once memory is there";
 }
 
 // Mode 20 takes one block per frame: a frame without it shows "Memory fail."
@@ -394,7 +394,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
   freshMesh();
   button(buttonDrawModel).currentOption = 20;
   renderFrame(currentRenderSettings());
-  const std::vector<uint32_t> picture(frameBuffer, frameBuffer + (size_t)viewWidth * viewHeight);
+  const std::vector<uint32_t> picture(screen.frameBuffer, screen.frameBuffer + (size_t)screen.viewWidth * screen.viewHeight);
   const MeshState before = MeshState::take();
   int failures = 0;
   for (int n = 1;; ++n) {
@@ -410,7 +410,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
     EXPECT_EQ(messages, "message: Memory fail.\n") << n;
     EXPECT_TRUE(MeshState::take() == before) << n;
     renderFrame(currentRenderSettings());
-    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), frameBuffer)) << n;
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen.frameBuffer)) << n;
   }
   EXPECT_GT(failures, 0);
 }

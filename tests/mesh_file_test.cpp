@@ -89,8 +89,8 @@ struct State {
 };
 
 State currentState() {
-  State s{vertexCount, faceCount, vertexPositions, faceVertices, points(vertexPositions, vertexCount),
-          triangles(faceVertices, faceCount), meshFileData, meshFileSize, meshFileKind,
+  State s{meshStore.vertexCount, meshStore.faceCount, meshStore.vertexPositions, meshStore.faceVertices, points(meshStore.vertexPositions, meshStore.vertexCount),
+          triangles(meshStore.faceVertices, meshStore.faceCount), meshFileData, meshFileSize, meshFileKind,
           std::string((const char*)meshFileData, meshFileSize)};
   return s;
 }
@@ -159,14 +159,14 @@ TEST_F(MeshFileTest, StartupChoiceKeepsTheFileAndBuildsTheMesh) {
   EXPECT_STREQ(meshFileDialog.path, path.c_str());
 
   ASSERT_TRUE(buildMeshFromFileData());
-  EXPECT_EQ(vertexCount, 50);
-  EXPECT_EQ(faceCount, 80);
-  EXPECT_EQ(points(vertexPositions, vertexCount), points(f.positions.data(), 50));
-  EXPECT_EQ(triangles(faceVertices, faceCount), f.faces);
+  EXPECT_EQ(meshStore.vertexCount, 50);
+  EXPECT_EQ(meshStore.faceCount, 80);
+  EXPECT_EQ(points(meshStore.vertexPositions, meshStore.vertexCount), points(f.positions.data(), 50));
+  EXPECT_EQ(triangles(meshStore.faceVertices, meshStore.faceCount), f.faces);
   // The derived arrays exist for the new counts.
-  EXPECT_NE(faceNormals, nullptr);
-  EXPECT_NE(viewVertexPositions, nullptr);
-  EXPECT_NE(vertexTexCoords, nullptr);
+  EXPECT_NE(meshStore.faceNormals, nullptr);
+  EXPECT_NE(meshStore.viewVertexPositions, nullptr);
+  EXPECT_NE(meshStore.vertexTexCoords, nullptr);
 }
 
 TEST_F(MeshFileTest, StartupChoiceTakesOtherFilesAsAsc) {
@@ -207,8 +207,8 @@ TEST_F(MeshFileTest, StartupFailuresKeepTheFileThatWasKept) {
 
 TEST_F(MeshFileTest, MergeAddsTheFileAfterTheCurrentMesh) {
   installRandomMesh(3, 500, 700);
-  std::vector<Vec3> oldPositions(vertexPositions, vertexPositions + 500);
-  std::vector<Triangle> oldFaces = triangles(faceVertices, 700);
+  std::vector<Vec3> oldPositions(meshStore.vertexPositions, meshStore.vertexPositions + 500);
+  std::vector<Triangle> oldFaces = triangles(meshStore.faceVertices, 700);
   TestFile f = makeFile(4, 60, 40, 90);
   std::string path = write("merge.3ds", f.image);
 
@@ -216,14 +216,14 @@ TEST_F(MeshFileTest, MergeAddsTheFileAfterTheCurrentMesh) {
   MeshFileAdded added = loadMeshFile(meshLoadMerge);
   EXPECT_EQ(added.vertices, 100);
   EXPECT_EQ(added.faces, 180);
-  ASSERT_EQ(vertexCount, 600);
-  ASSERT_EQ(faceCount, 880);
+  ASSERT_EQ(meshStore.vertexCount, 600);
+  ASSERT_EQ(meshStore.faceCount, 880);
 
   // Both parts fitted to the unit cube on their own, the old one first.
-  std::vector<Point> all = points(vertexPositions, 600);
+  std::vector<Point> all = points(meshStore.vertexPositions, 600);
   EXPECT_EQ(std::vector<Point>(all.begin(), all.begin() + 500), fitted(oldPositions));
   EXPECT_EQ(std::vector<Point>(all.begin() + 500, all.end()), fitted(f.positions));
-  std::vector<Triangle> faces = triangles(faceVertices, 880);
+  std::vector<Triangle> faces = triangles(meshStore.faceVertices, 880);
   EXPECT_EQ(std::vector<Triangle>(faces.begin(), faces.begin() + 700), oldFaces);
   for (size_t i = 0; i < f.faces.size(); i++) {
     const Triangle& t = faces[700 + i];
@@ -236,8 +236,8 @@ TEST_F(MeshFileTest, MergeAddsTheFileAfterTheCurrentMesh) {
   // The loaded file is now the kept one; the derived arrays fit the new counts.
   EXPECT_EQ(meshFileKind, threeDs);
   EXPECT_EQ(std::string((const char*)meshFileData, meshFileSize), asString(f.image));
-  EXPECT_NE(edgeList, nullptr);
-  EXPECT_NE(viewFaceNormals, nullptr);
+  EXPECT_NE(meshStore.edgeList, nullptr);
+  EXPECT_NE(meshStore.viewFaceNormals, nullptr);
 }
 
 TEST_F(MeshFileTest, ReplaceTakesTheFileAlone) {
@@ -248,14 +248,14 @@ TEST_F(MeshFileTest, ReplaceTakesTheFileAlone) {
   MeshFileAdded added = loadMeshFile(meshLoadReplace);
   EXPECT_EQ(added.vertices, 100);
   EXPECT_EQ(added.faces, 100);
-  ASSERT_EQ(vertexCount, 100);
-  ASSERT_EQ(faceCount, 100);
-  EXPECT_EQ(points(vertexPositions, 100), fitted(f.positions));
-  EXPECT_EQ(triangles(faceVertices, 100), f.faces);
+  ASSERT_EQ(meshStore.vertexCount, 100);
+  ASSERT_EQ(meshStore.faceCount, 100);
+  EXPECT_EQ(points(meshStore.vertexPositions, 100), fitted(f.positions));
+  EXPECT_EQ(triangles(meshStore.faceVertices, 100), f.faces);
   EXPECT_EQ(std::string((const char*)meshFileData, meshFileSize), asString(f.image));
   // The kept file now rebuilds the replaced mesh (unfitted, as read).
   ASSERT_TRUE(buildMeshFromFileData());
-  EXPECT_EQ(points(vertexPositions, 100), points(f.positions.data(), 100));
+  EXPECT_EQ(points(meshStore.vertexPositions, 100), points(f.positions.data(), 100));
 }
 
 TEST_F(MeshFileTest, FailedLoadsLeaveEverythingAsItWas) {
@@ -308,13 +308,13 @@ TEST_F(MeshFileTest, AllocationFailureAtAnyStepLeavesEverythingAsItWas) {
       failures++;
       expectUnchanged(before);
       // The derived arrays are there for the counts that stand.
-      EXPECT_NE(edgeList, nullptr);
-      EXPECT_NE(vertexTexCoords, nullptr);
+      EXPECT_NE(meshStore.edgeList, nullptr);
+      EXPECT_NE(meshStore.vertexTexCoords, nullptr);
       continue;
     }
     loaded = true;
     EXPECT_EQ(added.vertices, 100);
-    EXPECT_EQ(vertexCount, 600);
+    EXPECT_EQ(meshStore.vertexCount, 600);
   }
   EXPECT_TRUE(loaded);
   // At least the file read, the two geometry arrays and the seven derived

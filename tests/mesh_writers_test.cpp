@@ -115,15 +115,15 @@ class MeshWritersTest : public testing::Test {
   // A mesh whose view positions (what the writers save) are `view`.
   static void installViewMesh(const std::vector<Vec3>& view, const std::vector<Face>& faces) {
     installTestMesh(view, faces);
-    if (!view.empty()) std::memcpy(viewVertexPositions, view.data(), view.size() * sizeof(Vec3));
+    if (!view.empty()) std::memcpy(meshStore.viewVertexPositions, view.data(), view.size() * sizeof(Vec3));
   }
 
   static void saveBoth() {
     saveAsc();
-    int32_t vertices = vertexCount, faces = faceCount;
+    int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
     save3ds();
-    EXPECT_EQ(vertexCount, vertices);
-    EXPECT_EQ(faceCount, faces);
+    EXPECT_EQ(meshStore.vertexCount, vertices);
+    EXPECT_EQ(meshStore.faceCount, faces);
   }
 
   std::string previous;

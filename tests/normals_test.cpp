@@ -35,11 +35,11 @@ Vec3 referenceNormalise(Vec3 v) {
 }
 
 std::vector<Vec3> referenceFaceNormals() {
-  std::vector<Vec3> out(faceCount);
-  for (int32_t f = 0; f < faceCount; ++f) {
-    Vec3 a = vertexPositions[faceVertices[f].a];
-    Vec3 b = vertexPositions[faceVertices[f].b];
-    Vec3 c = vertexPositions[faceVertices[f].c];
+  std::vector<Vec3> out(meshStore.faceCount);
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    Vec3 a = meshStore.vertexPositions[meshStore.faceVertices[f].a];
+    Vec3 b = meshStore.vertexPositions[meshStore.faceVertices[f].b];
+    Vec3 c = meshStore.vertexPositions[meshStore.faceVertices[f].c];
     Vec3 u = {b.x - a.x, b.y - a.y, b.z - a.z};
     Vec3 w = {c.x - b.x, c.y - b.y, c.z - b.z};
     Vec3 n = {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
@@ -50,12 +50,12 @@ std::vector<Vec3> referenceFaceNormals() {
 
 // For every vertex, every one of the 3 x faceCount corners in order.
 std::vector<Vec3> referenceVertexNormals(const Vec3* normals) {
-  const int32_t* corners = reinterpret_cast<const int32_t*>(faceVertices);
-  std::vector<Vec3> out(vertexCount);
-  for (int32_t v = 0; v < vertexCount; ++v) {
+  const int32_t* corners = reinterpret_cast<const int32_t*>(meshStore.faceVertices);
+  std::vector<Vec3> out(meshStore.vertexCount);
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
     Vec3 sum = {0.0f, 0.0f, 0.0f};
     int32_t k = 0;
-    for (int64_t i = 0; i < (int64_t)faceCount * 3; ++i) {
+    for (int64_t i = 0; i < (int64_t)meshStore.faceCount * 3; ++i) {
       if (corners[i] != v) continue;
       const Vec3& n = normals[i / 3];
       sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
@@ -114,12 +114,12 @@ class NormalsTest : public ::testing::Test {
   void TearDown() override {
     pageAllocFailAfter(0);
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
 };
 
-std::vector<Vec3> faceNormalsNow() { return std::vector<Vec3>(faceNormals, faceNormals + faceCount); }
-std::vector<Vec3> vertexNormalsNow() { return std::vector<Vec3>(vertexNormals, vertexNormals + vertexCount); }
+std::vector<Vec3> faceNormalsNow() { return std::vector<Vec3>(meshStore.faceNormals, meshStore.faceNormals + meshStore.faceCount); }
+std::vector<Vec3> vertexNormalsNow() { return std::vector<Vec3>(meshStore.vertexNormals, meshStore.vertexNormals + meshStore.vertexCount); }
 
 bool sameBytes(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
   return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0);
@@ -150,10 +150,10 @@ void expectNear(Vec3 got, Vec3 want) {
 TEST_F(NormalsTest, FaceNormalFollowsCornerOrder) {
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}});
   computeMeshNormals(200);
-  expectNear(faceNormals[0], {0, 0, 1});
-  expectNear(faceNormals[1], {0, 0, -1});
+  expectNear(meshStore.faceNormals[0], {0, 0, 1});
+  expectNear(meshStore.faceNormals[1], {0, 0, -1});
   // The vertices are shared by both faces: their normals cancel.
-  for (int v = 0; v < 3; ++v) EXPECT_TRUE(sameBytes({vertexNormals[v]}, {{0, 0, 0}}));
+  for (int v = 0; v < 3; ++v) EXPECT_TRUE(sameBytes({meshStore.vertexNormals[v]}, {{0, 0, 0}}));
 }
 
 TEST_F(NormalsTest, SharedVertexAveragesItsFaces) {
@@ -161,12 +161,12 @@ TEST_F(NormalsTest, SharedVertexAveragesItsFaces) {
   // is on both.
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 2, 3}});
   computeMeshNormals(200);
-  expectNear(faceNormals[0], {0, 0, 1});
-  expectNear(faceNormals[1], {1, 0, 0});
-  expectNear(vertexNormals[0], {0.70710678f, 0, 0.70710678f});
-  expectNear(vertexNormals[2], {0.70710678f, 0, 0.70710678f});
-  expectNear(vertexNormals[1], {0, 0, 1});
-  expectNear(vertexNormals[3], {1, 0, 0});
+  expectNear(meshStore.faceNormals[0], {0, 0, 1});
+  expectNear(meshStore.faceNormals[1], {1, 0, 0});
+  expectNear(meshStore.vertexNormals[0], {0.70710678f, 0, 0.70710678f});
+  expectNear(meshStore.vertexNormals[2], {0.70710678f, 0, 0.70710678f});
+  expectNear(meshStore.vertexNormals[1], {0, 0, 1});
+  expectNear(meshStore.vertexNormals[3], {1, 0, 0});
 }
 
 TEST_F(NormalsTest, DegenerateFacesAndUnusedVerticesGiveZero) {
@@ -177,8 +177,8 @@ TEST_F(NormalsTest, DegenerateFacesAndUnusedVerticesGiveZero) {
            {1e-21f, 0, 0}, {0, 1e-21f, 0}, {1, 1, 1}},
           {{0, 0, 0}, {1, 2, 1}, {3, 4, 3}, {0, 5, 6}});
   computeMeshNormals(200);
-  for (int f = 0; f < 4; ++f) EXPECT_TRUE(sameBytes({faceNormals[f]}, {{0, 0, 0}})) << "face " << f;
-  for (int v = 0; v < 8; ++v) EXPECT_TRUE(sameBytes({vertexNormals[v]}, {{0, 0, 0}})) << "vertex " << v;
+  for (int f = 0; f < 4; ++f) EXPECT_TRUE(sameBytes({meshStore.faceNormals[f]}, {{0, 0, 0}})) << "face " << f;
+  for (int v = 0; v < 8; ++v) EXPECT_TRUE(sameBytes({meshStore.vertexNormals[v]}, {{0, 0, 0}})) << "vertex " << v;
 }
 
 // ------------------------------------------------------------ random meshes
@@ -201,7 +201,7 @@ TEST_P(RandomNormalsTest, MatchesReferenceBitForBit) {
   std::vector<Vec3> wantFaces = referenceFaceNormals();
   std::vector<Vec3> gotFaces = faceNormalsNow();
   ASSERT_TRUE(sameBytes(gotFaces, wantFaces)) << firstDifference(gotFaces, wantFaces);
-  std::vector<Vec3> wantVertices = referenceVertexNormals(faceNormals);
+  std::vector<Vec3> wantVertices = referenceVertexNormals(meshStore.faceNormals);
   std::vector<Vec3> gotVertices = vertexNormalsNow();
   ASSERT_TRUE(sameBytes(gotVertices, wantVertices)) << firstDifference(gotVertices, wantVertices);
 }
@@ -225,13 +225,13 @@ TEST_F(NormalsTest, CallingThreadAndWorkersGiveTheSameBytes) {
   installRandomMesh(11, {203, 200, 203});
   computeMeshNormals(204);
   std::vector<Vec3> singleFaces = faceNormalsNow(), singleVertices = vertexNormalsNow();
-  memset(faceNormals, 0, (size_t)faceCount * sizeof(Vec3));
-  memset(vertexNormals, 0, (size_t)vertexCount * sizeof(Vec3));
+  memset(meshStore.faceNormals, 0, (size_t)meshStore.faceCount * sizeof(Vec3));
+  memset(meshStore.vertexNormals, 0, (size_t)meshStore.vertexCount * sizeof(Vec3));
   computeMeshNormals(200);
   EXPECT_TRUE(sameBytes(faceNormalsNow(), singleFaces));
   EXPECT_TRUE(sameBytes(vertexNormalsNow(), singleVertices));
   // Faces on the calling thread, vertices on workers.
-  memset(vertexNormals, 0, (size_t)vertexCount * sizeof(Vec3));
+  memset(meshStore.vertexNormals, 0, (size_t)meshStore.vertexCount * sizeof(Vec3));
   computeMeshNormals(201);
   EXPECT_TRUE(sameBytes(vertexNormalsNow(), singleVertices));
 }
@@ -247,10 +247,10 @@ TEST_F(NormalsTest, EachJobWritesOnlyItsRange) {
   const uint8_t marker = 0xA5;
   for (int job = 0; job < 4; ++job) {
     // Face normals must be whole while one vertex job runs.
-    memcpy(faceNormals, wholeFaces.data(), wholeFaces.size() * sizeof(Vec3));
-    memset(vertexNormals, marker, (size_t)vertexCount * sizeof(Vec3));
+    memcpy(meshStore.faceNormals, wholeFaces.data(), wholeFaces.size() * sizeof(Vec3));
+    memset(meshStore.vertexNormals, marker, (size_t)meshStore.vertexCount * sizeof(Vec3));
     computeVertexNormals(job);
-    memset(faceNormals, marker, (size_t)faceCount * sizeof(Vec3));
+    memset(meshStore.faceNormals, marker, (size_t)meshStore.faceCount * sizeof(Vec3));
     computeFaceNormals(job);
     for (int32_t i = 0; i < 203; ++i) {
       bool inside = i >= ranges[job][0] && i < ranges[job][1];
@@ -258,8 +258,8 @@ TEST_F(NormalsTest, EachJobWritesOnlyItsRange) {
       memset(&markerRecord, marker, sizeof markerRecord);
       Vec3 wantFace = inside ? wholeFaces[i] : markerRecord;
       Vec3 wantVertex = inside ? wholeVertices[i] : markerRecord;
-      ASSERT_EQ(memcmp(&faceNormals[i], &wantFace, sizeof(Vec3)), 0) << "job " << job << " face " << i;
-      ASSERT_EQ(memcmp(&vertexNormals[i], &wantVertex, sizeof(Vec3)), 0) << "job " << job << " vertex " << i;
+      ASSERT_EQ(memcmp(&meshStore.faceNormals[i], &wantFace, sizeof(Vec3)), 0) << "job " << job << " face " << i;
+      ASSERT_EQ(memcmp(&meshStore.vertexNormals[i], &wantVertex, sizeof(Vec3)), 0) << "job " << job << " vertex " << i;
     }
   }
 }
@@ -270,7 +270,7 @@ TEST_F(NormalsTest, WithoutWorkingMemoryVertexNormalsAreTheSame) {
   installRandomMesh(13, {10000, 12000, 10000});
   computeMeshNormals(1 << 30);
   std::vector<Vec3> want = vertexNormalsNow();
-  memset(vertexNormals, 0, (size_t)vertexCount * sizeof(Vec3));
+  memset(meshStore.vertexNormals, 0, (size_t)meshStore.vertexCount * sizeof(Vec3));
   pageAllocFailAfter(1);
   computeVertexNormals(wholeMesh);
   // The hook has fired: the next allocation works again.

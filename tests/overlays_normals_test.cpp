@@ -24,29 +24,29 @@ class OverlaysTest : public testing::Test {
   void SetUp() override {
     setUpTestScreen(1366, 768);
     resetEditingState();
-    fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
-    saved = {bezierScreenPoints, bezierPatchIndices, bezierPatchCount, bezierControlPointCount};
+    fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
+    saved = {bezier.bezierScreenPoints, bezier.bezierPatchIndices, bezier.bezierPatchCount, bezier.bezierControlPointCount};
   }
   void TearDown() override {
-    bezierScreenPoints = saved.points;
-    bezierPatchIndices = saved.indices;
-    bezierPatchCount = saved.patches;
-    bezierControlPointCount = saved.count;
+    bezier.bezierScreenPoints = saved.points;
+    bezier.bezierPatchIndices = saved.indices;
+    bezier.bezierPatchCount = saved.patches;
+    bezier.bezierControlPointCount = saved.count;
     resetEditingState();
     resetButtonTable();
   }
   // One face with the given screen corners and view normal.
   static void oneFace(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& normal) {
     installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}});
-    viewVertexPositions[0] = a;
-    viewVertexPositions[1] = b;
-    viewVertexPositions[2] = c;
-    viewFaceNormals[0] = normal;
+    meshStore.viewVertexPositions[0] = a;
+    meshStore.viewVertexPositions[1] = b;
+    meshStore.viewVertexPositions[2] = c;
+    meshStore.viewFaceNormals[0] = normal;
   }
-  static uint32_t pixel(int x, int y) { return frameBuffer[(size_t)y * viewWidth + x]; }
+  static uint32_t pixel(int x, int y) { return screen.frameBuffer[(size_t)y * screen.viewWidth + x]; }
   static int count(uint32_t colour) {
     int n = 0;
-    for (size_t i = 0; i < (size_t)viewWidth * viewHeight; ++i) n += frameBuffer[i] == colour;
+    for (size_t i = 0; i < (size_t)screen.viewWidth * screen.viewHeight; ++i) n += screen.frameBuffer[i] == colour;
     return n;
   }
 
@@ -64,7 +64,7 @@ TEST_F(OverlaysTest, FaceNormalRunsThirtyPixelsPerUnitFromTheCentre) {
   EXPECT_EQ(pixel(140, 110), 0u);  // a horizontal run leaves out its far end
   EXPECT_EQ(count(cyan), 30);
   // Only x and y matter on the screen; a short projection gives its base pixel.
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   oneFace({100, 100, 5}, {130, 100, 5}, {100, 130, 5}, {0.01f, 0.0f, -0.9999f});
   drawFaceNormals();
   EXPECT_EQ(count(cyan), 1);
@@ -72,7 +72,7 @@ TEST_F(OverlaysTest, FaceNormalRunsThirtyPixelsPerUnitFromTheCentre) {
 }
 
 TEST_F(OverlaysTest, NormalLinesNeedBothEndsInsideTheWindow) {
-  const int W = viewWidth, H = viewHeight;
+  const int W = screen.viewWidth, H = screen.viewHeight;
   struct Case {
     const char* what;
     float cx, cy;  // face centre (the face is a point)
@@ -89,7 +89,7 @@ TEST_F(OverlaysTest, NormalLinesNeedBothEndsInsideTheWindow) {
       {"end above the top", 200, 20, 0, -1, false},
   };
   for (const Case& c : cases) {
-    fillWords(frameBuffer, (size_t)W * H, 0);
+    fillWords(screen.frameBuffer, (size_t)W * H, 0);
     oneFace({c.cx, c.cy, 0}, {c.cx, c.cy, 0}, {c.cx, c.cy, 0}, {c.nx, c.ny, 0});
     drawFaceNormals();
     EXPECT_EQ(count(cyan) > 0, c.drawn) << c.what;
@@ -98,10 +98,10 @@ TEST_F(OverlaysTest, NormalLinesNeedBothEndsInsideTheWindow) {
 
 TEST_F(OverlaysTest, VertexNormalsStartAtEveryVertex) {
   installTestMesh({{0, 0, 0}, {0, 0, 0}}, {});
-  viewVertexPositions[0] = {200, 200, 0};
-  viewVertexNormals[0] = {0, 1, 0};
-  viewVertexPositions[1] = {400, 300, 0};
-  viewVertexNormals[1] = {0.6f, -0.8f, 0};
+  meshStore.viewVertexPositions[0] = {200, 200, 0};
+  meshStore.viewVertexNormals[0] = {0, 1, 0};
+  meshStore.viewVertexPositions[1] = {400, 300, 0};
+  meshStore.viewVertexNormals[1] = {0.6f, -0.8f, 0};
   drawVertexNormals();
   for (int y = 200; y <= 230; ++y) EXPECT_EQ(pixel(200, y), cyan) << y;
   EXPECT_EQ(pixel(400, 300), cyan);
@@ -110,12 +110,12 @@ TEST_F(OverlaysTest, VertexNormalsStartAtEveryVertex) {
   EXPECT_TRUE(reachesEnd);
   EXPECT_EQ(count(cyan), 31 + 25);
   // Draw norm. chooses which: "vert" leaves the faces alone.
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   button(buttonDrawNormals).currentOption = 2;
   frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
   EXPECT_EQ(pixel(200, 215), cyan);
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   button(buttonDrawNormals).currentOption = 0;
   frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
@@ -133,16 +133,16 @@ struct Patch {
     }
   }
   void use() {
-    bezierScreenPoints = points.data();
-    bezierPatchIndices = indices.data();
-    bezierPatchCount = 1;
-    bezierControlPointCount = (int32_t)points.size() - 1;
+    bezier.bezierScreenPoints = points.data();
+    bezier.bezierPatchIndices = indices.data();
+    bezier.bezierPatchCount = 1;
+    bezier.bezierControlPointCount = (int32_t)points.size() - 1;
   }
 };
 
 bool segmentShown(const Vec3& a, const Vec3& b) {
   const int x = (int)((a.x + b.x) / 2), y = (int)((a.y + b.y) / 2);
-  return frameBuffer[(size_t)y * viewWidth + x] == green;
+  return screen.frameBuffer[(size_t)y * screen.viewWidth + x] == green;
 }
 
 TEST_F(OverlaysTest, ControlNetLeavesOutOnlyTheSegmentsOfAPointOffTheScreen) {
@@ -176,32 +176,32 @@ TEST_F(OverlaysTest, EditedControlNetLiesOverTheNormalsAndCarriesThePickIds) {
   button(buttonDrawNormals).currentOption = 1;
   // A face normal crossing the net's first column segment at (300, 220).
   oneFace({290, 220, 0}, {290, 220, 0}, {290, 220, 0}, {1, 0, 0});
-  fillWords(pickBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
+  fillWords(screen.pickBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0xFFFFFFFFu);
   frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
   EXPECT_EQ(pixel(300, 220), green);
   EXPECT_EQ(pixel(295, 220), cyan);
-  EXPECT_EQ(pickBuffer[5 * viewWidth + 5], 0);  // every other cell is 0
+  EXPECT_EQ(screen.pickBuffer[5 * screen.viewWidth + 5], 0);  // every other cell is 0
   for (int i = 0; i < 16; ++i) {
     const Vec3& p = patch.points[10 + i];
-    EXPECT_EQ(pickBuffer[(size_t)p.y * viewWidth + (size_t)p.x], 10 + i);
+    EXPECT_EQ(screen.pickBuffer[(size_t)p.y * screen.viewWidth + (size_t)p.x], 10 + i);
     EXPECT_EQ(pixel((int)p.x, (int)p.y), handleYellow);
   }
   // The point being dragged is shown moved by the drag.
-  draggedControlPoint = 12;
-  controlPointDragStart[0] = 100, controlPointDragStart[1] = 100;
-  controlPointDragPoint[0] = 110, controlPointDragPoint[1] = 95;
+  editing.draggedControlPoint = 12;
+  editing.controlPointDragStart[0] = 100, editing.controlPointDragStart[1] = 100;
+  editing.controlPointDragPoint[0] = 110, editing.controlPointDragPoint[1] = 95;
   frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
   EXPECT_EQ(patch.points[12].x, 390.0f);
   EXPECT_EQ(patch.points[12].y, 195.0f);
-  EXPECT_EQ(pickBuffer[195 * viewWidth + 390], 12);
+  EXPECT_EQ(screen.pickBuffer[195 * screen.viewWidth + 390], 12);
   // Off when no Bezier object is shown.
-  fillWords(pickBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
+  fillWords(screen.pickBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0xFFFFFFFFu);
   button(buttonBezierSurface).currentOption = 0;
   frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
-  EXPECT_EQ(pickBuffer[5 * viewWidth + 5], -1);
+  EXPECT_EQ(screen.pickBuffer[5 * screen.viewWidth + 5], -1);
 }
 
 }  // namespace

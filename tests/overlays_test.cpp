@@ -43,9 +43,9 @@ class AnalysisOverlaysTest : public testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(1366, 768);
-    w = viewWidth;
-    h = viewHeight;
-    fillWords(frameBuffer, (size_t)w * h, 0);
+    w = screen.viewWidth;
+    h = screen.viewHeight;
+    fillWords(screen.frameBuffer, (size_t)w * h, 0);
     button(buttonSetTargetArea).currentOption = 1;  // "off "
   }
   void TearDown() override {
@@ -73,8 +73,8 @@ class AnalysisOverlaysTest : public testing::Test {
     f[3] = {f[2].a, f[2].c, f[3].c};
     std::swap(f[3], f[4]);
     installTestMesh(p, f);
-    memcpy(viewVertexPositions, p.data(), p.size() * sizeof(Vec3));
-    chunkCount = detectChunks();
+    memcpy(meshStore.viewVertexPositions, p.data(), p.size() * sizeof(Vec3));
+    analysis.chunkCount = detectChunks();
   }
 
   int32_t w = 0, h = 0;
@@ -82,22 +82,22 @@ class AnalysisOverlaysTest : public testing::Test {
 
 TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
   installChunkMesh();
-  ASSERT_GE(chunkCount, 2);
+  ASSERT_GE(analysis.chunkCount, 2);
   button(buttonSearchChunks).currentOption = 1;
   randomSeed = 0x1234;
   frameSettings = currentRenderSettings();
   drawOverlays();
-  std::vector<uint32_t> first(frameBuffer, frameBuffer + (size_t)w * h);
-  std::vector<int32_t> ids(pickBuffer, pickBuffer + (size_t)w * h);
+  std::vector<uint32_t> first(screen.frameBuffer, screen.frameBuffer + (size_t)w * h);
+  std::vector<int32_t> ids(screen.pickBuffer, screen.pickBuffer + (size_t)w * h);
   // Expected pick ids: the 6 x 6 squares at the rounded face centres, later
   // faces over earlier ones; -1 everywhere else.
   std::vector<int32_t> expectedIds((size_t)w * h, -1);
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const Vec3 &a = viewVertexPositions[faceVertices[f].a], &b = viewVertexPositions[faceVertices[f].b],
-               &c = viewVertexPositions[faceVertices[f].c];
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const Vec3 &a = meshStore.viewVertexPositions[meshStore.faceVertices[f].a], &b = meshStore.viewVertexPositions[meshStore.faceVertices[f].b],
+               &c = meshStore.viewVertexPositions[meshStore.faceVertices[f].c];
     int x = (int)std::nearbyint((a.x + b.x + c.x) * 0.333333f), y = (int)std::nearbyint((a.y + b.y + c.y) * 0.333333f);
     for (int r = y - 3; r <= y + 2; ++r)
-      for (int q = x - 3; q <= x + 2; ++q) expectedIds[(size_t)r * w + q] = faceChunkIds[f];
+      for (int q = x - 3; q <= x + 2; ++q) expectedIds[(size_t)r * w + q] = analysis.faceChunkIds[f];
   }
   EXPECT_EQ(ids, expectedIds);
   // Every marker pixel has its chunk's colour; the colour is the same for all
@@ -109,9 +109,9 @@ TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
   EXPECT_NE(expectedChunkColour(1), expectedChunkColour(2));
   // Each face's first edge is drawn in its chunk colour.
   std::vector<uint32_t> lines((size_t)w * h, 0);
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const Vec3 &a = viewVertexPositions[faceVertices[f].a], &b = viewVertexPositions[faceVertices[f].b];
-    uint32_t colour = expectedChunkColour(faceChunkIds[f]);
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const Vec3 &a = meshStore.viewVertexPositions[meshStore.faceVertices[f].a], &b = meshStore.viewVertexPositions[meshStore.faceVertices[f].b];
+    uint32_t colour = expectedChunkColour(analysis.faceChunkIds[f]);
     drawLine((int)a.x, (int)a.y, (int)b.x, (int)b.y, colour, lines.data(), w, 0, 0, w, h);
   }
   for (size_t i = 0; i < lines.size(); ++i)
@@ -119,11 +119,11 @@ TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
       ASSERT_EQ(first[i], lines[i]) << i;
     }
   // The next frame, from another generator state, looks the same.
-  fillWords(frameBuffer, (size_t)w * h, 0);
+  fillWords(screen.frameBuffer, (size_t)w * h, 0);
   randomSeed = 0x0777;
   frameSettings = currentRenderSettings();
   drawOverlays();
-  EXPECT_TRUE(std::equal(first.begin(), first.end(), frameBuffer));
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), screen.frameBuffer));
 }
 
 TEST_F(AnalysisOverlaysTest, HandlesStayInsideTheViewportLimits) {
@@ -136,7 +136,7 @@ TEST_F(AnalysisOverlaysTest, HandlesStayInsideTheViewportLimits) {
     clearPickBuffer();
     drawHandle(c.x, c.y, 0x123456, 7);
     int count = 0;
-    for (size_t i = 0; i < (size_t)w * h; ++i) count += pickBuffer[i] == 7;
+    for (size_t i = 0; i < (size_t)w * h; ++i) count += screen.pickBuffer[i] == 7;
     EXPECT_EQ(count, c.drawn ? 36 : 0) << c.x << " " << c.y;
   }
 }
@@ -144,23 +144,23 @@ TEST_F(AnalysisOverlaysTest, HandlesStayInsideTheViewportLimits) {
 TEST_F(AnalysisOverlaysTest, CollidedEdgesAreDrawnGreen) {
   std::vector<Vec3> p = {{100, 100, 0}, {300, 180, 0}, {120, 400, 0}, {500, 500, 0}};
   installTestMesh(p, {{0, 1, 2}, {1, 2, 3}});
-  memcpy(viewVertexPositions, p.data(), p.size() * sizeof(Vec3));
-  edgeCount = 5;
+  memcpy(meshStore.viewVertexPositions, p.data(), p.size() * sizeof(Vec3));
+  meshStore.edgeCount = 5;
   const Edge edges[5] = {{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}};
-  memcpy(edgeList, edges, sizeof(edges));
+  memcpy(meshStore.edgeList, edges, sizeof(edges));
   ASSERT_TRUE(createCollidedEdgeFlags());
-  collidedEdgeFlags[0] = 0x12;  // edges 1 and 4
+  analysis.collidedEdgeFlags[0] = 0x12;  // edges 1 and 4
   std::vector<uint32_t> expected((size_t)w * h, 0);
   drawLine(100, 100, 120, 400, 0x00FF00, expected.data(), w, 0, 0, w, h);
   drawLine(120, 400, 500, 500, 0x00FF00, expected.data(), w, 0, 0, w, h);
   button(buttonMarkCollided).currentOption = 0;  // "off ": not drawn
   frameSettings = currentRenderSettings();
   drawOverlays();
-  EXPECT_TRUE(std::all_of(frameBuffer, frameBuffer + (size_t)w * h, [](uint32_t c) { return c == 0; }));
+  EXPECT_TRUE(std::all_of(screen.frameBuffer, screen.frameBuffer + (size_t)w * h, [](uint32_t c) { return c == 0; }));
   button(buttonMarkCollided).currentOption = 1;
   frameSettings = currentRenderSettings();
   drawOverlays();
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frameBuffer));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), screen.frameBuffer));
 }
 
 TEST_F(AnalysisOverlaysTest, TargetAreaOutlineHandlesAndMaskBits) {
@@ -175,10 +175,10 @@ TEST_F(AnalysisOverlaysTest, TargetAreaOutlineHandlesAndMaskBits) {
   };
   button(buttonSetTargetArea).currentOption = 0;  // "on  "
   for (const Case& c : cases) {
-    targetCornerA[0] = c.ax, targetCornerA[1] = c.ay;
-    targetCornerB[0] = c.bx, targetCornerB[1] = c.by;
-    memset(areaHandleMask, 0xA5, (size_t)w * h / 4 + 200);
-    fillWords(frameBuffer, (size_t)w * h, 0);
+    screen.targetCornerA[0] = c.ax, screen.targetCornerA[1] = c.ay;
+    screen.targetCornerB[0] = c.bx, screen.targetCornerB[1] = c.by;
+    memset(screen.areaHandleMask, 0xA5, (size_t)w * h / 4 + 200);
+    fillWords(screen.frameBuffer, (size_t)w * h, 0);
     frameSettings = currentRenderSettings();
     drawOverlays();
     const int x1 = (int)std::nearbyint(c.ax), y1 = (int)std::nearbyint(c.ay);
@@ -199,8 +199,8 @@ TEST_F(AnalysisOverlaysTest, TargetAreaOutlineHandlesAndMaskBits) {
     };
     if (c.handleA) handle(x1, y1, 2);
     if (c.handleB) handle(x2, y2, 1);
-    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), frameBuffer)) << c.ax;
-    EXPECT_EQ(memcmp(mask.data(), areaHandleMask, mask.size()), 0) << c.ax;
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen.frameBuffer)) << c.ax;
+    EXPECT_EQ(memcmp(mask.data(), screen.areaHandleMask, mask.size()), 0) << c.ax;
   }
 }
 

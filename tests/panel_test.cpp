@@ -29,7 +29,7 @@ class PanelTest : public testing::Test {
     int width = 0, height = 0;
     ASSERT_TRUE(platformInit(options, &width, &height));
     setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("panel", screenWidth, screenHeight + 30));
+    ASSERT_TRUE(platformCreateWindow("panel", screen.screenWidth, screen.screenHeight + 30));
     resetPanelScroll();
     activeCommand = 0;
     drawPanel();
@@ -42,7 +42,7 @@ class PanelTest : public testing::Test {
   }
 
   // Client point of a panel point at the current scroll offset.
-  static int16_t clientX(int px) { return (int16_t)(viewWidth + px); }
+  static int16_t clientX(int px) { return (int16_t)(screen.viewWidth + px); }
   static int16_t clientY(int py) { return (int16_t)(py - scrollOffset()); }
   // A point inside the button, in client coordinates.
   static int16_t insideX(uint16_t id) { return clientX(button(id).x1 + 10); }
@@ -114,8 +114,8 @@ TEST_F(PanelTest, DrawPanelOutlinesLabelsOptionsAndThumb) {
   EXPECT_EQ(scrollStrip[15 * 20 + 10], 0u);
   const uint32_t* client = platformClientPixels();
   const int cw = platformClientWidth();
-  EXPECT_EQ(client[rotary.y1 * cw + viewWidth + rotary.x1], green);
-  EXPECT_EQ(client[5 * cw + screenWidth - 30 + 5], green);
+  EXPECT_EQ(client[rotary.y1 * cw + screen.viewWidth + rotary.x1], green);
+  EXPECT_EQ(client[5 * cw + screen.screenWidth - 30 + 5], green);
 }
 
 TEST_F(PanelTest, PressArmsReleaseOverTheArmedButtonActivates) {
@@ -153,7 +153,7 @@ TEST_F(PanelTest, PressOutsideThePanelWindowIsIgnoredReleaseReachesRow450) {
   panelPress(insideX(id), 251);
   EXPECT_EQ(button(id).pressed, 0);
   EXPECT_FALSE(scrollDragActive());
-  panelPress((int16_t)(viewWidth - 1), 100);  // left of the panel: no drag either
+  panelPress((int16_t)(screen.viewWidth - 1), 100);  // left of the panel: no drag either
   EXPECT_FALSE(scrollDragActive());
   panelPress(insideX(id), 250);
   EXPECT_EQ(button(id).pressed, 1);
@@ -166,7 +166,7 @@ TEST_F(PanelTest, PressOutsideThePanelWindowIsIgnoredReleaseReachesRow450) {
   const uint16_t del = buttonDeleteChunk;  // rows 342 .. 359
   button(del).pressed = 1;
   panelRelease(insideX(del), 451);
-  panelRelease((int16_t)(viewWidth - 1), 350);
+  panelRelease((int16_t)(screen.viewWidth - 1), 350);
   EXPECT_EQ(activeCommand, 0);
   panelRelease(insideX(del), 350);
   EXPECT_EQ(activeCommand, del);
@@ -218,7 +218,7 @@ TEST_F(PanelTest, ScrollDragFollowsTheCursorWithinOneTo200) {
   const int cw = platformClientWidth();
   for (int row : {0, 100, 249})
     for (int col : {2, 85, 130, 399})
-      ASSERT_EQ(client[row * cw + viewWidth + col], panelBuffer[(200 + row) * 400 + col]) << row << "," << col;
+      ASSERT_EQ(client[row * cw + screen.viewWidth + col], panelBuffer[(200 + row) * 400 + col]) << row << "," << col;
   EXPECT_EQ(scrollStrip[205 * 20 + 5], green);
   EXPECT_EQ(scrollStrip[5 * 20 + 5], 0u);
   // A second press while the drag lasts does not restart it.

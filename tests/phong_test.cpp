@@ -23,17 +23,17 @@ class PhongTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(800, 500);  // 368 x 400 viewport
-    std::memcpy(savedTexture, texture, sizeof savedTexture);
-    for (int i = 0; i < 512 * 512; ++i) texture[i] = (uint32_t)(i * 2654435761u) & 0xFFFFFF;
+    std::memcpy(savedTexture, screen.texture, sizeof savedTexture);
+    for (int i = 0; i < 512 * 512; ++i) screen.texture[i] = (uint32_t)(i * 2654435761u) & 0xFFFFFF;
     clear();
   }
-  void TearDown() override { std::memcpy(texture, savedTexture, sizeof savedTexture); }
+  void TearDown() override { std::memcpy(screen.texture, savedTexture, sizeof savedTexture); }
   void clear() {
-    const size_t pixels = (size_t)viewWidth * viewHeight;
-    fillWords(frameBuffer, pixels, 0);
-    fillWords(depthBuffer, pixels * 4, farDepthFloatBits);
+    const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
+    fillWords(screen.frameBuffer, pixels, 0);
+    fillWords(screen.depthBuffer, pixels * 4, farDepthFloatBits);
   }
-  ScreenRegion whole() const { return ScreenRegion{0, (int16_t)viewHeight, 0, (int16_t)viewWidth}; }
+  ScreenRegion whole() const { return ScreenRegion{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth}; }
   static inline uint32_t savedTexture[512 * 512];
 };
 
@@ -145,7 +145,7 @@ TEST_F(PhongTest, ClippedSpanKeepsTheValuesOfTheClipColumn) {
 // viewport, also for triangles none of whose corners lies in a quadrant's
 // rows or columns (a large triangle after zooming in).
 TEST_F(PhongTest, QuadrantsTogetherDrawWhatOneRegionDraws) {
-  const int w = viewWidth, h = viewHeight;
+  const int w = screen.viewWidth, h = screen.viewHeight;
   const float n[3] = {0.2f, -0.1f, -1.0f};
   struct Tri {
     int x[3], y[3];
@@ -162,10 +162,10 @@ TEST_F(PhongTest, QuadrantsTogetherDrawWhatOneRegionDraws) {
                       c2 = corner(t.x[2], t.y[2], 3.0f, n);
     clear();
     drawPhongTriangle(c0, c1, c2, whole(), drawPhongSpan);
-    const std::vector<uint32_t> one(frameBuffer, frameBuffer + (size_t)w * h);
+    const std::vector<uint32_t> one(screen.frameBuffer, screen.frameBuffer + (size_t)w * h);
     clear();
     for (int q = 0; q < 4; ++q) drawPhongTriangle(c0, c1, c2, quadrantRegion(q), drawPhongSpan);
-    const std::vector<uint32_t> four(frameBuffer, frameBuffer + (size_t)w * h);
+    const std::vector<uint32_t> four(screen.frameBuffer, screen.frameBuffer + (size_t)w * h);
     EXPECT_TRUE(one == four);
     EXPECT_GT(std::count(four.begin(), four.end(), litref::phongPixel(n)), 100);
   }
@@ -174,7 +174,7 @@ TEST_F(PhongTest, QuadrantsTogetherDrawWhatOneRegionDraws) {
   for (int q = 0; q < 4; ++q)
     drawPhongTriangle(corner(-500, -400, 3.0f, n), corner(4 * w, -400, 3.0f, n), corner(-500, 4 * h, 3.0f, n),
                       quadrantRegion(q), drawPhongSpan);
-  const std::vector<uint32_t> all(frameBuffer, frameBuffer + (size_t)w * h);
+  const std::vector<uint32_t> all(screen.frameBuffer, screen.frameBuffer + (size_t)w * h);
   EXPECT_EQ(std::count(all.begin(), all.end(), litref::phongPixel(n)), (long)w * h);
 }
 
@@ -198,7 +198,7 @@ TEST_F(PhongTest, EqualDepthKeepsTheFirstAndEdgesFollowTheWalk) {
   clear();
   drawPhongTriangle(corner(10, 70, 2.0f, n1), corner(50, 70, 2.0f, n1), corner(90, 70, 2.0f, n1), whole(),
                     drawPhongSpan);
-  const std::vector<uint32_t> all(frameBuffer, frameBuffer + (size_t)viewWidth * viewHeight);
+  const std::vector<uint32_t> all(screen.frameBuffer, screen.frameBuffer + (size_t)screen.viewWidth * screen.viewHeight);
   EXPECT_EQ(std::count(all.begin(), all.end(), 0u), (long)all.size());
 }
 
@@ -206,10 +206,10 @@ TEST_F(PhongTest, TextureCoordinatesClampAt510) {
   // Columns 510 and 511 (and rows 510, 511) hold different colours, so the
   // clamp shows: every coordinate from 510 up reads texel 510 alone.
   for (int r = 0; r < 512; ++r) {
-    texture[r * 512 + 510] = 0x804020;
-    texture[r * 512 + 511] = 0xFFFFFF;
+    screen.texture[r * 512 + 510] = 0x804020;
+    screen.texture[r * 512 + 511] = 0xFFFFFF;
   }
-  for (int c = 0; c < 512; ++c) texture[511 * 512 + c] = 0xFFFFFF;
+  for (int c = 0; c < 512; ++c) screen.texture[511 * 512 + c] = 0xFFFFFF;
   const float n[3] = {0.1f, 0.1f, -1.0f};
   auto colourAt = [&](float u, float v) {
     clear();

@@ -62,24 +62,24 @@ class RasterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(1366, 768);
-    w = viewWidth;
-    h = viewHeight;
+    w = screen.viewWidth;
+    h = screen.viewHeight;
     clear();
   }
   void clear() {
-    fillWords(frameBuffer, (size_t)w * h, 0);
-    fillWords(depthBuffer, (size_t)w * h, farDepthFixed);
+    fillWords(screen.frameBuffer, (size_t)w * h, 0);
+    fillWords(screen.depthBuffer, (size_t)w * h, farDepthFixed);
   }
-  std::vector<uint32_t> frame() const { return std::vector<uint32_t>(frameBuffer, frameBuffer + (size_t)w * h); }
-  std::vector<uint32_t> depth() const { return std::vector<uint32_t>(depthBuffer, depthBuffer + (size_t)w * h); }
+  std::vector<uint32_t> frame() const { return std::vector<uint32_t>(screen.frameBuffer, screen.frameBuffer + (size_t)w * h); }
+  std::vector<uint32_t> depth() const { return std::vector<uint32_t>(screen.depthBuffer, screen.depthBuffer + (size_t)w * h); }
   std::set<size_t> covered() const {
     std::set<size_t> s;
     for (size_t i = 0; i < (size_t)w * h; ++i)
-      if (frameBuffer[i] != 0) s.insert(i);
+      if (screen.frameBuffer[i] != 0) s.insert(i);
     return s;
   }
-  uint32_t& pixel(int x, int y) { return frameBuffer[(size_t)y * w + x]; }
-  uint32_t& depthAt(int x, int y) { return depthBuffer[(size_t)y * w + x]; }
+  uint32_t& pixel(int x, int y) { return screen.frameBuffer[(size_t)y * w + x]; }
+  uint32_t& depthAt(int x, int y) { return screen.depthBuffer[(size_t)y * w + x]; }
   int w = 0, h = 0;
 };
 
@@ -134,14 +134,14 @@ TEST_F(RasterTest, SpansClipAtBothViewportEdges) {
   };
   const Filler fillers[] = {
       {"flat", [](int32_t xa, int32_t xb, int32_t y, int32_t za, int32_t zb) {
-         drawFlatSpan(za, zb, xa, xb, y, 0x00ABCDEF, 0, viewHeight);
+         drawFlatSpan(za, zb, xa, xb, y, 0x00ABCDEF, 0, screen.viewHeight);
        }},
       {"gouraud", [](int32_t xa, int32_t xb, int32_t y, int32_t za, int32_t zb) {
-         drawGouraudSpan(za, zb, y, xa, 10, 20, 30, xb, 10, 20, 30, 0, viewHeight);
+         drawGouraudSpan(za, zb, y, xa, 10, 20, 30, xb, 10, 20, 30, 0, screen.viewHeight);
        }},
       {"textured", [](int32_t xa, int32_t xb, int32_t y, int32_t za, int32_t zb) {
          testImage[0] = 0x00ABCDEF;
-         drawTexturedSpan(xa, xb, y, testImage, 0, 0, 0, 0, zb, za, 0, viewHeight);
+         drawTexturedSpan(xa, xb, y, testImage, 0, 0, 0, 0, zb, za, 0, screen.viewHeight);
        }},
   };
   for (const Filler& f : fillers) {
@@ -348,8 +348,8 @@ TEST_F(RasterTest, FourPixelGroupsFillAsOnePixelAtATime) {
     const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
     const int32_t za = depths(random), zb = depths(random);
     const uint32_t colour = (uint32_t)random();
-    std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
-    std::copy(depthBuffer + (size_t)y * w, depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
+    std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
+    std::copy(screen.depthBuffer + (size_t)y * w, screen.depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
     referenceFlatSpan(za, zb, xa, xb, colour, refFrame.data(), refDepth.data(), w);
     drawFlatSpan(za, zb, xa, xb, y, colour, 0, h);
     for (int x = 0; x < w; ++x) {
@@ -410,8 +410,8 @@ TEST_F(RasterTest, GouraudFourPixelGroupsFillAsOnePixelAtATime) {
     const int32_t za = depths(random) / 64, zb = depths(random) / 64;
     const int32_t ca[3] = {colours(random), colours(random), colours(random)};
     const int32_t cb[3] = {colours(random), colours(random), colours(random)};
-    std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
-    std::copy(depthBuffer + (size_t)y * w, depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
+    std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
+    std::copy(screen.depthBuffer + (size_t)y * w, screen.depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
     referenceGouraudSpan(za, zb, xa, ca, xb, cb, refFrame.data(), refDepth.data(), w);
     drawGouraudSpan(za, zb, y, xa, ca[0], ca[1], ca[2], xb, cb[0], cb[1], cb[2], 0, h);
     for (int x = 0; x < w; ++x) {
@@ -454,8 +454,8 @@ TEST_F(RasterTest, TexturedFourPixelGroupsFillAsOnePixelAtATime) {
     const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
     const int32_t za = depths(random), zb = depths(random);
     const int32_t ua = texels(random), va = texels(random), ub = texels(random), vb = texels(random);
-    std::copy(frameBuffer + (size_t)y * w, frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
-    std::copy(depthBuffer + (size_t)y * w, depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
+    std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
+    std::copy(screen.depthBuffer + (size_t)y * w, screen.depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
     referenceTexturedSpan(xa, xb, testImage, ua, va, ub, vb, zb, za, refFrame.data(), refDepth.data(), w);
     drawTexturedSpan(xa, xb, y, testImage, ua, va, ub, vb, zb, za, 0, h);
     for (int x = 0; x < w; ++x) {
@@ -510,7 +510,7 @@ TEST_F(RasterTest, TexturedTriangleWithEqualCoordinatesShowsOneTexel) {
                        {makeScreenPoint(60, 200), 0, uv}, testImage, 0, h);
   std::set<size_t> s = covered();
   ASSERT_GT(s.size(), 1000u);
-  for (size_t p : s) ASSERT_EQ(frameBuffer[p], 300u * 512u + 123u);
+  for (size_t p : s) ASSERT_EQ(screen.frameBuffer[p], 300u * 512u + 123u);
   std::fill(testImage, testImage + 512 * 512, 0u);
 }
 
@@ -526,17 +526,17 @@ void installOneFace(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
   installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{0, 1, 2}});
   const ScreenPoint p[3] = {a, b, c};
   for (int i = 0; i < 3; ++i) {
-    viewVertexPositions[i] = {(float)screenX(p[i]), (float)screenY(p[i]), 10.0f};
-    viewVertexNormals[i] = {0.0f, 0.0f, -1.0f};
-    vertexTexCoords[i] = (50u << 16) | 60u;
+    meshStore.viewVertexPositions[i] = {(float)screenX(p[i]), (float)screenY(p[i]), 10.0f};
+    meshStore.viewVertexNormals[i] = {0.0f, 0.0f, -1.0f};
+    meshStore.vertexTexCoords[i] = (50u << 16) | 60u;
   }
-  viewFaceNormals[0] = {0.0f, 0.0f, -1.0f};
+  meshStore.viewFaceNormals[0] = {0.0f, 0.0f, -1.0f};
 }
 
 void setMode(int mode) { button(buttonDrawModel).currentOption = (uint8_t)mode; }
 
 TEST_F(RasterTest, CullingSkipsPositiveZIncludingPlusZeroOnly) {
-  std::fill(shadeMap, shadeMap + 512 * 512, 0x00336699u);
+  std::fill(screen.shadeMap, screen.shadeMap + 512 * 512, 0x00336699u);
   installOneFace(makeScreenPoint(100, 100), makeScreenPoint(300, 120), makeScreenPoint(150, 400));
   setMode(1);
   struct Case {
@@ -550,7 +550,7 @@ TEST_F(RasterTest, CullingSkipsPositiveZIncludingPlusZeroOnly) {
     SCOPED_TRACE(testing::Message() << "z " << c.z << (std::signbit(c.z) ? " (negative)" : "") << " culling "
                                     << c.cullingOn);
     clear();
-    viewFaceNormals[0].z = c.z;
+    meshStore.viewFaceNormals[0].z = c.z;
     button(buttonCulling).currentOption = c.cullingOn ? 0 : 1;
     rasterizeBothBands();
     EXPECT_EQ(!covered().empty(), c.drawn);
@@ -558,11 +558,11 @@ TEST_F(RasterTest, CullingSkipsPositiveZIncludingPlusZeroOnly) {
       EXPECT_EQ(pixel(150, 150), 0xFF336699u);
     }
   }
-  std::fill(shadeMap, shadeMap + 512 * 512, 0u);
+  std::fill(screen.shadeMap, screen.shadeMap + 512 * 512, 0u);
 }
 
 TEST_F(RasterTest, TextureModeSkipsFacesWithTexelCoordinatesOutsideTheImage) {
-  for (int i = 0; i < 512 * 512; ++i) texture[i] = 0x00010101u * (uint32_t)(1 + i % 200);
+  for (int i = 0; i < 512 * 512; ++i) screen.texture[i] = 0x00010101u * (uint32_t)(1 + i % 200);
   installOneFace(makeScreenPoint(100, 100), makeScreenPoint(300, 120), makeScreenPoint(150, 400));
   setMode(5);
   struct Case {
@@ -574,7 +574,7 @@ TEST_F(RasterTest, TextureModeSkipsFacesWithTexelCoordinatesOutsideTheImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "u " << c.u << " v " << c.v);
     clear();
-    vertexTexCoords[1] = ((uint32_t)(uint16_t)c.v << 16) | (uint16_t)c.u;
+    meshStore.vertexTexCoords[1] = ((uint32_t)(uint16_t)c.v << 16) | (uint16_t)c.u;
     rasterizeBothBands();
     EXPECT_EQ(!covered().empty(), c.drawn);
   }
@@ -583,9 +583,9 @@ TEST_F(RasterTest, TextureModeSkipsFacesWithTexelCoordinatesOutsideTheImage) {
 // Through the dispatcher: a face whose corners lie above and below both
 // bands is drawn in full, as one band would draw it.
 TEST_F(RasterTest, DispatcherDrawsTallFacesInEveryBandTheyCover) {
-  std::fill(shadeMap, shadeMap + 512 * 512, 0x00336699u);
-  std::fill(envMap, envMap + 512 * 512, 0xFF00FF00u);
-  for (int i = 0; i < 512 * 512; ++i) texture[i] = 0x00808080u;
+  std::fill(screen.shadeMap, screen.shadeMap + 512 * 512, 0x00336699u);
+  std::fill(screen.envMap, screen.envMap + 512 * 512, 0xFF00FF00u);
+  for (int i = 0; i < 512 * 512; ++i) screen.texture[i] = 0x00808080u;
   lightSources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
   const ScreenPoint a = makeScreenPoint(200, -80), b = makeScreenPoint(700, -20), c = makeScreenPoint(400, h + 60);
   installOneFace(a, b, c);
@@ -600,7 +600,7 @@ TEST_F(RasterTest, DispatcherDrawsTallFacesInEveryBandTheyCover) {
   auto holdingFaceDepth = [&](uint32_t faceDepth) {
     std::set<size_t> s;
     for (size_t p = 0; p < (size_t)w * h; ++p)
-      if (depthBuffer[p] == faceDepth) s.insert(p);
+      if (screen.depthBuffer[p] == faceDepth) s.insert(p);
     return s;
   };
   drawSpotLightScene();
@@ -616,21 +616,21 @@ TEST_F(RasterTest, DispatcherDrawsTallFacesInEveryBandTheyCover) {
     rasterizeBothBands();
     EXPECT_EQ(holdingFaceDepth(10u * (uint32_t)m.family.depthScale), expected);
   }
-  std::fill(shadeMap, shadeMap + 512 * 512, 0u);
-  std::fill(envMap, envMap + 512 * 512, 0u);
+  std::fill(screen.shadeMap, screen.shadeMap + 512 * 512, 0u);
+  std::fill(screen.envMap, screen.envMap + 512 * 512, 0u);
 }
 
 TEST_F(RasterTest, NodesLightOnlyVerticesInsideTheViewport) {
   installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {});
   const Vec3 positions[6] = {{0, 0, 5}, {(float)w - 1, (float)h - 1, 0}, {-1, 10, 0}, {10, (float)h, 0},
                              {(float)w, 3, 0}, {40000.0f, 20, 0}};
-  for (int i = 0; i < 6; ++i) viewVertexPositions[i] = positions[i];
+  for (int i = 0; i < 6; ++i) meshStore.viewVertexPositions[i] = positions[i];
   setMode(14);
   frameSettings = currentRenderSettings();
   rasterizeRegion(1);
   std::set<size_t> s = covered();
   EXPECT_EQ(s, (std::set<size_t>{0, (size_t)w * h - 1}));
-  EXPECT_EQ(frameBuffer[0], 0x00FFFFFFu);
+  EXPECT_EQ(screen.frameBuffer[0], 0x00FFFFFFu);
 }
 
 // Mode 0 corner colours with light 0's start weights.
@@ -657,9 +657,9 @@ TEST_F(RasterTest, SpotLightColourRangesFromWeightsAToTheHighlight) {
 }
 
 TEST_F(RasterTest, ShadowDarkensEachPixelOnceAndNeverRowZero) {
-  fillWords(frameBuffer, (size_t)w * h, 0x00FFFFFFu);
+  fillWords(screen.frameBuffer, (size_t)w * h, 0x00FFFFFFu);
   pixel(30, 5) = 0x00102030u;
-  std::memset(shadowMask, 0, (size_t)w * h);
+  std::memset(screen.shadowMask, 0, (size_t)w * h);
   // Two overlapping triangles reaching above row 0 and past the left edge.
   drawShadowTriangle(makeScreenPoint(-20, -10), makeScreenPoint(200, 0), makeScreenPoint(50, 100), 0xFFAFAFAFu, 0, h);
   // The second in two bands, split inside it.
@@ -678,7 +678,7 @@ TEST_F(RasterTest, ShadowDarkensEachPixelOnceAndNeverRowZero) {
       if (v == 0x00505050u) {
         ++darkened;
         EXPECT_GT(y, 0);
-        EXPECT_EQ(shadowMask[(size_t)y * w + x], 1);
+        EXPECT_EQ(screen.shadowMask[(size_t)y * w + x], 1);
       }
     }
   EXPECT_GT(darkened, 5000u);
@@ -698,9 +698,9 @@ namespace {
 // shadow of a face lands on it.
 TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
   for (int v = 0; v < 512; ++v)
-    for (int u = 0; u < 512; ++u) texture[v * 512 + u] = 0x00800000u | (uint32_t)(u < 256 ? 0x40 : 0x80);
+    for (int u = 0; u < 512; ++u) screen.texture[v * 512 + u] = 0x00800000u | (uint32_t)(u < 256 ? 0x40 : 0x80);
   installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {});
-  fillWords(shadowMask, (size_t)w * h, 0x01010101u);  // must be cleared by the scene
+  fillWords(screen.shadowMask, (size_t)w * h, 0x01010101u);  // must be cleared by the scene
   drawSpotLightScene();
   drawSpotLightSceneBand(0, h / 2);
   drawSpotLightSceneBand(h / 2, h);
@@ -713,13 +713,13 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
       const uint32_t expected = y < h / 2 - 2 ? 0x00800040u : (y > h / 2 + 2 ? 0x00800080u : pixel(x, y));
       ASSERT_EQ(pixel(x, y), expected) << x << "," << y;
       ASSERT_EQ(depthAt(x, y), 5500u * 256u) << x << "," << y;
-      ASSERT_EQ(shadowMask[(size_t)y * w + x], 0) << x << "," << y;
+      ASSERT_EQ(screen.shadowMask[(size_t)y * w + x], 0) << x << "," << y;
     }
   // One face around the origin throws a shadow: exactly the marked pixels
   // are darkened, by 0xAF per colour byte.
-  std::fill(texture, texture + 512 * 512, 0x00C0C0C0u);
+  std::fill(screen.texture, screen.texture + 512 * 512, 0x00C0C0C0u);
   installTestMesh({{-60, -60, 0}, {60, -60, 0}, {0, 80, 0}}, {{0, 1, 2}});
-  for (int i = 0; i < 3; ++i) viewVertexPositions[i] = vertexPositions[i];
+  for (int i = 0; i < 3; ++i) meshStore.viewVertexPositions[i] = meshStore.vertexPositions[i];
   clear();
   drawSpotLightScene();
   drawSpotLightSceneBand(0, h);
@@ -727,8 +727,8 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
   for (int y = 1; y < h; ++y)
     for (int x = 1; x < w; ++x) {
       const size_t p = (size_t)y * w + x;
-      marked += shadowMask[p];
-      ASSERT_EQ(frameBuffer[p], shadowMask[p] ? 0x00111111u : 0x00C0C0C0u) << x << "," << y;
+      marked += screen.shadowMask[p];
+      ASSERT_EQ(screen.frameBuffer[p], screen.shadowMask[p] ? 0x00111111u : 0x00C0C0C0u) << x << "," << y;
     }
   EXPECT_GT(marked, 1000u);
 }

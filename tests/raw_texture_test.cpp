@@ -45,7 +45,7 @@ class RawTextureTest : public testing::Test {
     ASSERT_TRUE(platformInit(options, &width, &height));
     dir = makeTempDir("raw");
     ASSERT_FALSE(dir.empty());
-    fillWords(texture, 512 * 512, 0x00C0FFEE);
+    fillWords(screen.texture, 512 * 512, 0x00C0FFEE);
   }
   void TearDown() override { platformShutdown(); }
 
@@ -58,17 +58,17 @@ class RawTextureTest : public testing::Test {
   static std::string load(const std::string& path) {
     platformQueueChooserAnswer(path.c_str());
     testing::internal::CaptureStderr();
-    loadRawTexture(texture);
+    loadRawTexture(screen.texture);
     return testing::internal::GetCapturedStderr();
   }
   static bool textureIs(uint8_t salt) {
     for (size_t k = 0; k < 512 * 512; ++k)
-      if (texture[k] != expectedPixel(k, salt)) return false;
+      if (screen.texture[k] != expectedPixel(k, salt)) return false;
     return true;
   }
   static bool textureUntouched() {
     for (size_t k = 0; k < 512 * 512; ++k)
-      if (texture[k] != 0x00C0FFEEu) return false;
+      if (screen.texture[k] != 0x00C0FFEEu) return false;
     return true;
   }
 
@@ -79,8 +79,8 @@ TEST_F(RawTextureTest, BlueGreenRedBytesBecomeOnePixel) {
   std::string bytes = rawImage(rawSize, 0x30);
   bytes[0] = 0x10, bytes[1] = 0x20, bytes[2] = 0x30;
   EXPECT_EQ(load(write("exact.raw", bytes)), "");
-  EXPECT_EQ(texture[0], 0x00302010u);
-  for (size_t k = 1; k < 512 * 512; ++k) ASSERT_EQ(texture[k], expectedPixel(k, 0x30)) << k;
+  EXPECT_EQ(screen.texture[0], 0x00302010u);
+  for (size_t k = 1; k < 512 * 512; ++k) ASSERT_EQ(screen.texture[k], expectedPixel(k, 0x30)) << k;
   EXPECT_EQ(std::string(rawTextureDialog.path), dir + "/exact.raw");
 }
 
@@ -95,7 +95,7 @@ TEST_F(RawTextureTest, SizeLimits) {
                {"exact.raw", rawSize, 0, true},
                {"long.raw", rawSize, 1024, true}};
   for (const Case& c : cases) {
-    fillWords(texture, 512 * 512, 0x00C0FFEE);
+    fillWords(screen.texture, 512 * 512, 0x00C0FFEE);
     const std::string err = load(write(c.name, rawImage(c.size, 0x5A, c.extra)));
     if (c.loads) {
       EXPECT_EQ(err, "") << c.name;
@@ -135,7 +135,7 @@ TEST_F(RawTextureTest, LoadsInARowAndAfterAFailure) {
 
 TEST_F(RawTextureTest, KeyXLoadsThroughItsOwnDialogRecord) {
   setUpTestScreen(1366, 768);
-  ASSERT_TRUE(platformCreateWindow("raw", screenWidth, screenHeight + 30));
+  ASSERT_TRUE(platformCreateWindow("raw", screen.screenWidth, screen.screenHeight + 30));
   char meshPath[260];
   std::memcpy(meshPath, meshFileDialog.path, sizeof meshPath);
   EXPECT_STREQ(rawTextureDialog.filters[0].pattern, "*.raw");

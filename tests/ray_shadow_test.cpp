@@ -35,12 +35,12 @@ using litref::pixel;
 // The shadow test as written: every face in order except the drawn one, the
 // first hit ends the light.
 bool plainBlocked(const Vec3& light, const Vec3& dir, float length, int32_t drawn) {
-  for (int32_t f = 0; f < faceCount; ++f) {
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     if (f == drawn) continue;
-    const Face& g = faceVertices[f];
+    const Face& g = meshStore.faceVertices[f];
     float t;
-    if (segmentHitsTriangle(light, dir, length, viewVertexPositions[g.a], viewVertexPositions[g.b],
-                            viewVertexPositions[g.c], &t))
+    if (segmentHitsTriangle(light, dir, length, meshStore.viewVertexPositions[g.a], meshStore.viewVertexPositions[g.b],
+                            meshStore.viewVertexPositions[g.c], &t))
       return true;
   }
   return false;
@@ -90,18 +90,18 @@ void plainShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, co
 // order (culling is off in these tests), onto a white picture; depthBuffer
 // holds the pre-pass of the frame just drawn.
 void drawPlainPicture() {
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0xFFFFFFFFu);
   for (int q = 0; q < 4; ++q) {
     const ScreenRegion region = quadrantRegion(q);
     LitSpanContext context{nullptr, 0};
-    for (int32_t f = 0; f < faceCount; ++f) {
-      const Face& g = faceVertices[f];
+    for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+      const Face& g = meshStore.faceVertices[f];
       const int32_t v[3] = {g.a, g.b, g.c};
       PhongCorner c[3];
       for (int k = 0; k < 3; ++k) {
-        const Vec3& p = viewVertexPositions[v[k]];
+        const Vec3& p = meshStore.viewVertexPositions[v[k]];
         c[k].point = packScreenPoint(p.x, p.y);
-        c[k].normal = loadVec3(&viewVertexNormals[v[k]].x);
+        c[k].normal = loadVec3(&meshStore.viewVertexNormals[v[k]].x);
         c[k].values = _mm_setr_ps(p.z, 0.0f, 0.0f, 0.0f);
       }
       context.face = f;
@@ -136,8 +136,8 @@ class RayShadowTest : public ::testing::Test {
     installTestMesh(positions, faces);
     for (size_t f = 0; f < tris.size(); ++f)
       for (int i = 0; i < 3; ++i) {
-        viewVertexPositions[3 * f + i] = tris[f][i];
-        viewVertexNormals[3 * f + i] = normals[f];
+        meshStore.viewVertexPositions[3 * f + i] = tris[f][i];
+        meshStore.viewVertexNormals[3 * f + i] = normals[f];
       }
   }
 
@@ -188,18 +188,18 @@ TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
     installTestMesh(positions, faces);
     prepareMesh(false, texProjectionSetting());
     std::mt19937 random(scene.seed);
-    angleX = (int32_t)(random() % 256), angleY = (int32_t)(random() % 256), angleZ = (int32_t)(random() % 256);
-    zoom = (float)(viewHeight / 2) * 0.8f;
+    viewTransform.angleX = (int32_t)(random() % 256), viewTransform.angleY = (int32_t)(random() % 256), viewTransform.angleZ = (int32_t)(random() % 256);
+    viewTransform.zoom = (float)(screen.viewHeight / 2) * 0.8f;
     std::memcpy(lightPositions, savedLights, sizeof savedLights);
     if (scene.randomLights) {
-      std::uniform_real_distribution<float> across(-20.0f, (float)viewWidth + 20.0f), depth(-150.0f, 150.0f);
+      std::uniform_real_distribution<float> across(-20.0f, (float)screen.viewWidth + 20.0f), depth(-150.0f, 150.0f);
       for (int l = 0; l < 3; ++l) setLight(l, across(random), across(random) * 0.75f, depth(random));
     }
     renderFrame(currentRenderSettings());
-    const size_t pixels = (size_t)viewWidth * viewHeight;
-    std::vector<uint32_t> tree(frameBuffer, frameBuffer + pixels);
+    const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
+    std::vector<uint32_t> tree(screen.frameBuffer, screen.frameBuffer + pixels);
     drawPlainPicture();
-    std::vector<uint32_t> plain(frameBuffer, frameBuffer + pixels);
+    std::vector<uint32_t> plain(screen.frameBuffer, screen.frameBuffer + pixels);
     size_t differing = 0, lit = 0, dark = 0;
     for (size_t p = 0; p < pixels; ++p) {
       differing += tree[p] != plain[p];
@@ -235,18 +235,18 @@ TEST_F(RayShadowTest, TorusPictureEqualsPlainTranscription) {
   faces.resize(read.faces);
   installTestMesh(positions, faces);
   prepareMesh(false, texProjectionSetting());
-  zoom = 50.0f;
+  viewTransform.zoom = 50.0f;
   for (const int angle : {0, 40, 90}) {
     SCOPED_TRACE(angle);
-    angleX = angle, angleY = (angle * 3) & 255, angleZ = 0;
+    viewTransform.angleX = angle, viewTransform.angleY = (angle * 3) & 255, viewTransform.angleZ = 0;
     renderFrame(currentRenderSettings());
-    const size_t pixels = (size_t)viewWidth * viewHeight;
-    std::vector<uint32_t> tree(frameBuffer, frameBuffer + pixels);
+    const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
+    std::vector<uint32_t> tree(screen.frameBuffer, screen.frameBuffer + pixels);
     drawPlainPicture();
     size_t differing = 0, dark = 0;
     for (size_t p = 0; p < pixels; ++p) {
-      differing += tree[p] != frameBuffer[p];
-      dark += (frameBuffer[p] & 0xFFFFFF) == 0;
+      differing += tree[p] != screen.frameBuffer[p];
+      dark += (screen.frameBuffer[p] & 0xFFFFFF) == 0;
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(dark, 100u);
@@ -425,8 +425,8 @@ TEST_F(RayShadowTest, BlockerAtTheSegmentEnd) {
   alignas(16) float d[4];
   _mm_store_ps(d, direction);
   float t = 0.0f;
-  ASSERT_TRUE(segmentHitsTriangle(o, Vec3{d[0], d[1], d[2]}, 1000.0f, viewVertexPositions[0], viewVertexPositions[1],
-                                  viewVertexPositions[2], &t));
+  ASSERT_TRUE(segmentHitsTriangle(o, Vec3{d[0], d[1], d[2]}, 1000.0f, meshStore.viewVertexPositions[0], meshStore.viewVertexPositions[1],
+                                  meshStore.viewVertexPositions[2], &t));
   EXPECT_TRUE(rayShadowBlocked(origin, direction, t, -1));
   EXPECT_FALSE(rayShadowBlocked(origin, direction, std::nextafter(t, 0.0f), -1));
   EXPECT_FALSE(rayShadowBlockedByScan(origin, direction, std::nextafter(t, 0.0f), -1));
@@ -451,7 +451,7 @@ TEST_F(RayShadowTest, FragmentsWithinOneDepthUnitLaterWins) {
   setLight(1, -115, -115, -115);
   setLight(2, 2000, 2000, -115);
   buildRayShadowTree();
-  const ScreenRegion region{0, (int16_t)viewHeight, 0, (int16_t)viewWidth};
+  const ScreenRegion region{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth};
   const float tiltA[3] = {0.3f, 0.1f, -0.9f}, tiltB[3] = {-0.4f, 0.5f, -0.7f};
   auto span = [&](float z, const float n[3], int32_t face) {
     const PhongSpanEnd left{20, _mm_setr_ps(n[0], n[1], n[2], 0.0f), _mm_setr_ps(z, 0, 0, 0)};
@@ -460,16 +460,16 @@ TEST_F(RayShadowTest, FragmentsWithinOneDepthUnitLaterWins) {
     drawRayShadowSpan(50, left, right, region, &context);
   };
   auto shadeAlone = [&](float z, const float n[3]) {
-    fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
+    fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0xFFFFFFFFu);
     span(z, n, 1);
     return pixel(25, 50);
   };
-  for (int x = 0; x < viewWidth; ++x) litref::depthAt(x, 50) = 200.0f;
+  for (int x = 0; x < screen.viewWidth; ++x) litref::depthAt(x, 50) = 200.0f;
   const uint32_t colourA = shadeAlone(200.6f, tiltA), colourB = shadeAlone(199.5f, tiltB);
   ASSERT_NE(colourA, colourB);
   ASSERT_NE(colourA, 0xFFFFFFFFu);
 
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0xFFFFFFFFu);
   span(200.6f, tiltA, 1);
   span(199.5f, tiltB, 2);
   EXPECT_EQ(pixel(25, 50), colourB);
@@ -489,15 +489,15 @@ TEST_F(RayShadowTest, RowZeroStaysWhite) {
   makeSphere(200, &positions, &faces);
   installTestMesh(positions, faces);
   prepareMesh(false, texProjectionSetting());
-  angleX = angleY = angleZ = 0;
-  zoom = (float)viewHeight;  // the sphere reaches past the top and bottom
+  viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
+  viewTransform.zoom = (float)screen.viewHeight;  // the sphere reaches past the top and bottom
   renderFrame(currentRenderSettings());
   int drawnRowOne = 0;
-  for (int x = 0; x < viewWidth; ++x) {
+  for (int x = 0; x < screen.viewWidth; ++x) {
     EXPECT_EQ(pixel(x, 0), 0xFFFFFFFFu) << x;
     drawnRowOne += pixel(x, 1) != 0xFFFFFFFFu;
   }
-  EXPECT_GT(drawnRowOne, viewWidth / 4);
+  EXPECT_GT(drawnRowOne, screen.viewWidth / 4);
 }
 
 // ------------------------------------------------ the programs

@@ -39,7 +39,7 @@ namespace {
 // root estimate of its square length (zero below the smallest normal
 // float); four-lane sums as (x + y) + (z + 0).
 Vec3 referenceNormal(const Face& f) {
-  Vec3 a = vertexPositions[f.a], b = vertexPositions[f.b], c = vertexPositions[f.c];
+  Vec3 a = meshStore.vertexPositions[f.a], b = meshStore.vertexPositions[f.b], c = meshStore.vertexPositions[f.c];
   Vec3 u = {b.x - a.x, b.y - a.y, b.z - a.z}, w = {c.x - b.x, c.y - b.y, c.z - b.z};
   Vec3 n = {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
   float d = (n.x * n.x + n.y * n.y) + (n.z * n.z + 0.0f);
@@ -60,22 +60,22 @@ void referenceOrient(Face& f, const Vec3& n) {
 // into (m, t, a) in place and (m, t, b) appended.
 std::vector<Face> referenceRemoveCracks() {
   const float tolerance = 0.00005f;
-  std::vector<Face> faces(faceVertices, faceVertices + faceCount);
+  std::vector<Face> faces(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
   std::vector<Face> added;
-  for (int32_t e = 0; e < edgeCount; ++e) {
-    int32_t a = edgeList[e].lower, b = edgeList[e].higher;
-    Vec3 pa = vertexPositions[a], pb = vertexPositions[b];
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
+    int32_t a = meshStore.edgeList[e].lower, b = meshStore.edgeList[e].higher;
+    Vec3 pa = meshStore.vertexPositions[a], pb = meshStore.vertexPositions[b];
     Vec3 mid = {(pa.x + pb.x) * 0.5f, (pa.y + pb.y) * 0.5f, (pa.z + pb.z) * 0.5f};
     int32_t m = -1;
-    for (int32_t v = 0; v < vertexCount && m < 0; ++v) {
-      Vec3 p = vertexPositions[v];
+    for (int32_t v = 0; v < meshStore.vertexCount && m < 0; ++v) {
+      Vec3 p = meshStore.vertexPositions[v];
       if (mid.x - tolerance <= p.x && p.x < mid.x + tolerance && mid.y - tolerance <= p.y &&
           p.y < mid.y + tolerance && mid.z - tolerance <= p.z && p.z < mid.z + tolerance)
         m = v;
     }
     if (m < 0) continue;
     int32_t found = -1;
-    for (int32_t f = 0; f < faceCount && found < 0; ++f) {
+    for (int32_t f = 0; f < meshStore.faceCount && found < 0; ++f) {
       const Face& x = faces[f];
       int hits = (x.a == a || x.a == b) + (x.b == a || x.b == b) + (x.c == a || x.c == b);
       if (hits == 2) found = f;
@@ -83,7 +83,7 @@ std::vector<Face> referenceRemoveCracks() {
     if (found < 0) continue;
     Face& face = faces[found];
     int32_t t = face.a != a && face.a != b ? face.a : face.b != a && face.b != b ? face.b : face.c;
-    Vec3 n = faceNormals[found];
+    Vec3 n = meshStore.faceNormals[found];
     face = {m, t, a};
     Face split = {m, t, b};
     referenceOrient(face, n);
@@ -204,7 +204,7 @@ bool statusShows(const char* text) {
   return std::memcmp(expected.data(), statusBuffer, expected.size() * sizeof(uint32_t)) == 0;
 }
 
-std::vector<Face> currentFaces() { return std::vector<Face>(faceVertices, faceVertices + faceCount); }
+std::vector<Face> currentFaces() { return std::vector<Face>(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount); }
 
 bool sameFaces(const std::vector<Face>& a, const std::vector<Face>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Face)) == 0);
@@ -213,8 +213,8 @@ bool sameFaces(const std::vector<Face>& a, const std::vector<Face>& b) {
 // How many faces use each undirected edge of the current mesh.
 std::map<std::pair<int32_t, int32_t>, int> edgeUses() {
   std::map<std::pair<int32_t, int32_t>, int> uses;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const int32_t v[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const int32_t v[3] = {meshStore.faceVertices[f].a, meshStore.faceVertices[f].b, meshStore.faceVertices[f].c};
     for (int k = 0; k < 3; ++k) ++uses[{std::min(v[k], v[(k + 1) % 3]), std::max(v[k], v[(k + 1) % 3])}];
   }
   return uses;
@@ -226,24 +226,24 @@ class RemoveCracksTest : public ::testing::Test {
   void TearDown() override {
     pageAllocFailAfter(0);
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
 
   // The derived arrays the operation reads, without the unit-cube fit (so
   // the positions stay exactly as given).
   static void install(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
     installTestMesh(positions, faces);
-    edgeCount = buildEdgeList();
+    meshStore.edgeCount = buildEdgeList();
     computeFaceNormals(wholeMesh);
   }
 
   static void expectMatchesReference(const std::string& what) {
-    std::vector<Vec3> positions(vertexPositions, vertexPositions + vertexCount);
+    std::vector<Vec3> positions(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
     std::vector<Face> expected = referenceRemoveCracks();
     removeCracks();
-    EXPECT_EQ(faceCount, (int32_t)expected.size()) << what;
+    EXPECT_EQ(meshStore.faceCount, (int32_t)expected.size()) << what;
     EXPECT_TRUE(sameFaces(currentFaces(), expected)) << what;
-    EXPECT_EQ(std::memcmp(positions.data(), vertexPositions, positions.size() * sizeof(Vec3)), 0) << what;
+    EXPECT_EQ(std::memcmp(positions.data(), meshStore.vertexPositions, positions.size() * sizeof(Vec3)), 0) << what;
   }
 };
 
@@ -259,9 +259,9 @@ TEST_F(RemoveCracksTest, CrackedGridsMatchThePlainMethod) {
       TestMesh mesh = crackedGrid(500 + run, side, variant & 1, variant & 2);
       installTestMesh(mesh.positions, mesh.faces);
       prepareMesh(false, texProjectionSetting());  // the unit-cube fit, as in the subdivision sequence
-      int32_t before = faceCount;
+      int32_t before = meshStore.faceCount;
       expectMatchesReference("grid run " + std::to_string(run));
-      splitRuns += faceCount > before;
+      splitRuns += meshStore.faceCount > before;
     }
   EXPECT_GT(splitRuns, run / 2);
 }
@@ -304,22 +304,22 @@ TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchThePlainMethod) {
       if (shape == 2) mesh = crowdedRandomMesh(310 + run, 300, 900);
       installTestMesh(mesh.positions, mesh.faces);
       prepareMesh(false, texProjectionSetting());
-      buildRotationMatrix((int)(random() % 256), (int)(random() % 256), 0, viewMatrix);
-      scaleMatrix3(viewMatrix, viewHeight * 0.4f);
-      std::uniform_real_distribution<float> x(0.0f, viewWidth), y(0.0f, viewHeight);
-      targetCornerA[0] = x(random);
-      targetCornerA[1] = y(random);
-      targetCornerB[0] = x(random);
-      targetCornerB[1] = y(random);
+      buildRotationMatrix((int)(random() % 256), (int)(random() % 256), 0, viewTransform.viewMatrix);
+      scaleMatrix3(viewTransform.viewMatrix, screen.viewHeight * 0.4f);
+      std::uniform_real_distribution<float> x(0.0f, screen.viewWidth), y(0.0f, screen.viewHeight);
+      screen.targetCornerA[0] = x(random);
+      screen.targetCornerA[1] = y(random);
+      screen.targetCornerB[0] = x(random);
+      screen.targetCornerB[1] = y(random);
       button(buttonTriangulateScope).currentOption = (uint8_t)(variant == 2);
       ASSERT_TRUE(triangulate(triangulateSetting()));
-      vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+      meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
       allocateMeshStore(keepGeometry);
       prepareMesh(false, texProjectionSetting());
       removeDegenerateFaces();
-      int32_t before = faceCount;
+      int32_t before = meshStore.faceCount;
       expectMatchesReference("subdivided run " + std::to_string(run));
-      splitRuns += faceCount > before;
+      splitRuns += meshStore.faceCount > before;
     }
   EXPECT_GT(splitRuns, run / 2);
 }
@@ -335,10 +335,10 @@ TEST_F(RemoveCracksTest, HalfSubdividedQuadIsClosed) {
   install(p, {{0, m01, m02}, {m01, m, m02}, {m01, 1, m}, {m02, m, 2}, {2, 1, 3}});
   removeCracks();
   EXPECT_TRUE(statusShows("Remove cracks .."));
-  ASSERT_EQ(faceCount, 6);
+  ASSERT_EQ(meshStore.faceCount, 6);
   const Face expected[6] = {{0, m01, m02}, {m01, m, m02}, {m01, 1, m}, {m02, m, 2}, {3, m, 1}, {m, 3, 2}};
-  EXPECT_EQ(std::memcmp(faceVertices, expected, sizeof(expected)), 0);
-  for (int32_t f = 0; f < faceCount; ++f) EXPECT_GT(referenceNormal(faceVertices[f]).z, 0.0f) << f;
+  EXPECT_EQ(std::memcmp(meshStore.faceVertices, expected, sizeof(expected)), 0);
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) EXPECT_GT(referenceNormal(meshStore.faceVertices[f]).z, 0.0f) << f;
   int boundary = 0;
   for (const auto& [edge, count] : edgeUses()) {
     Vec3 a = p[edge.first], b = p[edge.second];
@@ -360,14 +360,14 @@ TEST_F(RemoveCracksTest, TheToleranceBoxIsHalfOpen) {
     install({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {mid + c.offset, mid + c.offset, c.offset}},
             {{0, 1, 2}, {2, 1, 3}});
     removeCracks();
-    EXPECT_EQ(faceCount, c.split ? 3 : 2) << c.offset;
+    EXPECT_EQ(meshStore.faceCount, c.split ? 3 : 2) << c.offset;
   }
   // Exactly on the closed and on the open side (computed as the test does).
   for (int side = 0; side < 2; ++side) {
     float x = side == 0 ? mid - tolerance : mid + tolerance;
     install({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {x, mid, 0}}, {{0, 1, 2}, {2, 1, 3}});
     removeCracks();
-    EXPECT_EQ(faceCount, side == 0 ? 3 : 2) << "side " << side;
+    EXPECT_EQ(meshStore.faceCount, side == 0 ? 3 : 2) << "side " << side;
   }
 }
 
@@ -387,10 +387,10 @@ TEST_F(RemoveCracksTest, AMeshWithoutTJunctionsIsLeftAlone) {
     }
   installTestMesh(positions, faces);
   prepareMesh(false, texProjectionSetting());
-  Face* array = faceVertices;
+  Face* array = meshStore.faceVertices;
   std::vector<Face> before = currentFaces();
   removeCracks();
-  EXPECT_EQ(faceVertices, array);
+  EXPECT_EQ(meshStore.faceVertices, array);
   EXPECT_TRUE(sameFaces(currentFaces(), before));
 }
 
@@ -400,9 +400,9 @@ TEST_F(RemoveCracksTest, OnlyTheFirstFaceOnTheEdgeIsSplit) {
   install({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {-1, -1, 0}, {-2, -1, 0}, {-1, -2, 0}},
           {{5, 6, 7}, {2, 1, 3}, {0, 1, 2}});
   removeCracks();
-  ASSERT_EQ(faceCount, 4);
+  ASSERT_EQ(meshStore.faceCount, 4);
   const Face expected[4] = {{5, 6, 7}, {3, 4, 1}, {0, 1, 2}, {4, 3, 2}};
-  EXPECT_EQ(std::memcmp(faceVertices, expected, sizeof(expected)), 0);
+  EXPECT_EQ(std::memcmp(meshStore.faceVertices, expected, sizeof(expected)), 0);
 }
 
 // Any allocation failing: the message once, the mesh as it was. The loop
@@ -414,7 +414,7 @@ TEST_F(RemoveCracksTest, WithoutMemoryTheMeshStaysAsItWas) {
     installTestMesh(mesh.positions, mesh.faces);
     prepareMesh(false, texProjectionSetting());
     std::vector<Face> before = currentFaces();
-    Face* array = faceVertices;
+    Face* array = meshStore.faceVertices;
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
     removeCracks();
@@ -422,7 +422,7 @@ TEST_F(RemoveCracksTest, WithoutMemoryTheMeshStaysAsItWas) {
     pageAllocFailAfter(0);
     if (shown.empty()) break;  // every allocation succeeded
     EXPECT_EQ(shown, "message: Memory fail.\n") << failing;
-    EXPECT_EQ(faceVertices, array) << failing;
+    EXPECT_EQ(meshStore.faceVertices, array) << failing;
     EXPECT_TRUE(sameFaces(currentFaces(), before)) << failing;
   }
   EXPECT_GT(failing, 5);

@@ -25,12 +25,12 @@ TEST(ScreenMetrics, ViewSizesFromDesktop) {
   } cases[] = {{1366, 768, 936, 668}, {1280, 1024, 848, 924}, {1918, 1080, 1488, 980}, {1367, 769, 936, 668}};
   for (const Case& c : cases) {
     setScreenMetrics(c.width, c.height);
-    EXPECT_EQ(viewWidth, c.viewW) << c.width;
-    EXPECT_EQ(viewHeight, c.viewH) << c.height;
-    EXPECT_EQ(viewWidth % 4, 0);
-    EXPECT_EQ(viewCenter[0], c.viewW / 2);
-    EXPECT_EQ(dragClampMax[1], c.viewH - 6);
-    EXPECT_EQ(targetCornerB[0], (float)(c.viewW - 7));
+    EXPECT_EQ(screen.viewWidth, c.viewW) << c.width;
+    EXPECT_EQ(screen.viewHeight, c.viewH) << c.height;
+    EXPECT_EQ(screen.viewWidth % 4, 0);
+    EXPECT_EQ(screen.viewCenter[0], c.viewW / 2);
+    EXPECT_EQ(screen.dragClampMax[1], c.viewH - 6);
+    EXPECT_EQ(screen.targetCornerB[0], (float)(c.viewW - 7));
   }
 }
 
@@ -86,20 +86,20 @@ TEST(MeshStore, FitToUnitCube) {
 TEST(MeshStore, ArraysZeroFilledWithSpareBytesAndKeepGeometry) {
   setUpTestScreen();
   installTestMesh({{1, 2, 3}, {4, 5, 6}}, {{0, 1, 1}});
-  Vec3* positions = vertexPositions;
-  Face* faces = faceVertices;
+  Vec3* positions = meshStore.vertexPositions;
+  Face* faces = meshStore.faceVertices;
   EXPECT_EQ(reinterpret_cast<uintptr_t>(faces) % 16, 0u);
-  EXPECT_GE(vertexPositionsCapacity, 2 * 12 + 16u);
-  vertexCount = 5000;  // as after an operation that built bigger arrays itself
-  faceCount = 9000;
+  EXPECT_GE(meshStore.vertexPositionsCapacity, 2 * 12 + 16u);
+  meshStore.vertexCount = 5000;  // as after an operation that built bigger arrays itself
+  meshStore.faceCount = 9000;
   ASSERT_TRUE(allocateMeshStore(keepGeometry));
-  EXPECT_EQ(vertexPositions, positions);
-  EXPECT_EQ(faceVertices, faces);
-  EXPECT_EQ(vertexPositions[1].y, 5.0f);
-  EXPECT_GE(edgeListCapacity, 9000u * 24);
-  for (int i = 0; i < 5000; ++i) ASSERT_EQ(vertexNormals[i].x, 0.0f);
-  vertexCount = 2;
-  faceCount = 1;
+  EXPECT_EQ(meshStore.vertexPositions, positions);
+  EXPECT_EQ(meshStore.faceVertices, faces);
+  EXPECT_EQ(meshStore.vertexPositions[1].y, 5.0f);
+  EXPECT_GE(meshStore.edgeListCapacity, 9000u * 24);
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(meshStore.vertexNormals[i].x, 0.0f);
+  meshStore.vertexCount = 2;
+  meshStore.faceCount = 1;
 }
 
 TEST(MeshStore, FailedAllocationReportsAndLeavesArrayNull) {
@@ -152,7 +152,7 @@ TEST(FrameDriver, ClearsByModeAndDepthFormat) {
   setUpTestScreen(800, 500);
   installTestMesh({{0, 0, 0}}, {});
   prepareMesh(false, texProjectionSetting());
-  const size_t pixels = (size_t)viewWidth * viewHeight;
+  const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   struct Case {
     int mode;
     uint32_t picture, depth;
@@ -161,15 +161,15 @@ TEST(FrameDriver, ClearsByModeAndDepthFormat) {
                {13, 0, farDepthFloatBits, pixels},     {19, 0, farDepthFloatBits, 4 * pixels},
                {21, 0xFFFFFFFF, farDepthFloatBits, pixels}};
   for (const Case& c : cases) {
-    fillWords(depthBuffer, 4 * pixels, 0x5A5A5A5A);
-    fillWords(frameBuffer, pixels, 0x123456);
+    fillWords(screen.depthBuffer, 4 * pixels, 0x5A5A5A5A);
+    fillWords(screen.frameBuffer, pixels, 0x123456);
     button(buttonDrawModel).currentOption = (uint8_t)c.mode;
     renderFrame(currentRenderSettings());
-    EXPECT_EQ(frameBuffer[pixels / 2 + 3], c.picture) << c.mode;
-    EXPECT_EQ(depthBuffer[0], c.depth) << c.mode;
-    EXPECT_EQ(depthBuffer[c.depthCells - 1], c.depth) << c.mode;
+    EXPECT_EQ(screen.frameBuffer[pixels / 2 + 3], c.picture) << c.mode;
+    EXPECT_EQ(screen.depthBuffer[0], c.depth) << c.mode;
+    EXPECT_EQ(screen.depthBuffer[c.depthCells - 1], c.depth) << c.mode;
     if (c.depthCells < 4 * pixels) {
-      EXPECT_EQ(depthBuffer[c.depthCells], 0x5A5A5A5Au) << c.mode;
+      EXPECT_EQ(screen.depthBuffer[c.depthCells], 0x5A5A5A5Au) << c.mode;
     }
   }
   resetButtonTable();
@@ -189,37 +189,37 @@ static void motionBlurByTheRule(std::vector<uint8_t>& bytes, size_t w, size_t h)
 
 TEST(FrameDriver, MotionBlurFollowsItsRuleAndKeepsLastRows) {
   setUpTestScreen(800, 500);
-  const size_t w = viewWidth, h = viewHeight;
+  const size_t w = screen.viewWidth, h = screen.viewHeight;
   randomSeed = 0x1357;
-  for (size_t i = 0; i < w * h; ++i) frameBuffer[i] = (uint32_t)nextRandom(0, 32767) * 131071u;
-  std::vector<uint8_t> expected(reinterpret_cast<uint8_t*>(frameBuffer),
-                                reinterpret_cast<uint8_t*>(frameBuffer + w * h));
+  for (size_t i = 0; i < w * h; ++i) screen.frameBuffer[i] = (uint32_t)nextRandom(0, 32767) * 131071u;
+  std::vector<uint8_t> expected(reinterpret_cast<uint8_t*>(screen.frameBuffer),
+                                reinterpret_cast<uint8_t*>(screen.frameBuffer + w * h));
   for (int frame = 0; frame < 3; ++frame) {
     motionBlur();
     motionBlurByTheRule(expected, w, h);
   }
-  EXPECT_EQ(std::memcmp(expected.data(), frameBuffer, w * h * 4), 0);
+  EXPECT_EQ(std::memcmp(expected.data(), screen.frameBuffer, w * h * 4), 0);
   // A uniform picture fades to black; rows H - 2 and H - 1 are never touched.
-  fillWords(frameBuffer, w * h, 0x00101010);
+  fillWords(screen.frameBuffer, w * h, 0x00101010);
   for (int i = 0; i < 20; ++i) motionBlur();
-  EXPECT_EQ(frameBuffer[w * (h / 2) + w / 2], 0u);
-  EXPECT_EQ(frameBuffer[w * (h - 2) + 5], 0x00101010u);
-  EXPECT_EQ(frameBuffer[w * (h - 1) + 5], 0x00101010u);
+  EXPECT_EQ(screen.frameBuffer[w * (h / 2) + w / 2], 0u);
+  EXPECT_EQ(screen.frameBuffer[w * (h - 2) + 5], 0x00101010u);
+  EXPECT_EQ(screen.frameBuffer[w * (h - 1) + 5], 0x00101010u);
 }
 
 TEST(FrameDriver, ScreenOffsetCentresTheView) {
   setUpTestScreen(800, 500);
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
   prepareMesh(false, texProjectionSetting());
-  angleX = angleY = angleZ = 0;
-  zoom = 100.0f;
+  viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
+  viewTransform.zoom = 100.0f;
   button(buttonDrawModel).currentOption = 14;
   renderFrame(currentRenderSettings());
   // Fitted: the box x in [0,1] becomes [-1,1]; vertex 0 lands at the left.
-  EXPECT_NEAR(viewVertexPositions[0].x, (float)(viewWidth / 2) - 100.0f, 0.1f);
-  EXPECT_NEAR(viewVertexPositions[0].y, (float)(viewHeight / 2) - 100.0f, 0.1f);
+  EXPECT_NEAR(meshStore.viewVertexPositions[0].x, (float)(screen.viewWidth / 2) - 100.0f, 0.1f);
+  EXPECT_NEAR(meshStore.viewVertexPositions[0].y, (float)(screen.viewHeight / 2) - 100.0f, 0.1f);
   // Mode 14 lights the vertices inside the viewport.
-  int px = (int)lrintf(viewVertexPositions[1].x), py = (int)lrintf(viewVertexPositions[1].y);
-  EXPECT_EQ(frameBuffer[py * viewWidth + px], 0x00FFFFFFu);
+  int px = (int)lrintf(meshStore.viewVertexPositions[1].x), py = (int)lrintf(meshStore.viewVertexPositions[1].y);
+  EXPECT_EQ(screen.frameBuffer[py * screen.viewWidth + px], 0x00FFFFFFu);
   resetButtonTable();
 }

@@ -31,13 +31,13 @@ void setUpTestScreen(int desktopWidth, int desktopHeight) {
 
 void installTestMesh(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
   releaseMeshStore(meshStoreWhole);
-  vertexCount = (int32_t)positions.size();
-  faceCount = (int32_t)faces.size();
-  mergedVertexCount = mergedFaceCount = 0;
-  edgeCount = 0;
+  meshStore.vertexCount = (int32_t)positions.size();
+  meshStore.faceCount = (int32_t)faces.size();
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
+  meshStore.edgeCount = 0;
   allocateMeshStore(meshStoreWhole);
-  if (!positions.empty()) std::memcpy(vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
-  if (!faces.empty()) std::memcpy(faceVertices, faces.data(), faces.size() * sizeof(Face));
+  if (!positions.empty()) std::memcpy(meshStore.vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
+  if (!faces.empty()) std::memcpy(meshStore.faceVertices, faces.data(), faces.size() * sizeof(Face));
 }
 
 void makeRandomMesh(uint32_t seed, int vertices, int faceTotal, std::vector<Vec3>* positions,

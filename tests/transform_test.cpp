@@ -87,11 +87,11 @@ TEST(VectorToolkit, CrossDotNormalizeAndInverse) {
 TEST(VectorToolkit, ShadowMatrixMatchesItsFormula) {
   // (L.p) d + (L.d) p for a unit light direction L with w = 0.
   float saved[4];
-  std::memcpy(saved, lightDirection, sizeof saved);
-  lightDirection[0] = 0.5f;
-  lightDirection[1] = 0.25f;
-  lightDirection[2] = 0.75f;
-  lightDirection[3] = 0.0f;
+  std::memcpy(saved, viewTransform.lightDirection, sizeof saved);
+  viewTransform.lightDirection[0] = 0.5f;
+  viewTransform.lightDirection[1] = 0.25f;
+  viewTransform.lightDirection[2] = 0.75f;
+  viewTransform.lightDirection[3] = 0.0f;
   float d[3] = {0.1f, -0.4f, 0.9f};
   float m[16];
   buildShadowMatrix(d, m);
@@ -103,31 +103,31 @@ TEST(VectorToolkit, ShadowMatrixMatchesItsFormula) {
   EXPECT_NEAR(out.x, lp * d[0] + ld * p.x, 1e-4f);
   EXPECT_NEAR(out.y, lp * d[1] + ld * p.y, 1e-4f);
   EXPECT_NEAR(out.z, lp * d[2] + ld * p.z, 1e-4f);
-  std::memcpy(lightDirection, saved, sizeof saved);
+  std::memcpy(viewTransform.lightDirection, saved, sizeof saved);
 }
 
 TEST(ViewTransform, PositionsZoomedAndMergedMeshPlacedApart) {
   setUpTestScreen();
   installTestMesh({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, 1, 2}, {3, 3, 3}});
-  vertexNormals[0] = {1, 0, 0};
-  mergedVertexCount = 1;
-  mergedFaceCount = 1;
-  zoom = 100.0f;
-  buildRotationMatrix(0, 0, 0, rotationMatrix);
+  meshStore.vertexNormals[0] = {1, 0, 0};
+  meshStore.mergedVertexCount = 1;
+  meshStore.mergedFaceCount = 1;
+  viewTransform.zoom = 100.0f;
+  buildRotationMatrix(0, 0, 0, viewTransform.rotationMatrix);
   frameSettings = currentRenderSettings();
   transformPositions(0);
   transformNormals(0);
-  EXPECT_EQ(viewVertexPositions[0].x, 100.0f);
-  EXPECT_EQ(viewVertexPositions[1].y, 100.0f);
-  EXPECT_EQ(viewVertexNormals[0].x, 1.0f);
+  EXPECT_EQ(meshStore.viewVertexPositions[0].x, 100.0f);
+  EXPECT_EQ(meshStore.viewVertexPositions[1].y, 100.0f);
+  EXPECT_EQ(meshStore.viewVertexNormals[0].x, 1.0f);
   // The merged vertex has scale 200 / 200 * zoom and turns one unit about x
   // with the pad marker at its start (400, -10): not the same as the own mesh.
-  EXPECT_NE(viewVertexPositions[3].x, viewVertexPositions[0].x);
-  EXPECT_NEAR(std::sqrt(viewVertexPositions[3].x * viewVertexPositions[3].x +
-                        viewVertexPositions[3].y * viewVertexPositions[3].y +
-                        viewVertexPositions[3].z * viewVertexPositions[3].z),
+  EXPECT_NE(meshStore.viewVertexPositions[3].x, meshStore.viewVertexPositions[0].x);
+  EXPECT_NEAR(std::sqrt(meshStore.viewVertexPositions[3].x * meshStore.viewVertexPositions[3].x +
+                        meshStore.viewVertexPositions[3].y * meshStore.viewVertexPositions[3].y +
+                        meshStore.viewVertexPositions[3].z * meshStore.viewVertexPositions[3].z),
               100.0f, 1e-3f);
-  mergedVertexCount = mergedFaceCount = 0;
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
 }
 
 TEST(TexCoords, PlanarAndSphericalProjections) {
@@ -144,19 +144,19 @@ TEST(TexCoords, PlanarAndSphericalProjections) {
   for (const Case& c : cases) {
     button(buttonTexMapping).currentOption = (uint8_t)c.option;
     generateTexCoords(texProjectionSetting());
-    EXPECT_EQ(vertexTexCoords[0] & 0xFFFF, c.u0) << c.option;
-    EXPECT_EQ(vertexTexCoords[0] >> 16, c.v0) << c.option;
-    EXPECT_EQ(vertexTexCoords[1] & 0xFFFF, c.u1) << c.option;
-    EXPECT_EQ(vertexTexCoords[1] >> 16, c.v1) << c.option;
+    EXPECT_EQ(meshStore.vertexTexCoords[0] & 0xFFFF, c.u0) << c.option;
+    EXPECT_EQ(meshStore.vertexTexCoords[0] >> 16, c.v0) << c.option;
+    EXPECT_EQ(meshStore.vertexTexCoords[1] & 0xFFFF, c.u1) << c.option;
+    EXPECT_EQ(meshStore.vertexTexCoords[1] >> 16, c.v1) << c.option;
   }
   // 256 * 0.001953125 + 256 = 256.5 rounds to the even 256.
   button(buttonTexMapping).currentOption = 0;
   generateTexCoords(texProjectionSetting());
-  EXPECT_EQ(vertexTexCoords[3] & 0xFFFF, 256u);
+  EXPECT_EQ(meshStore.vertexTexCoords[3] & 0xFFFF, 256u);
   // Spherical: the +z axis is the image centre.
   button(buttonTexMapping).currentOption = 3;
   generateTexCoords(texProjectionSetting());
-  EXPECT_EQ(vertexTexCoords[2] & 0xFFFF, 256u);
-  EXPECT_EQ(vertexTexCoords[2] >> 16, 256u);
+  EXPECT_EQ(meshStore.vertexTexCoords[2] & 0xFFFF, 256u);
+  EXPECT_EQ(meshStore.vertexTexCoords[2] >> 16, 256u);
   resetButtonTable();
 }

@@ -34,11 +34,11 @@ class TransparencyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(800, 500);  // 368 x 400 viewport
-    std::memcpy(savedTexture, texture, sizeof savedTexture);
-    fillWords(texture, 512 * 512, 0x0C1014);  // dark, so sums of layers stay below 255
+    std::memcpy(savedTexture, screen.texture, sizeof savedTexture);
+    fillWords(screen.texture, 512 * 512, 0x0C1014);  // dark, so sums of layers stay below 255
   }
   void TearDown() override {
-    std::memcpy(texture, savedTexture, sizeof savedTexture);
+    std::memcpy(screen.texture, savedTexture, sizeof savedTexture);
     pageAllocFailAfter(0);
   }
 
@@ -53,20 +53,20 @@ class TransparencyTest : public ::testing::Test {
     for (size_t f = 0; f < tris.size(); ++f) {
       const ScreenTriangle& t = tris[f];
       for (int i = 0; i < 3; ++i) {
-        viewVertexPositions[3 * f + i] = {t.x[i], t.y[i], t.depth};
-        viewVertexNormals[3 * f + i] = {t.normal[0], t.normal[1], t.normal[2]};
-        vertexTexCoords[3 * f + i] = (70u << 16) | 40u;
+        meshStore.viewVertexPositions[3 * f + i] = {t.x[i], t.y[i], t.depth};
+        meshStore.viewVertexNormals[3 * f + i] = {t.normal[0], t.normal[1], t.normal[2]};
+        meshStore.vertexTexCoords[3 * f + i] = (70u << 16) | 40u;
       }
-      viewFaceNormals[f] = {0.0f, 0.0f, t.facesViewer ? -1.0f : 1.0f};
+      meshStore.viewFaceNormals[f] = {0.0f, 0.0f, t.facesViewer ? -1.0f : 1.0f};
     }
   }
 
   // One frame of the mode from the depth clear on (the view arrays are set).
   void render(int mode) {
-    const size_t pixels = (size_t)viewWidth * viewHeight;
+    const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     button(buttonDrawModel).currentOption = (uint8_t)mode;
-    fillWords(frameBuffer, pixels, 0);
-    fillWords(depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
+    fillWords(screen.frameBuffer, pixels, 0);
+    fillWords(screen.depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
     if (mode == 20) {
       prepareDepthPeeling();
       if (keepPeelBuffer) return;
@@ -135,8 +135,8 @@ TEST_F(TransparencyTest, RowZeroIsNeitherCountedNorDrawnInModes19And20) {
     if (mode == 19) {
       EXPECT_EQ(litref::depthAt(5, 0), 60000.1f);  // first of the pixel's four cells
     } else {
-      for (int x = 0; x < viewWidth; ++x) ASSERT_EQ(layerCountBuffer[x], 0) << x;
-      EXPECT_EQ(layerCountBuffer[viewWidth + 5], 2);
+      for (int x = 0; x < screen.viewWidth; ++x) ASSERT_EQ(screen.layerCountBuffer[x], 0) << x;
+      EXPECT_EQ(screen.layerCountBuffer[screen.viewWidth + 5], 2);
       finishDepthPeeling();
     }
     keepPeelBuffer = false;
@@ -171,12 +171,12 @@ TEST_F(TransparencyTest, LayerInsertionKeepsTheFourNearestSorted) {
   std::mt19937 random(7);
   const ScreenPoint corners[3] = {makeScreenPoint(4, 4), makeScreenPoint(8, 4), makeScreenPoint(4, 8)};
   for (int round = 0; round < 200; ++round) {
-    fillWords(depthBuffer, (size_t)viewWidth * viewHeight * 4, farDepthFloatBits);
+    fillWords(screen.depthBuffer, (size_t)screen.viewWidth * screen.viewHeight * 4, farDepthFloatBits);
     float expected[4] = {60000.1f, 60000.1f, 60000.1f, 60000.1f};
     const int count = 1 + (int)(random() % 9);
     for (int i = 0; i < count; ++i) {
       const float z = (float)(random() % 6) * 0.5f - 1.0f;  // repeats, negatives
-      drawLayerDepthTriangle(corners, _mm_set1_ps(z), viewWidth, viewHeight);
+      drawLayerDepthTriangle(corners, _mm_set1_ps(z), screen.viewWidth, screen.viewHeight);
       int k = 0;
       while (k < 4 && !(z < expected[k])) ++k;
       if (k < 4) {
@@ -184,7 +184,7 @@ TEST_F(TransparencyTest, LayerInsertionKeepsTheFourNearestSorted) {
         expected[k] = z;
       }
     }
-    const float* cell = reinterpret_cast<float*>(depthBuffer) + 4 * ((size_t)5 * viewWidth + 5);
+    const float* cell = reinterpret_cast<float*>(screen.depthBuffer) + 4 * ((size_t)5 * screen.viewWidth + 5);
     for (int k = 0; k < 4; ++k) ASSERT_EQ(cell[k], expected[k]) << round << " " << k;
   }
 }
@@ -241,10 +241,10 @@ TEST_F(TransparencyTest, PeelingKeepsTheNearest255OfMore) {
   install(tris);
   keepPeelBuffer = true;
   render(20);
-  const size_t p = (size_t)20 * viewWidth + 20;
-  ASSERT_EQ(layerCountBuffer[p], 255);
+  const size_t p = (size_t)20 * screen.viewWidth + 20;
+  ASSERT_EQ(screen.layerCountBuffer[p], 255);
   ASSERT_NE(peelBuffer, nullptr);
-  const float* list = peelBuffer + auxDepthBuffer[p];
+  const float* list = peelBuffer + screen.auxDepthBuffer[p];
   for (int k = 0; k < 255; ++k) ASSERT_EQ(list[k], 3000.0f - 3.0f * (259 - k)) << k;
   finishDepthPeeling();
   std::vector<uint32_t> expected;

@@ -36,8 +36,8 @@ struct Geometry {
 
 Geometry currentGeometry() {
   Geometry g;
-  g.positions.assign(vertexPositions, vertexPositions + vertexCount);
-  g.faces.assign(faceVertices, faceVertices + faceCount);
+  g.positions.assign(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
+  g.faces.assign(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
   return g;
 }
 
@@ -48,31 +48,31 @@ Geometry currentGeometry() {
 // (A face whose edge is missing is kept whole.)
 Geometry referenceTriangulate() {
   Geometry out;
-  out.positions.assign(vertexPositions, vertexPositions + vertexCount);
-  for (int32_t e = 0; e < edgeCount; ++e) {
-    Vec3 a = vertexPositions[edgeList[e].lower], b = vertexPositions[edgeList[e].higher];
+  out.positions.assign(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
+  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
+    Vec3 a = meshStore.vertexPositions[meshStore.edgeList[e].lower], b = meshStore.vertexPositions[meshStore.edgeList[e].higher];
     out.positions.push_back({b.x + (a.x - b.x) * 0.5f, b.y + (a.y - b.y) * 0.5f, b.z + (a.z - b.z) * 0.5f});
   }
   auto search = [](int32_t u, int32_t v) -> int32_t {
     if (u > v) std::swap(u, v);
-    for (int32_t e = 0; e < edgeCount; ++e)
-      if (edgeList[e].lower == u && edgeList[e].higher == v) return vertexCount + e;
+    for (int32_t e = 0; e < meshStore.edgeCount; ++e)
+      if (meshStore.edgeList[e].lower == u && meshStore.edgeList[e].higher == v) return meshStore.vertexCount + e;
     return -1;
   };
-  float xs[2] = {targetCornerA[0], targetCornerB[0]}, ys[2] = {targetCornerA[1], targetCornerB[1]};
+  float xs[2] = {screen.targetCornerA[0], screen.targetCornerB[0]}, ys[2] = {screen.targetCornerA[1], screen.targetCornerB[1]};
   if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
   if (ys[0] > ys[1]) std::swap(ys[0], ys[1]);
-  float halfW = (float)(viewWidth / 2), halfH = (float)(viewHeight / 2);
+  float halfW = (float)(screen.viewWidth / 2), halfH = (float)(screen.viewHeight / 2);
   bool posi = buttonOption(buttonTriangulateScope) == 1;
-  std::vector<Face> slots(4 * (size_t)faceCount, Face{0, 0, 0});
-  for (int32_t f = 0; f < faceCount; ++f) {
-    Face face = faceVertices[f];
+  std::vector<Face> slots(4 * (size_t)meshStore.faceCount, Face{0, 0, 0});
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    Face face = meshStore.faceVertices[f];
     int32_t m[3] = {search(face.a, face.b), search(face.b, face.c), search(face.a, face.c)};
     bool selected = m[0] >= 0 && m[1] >= 0 && m[2] >= 0;
     bool anyNear = false;
     for (int k = 0; k < 3 && selected; ++k) {
       Vec3 point[2] = {out.positions[m[k]], {}}, mapped[2];  // 16-byte reads
-      transformPoints(point, mapped, 1, viewMatrix);
+      transformPoints(point, mapped, 1, viewTransform.viewMatrix);
       const Vec3& view = mapped[0];
       if (!(view.x >= xs[0] - halfW && view.x < xs[1] - halfW)) selected = false;
       if (!(view.y >= ys[0] - halfH && view.y < ys[1] - halfH)) selected = false;
@@ -117,20 +117,20 @@ class TriangulateTest : public ::testing::Test {
   void TearDown() override {
     pageAllocFailAfter(0);
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
 
   // viewMatrix as the frame transform builds it.
   static void setView(int x, int y, int z, float zoomFactor) {
-    buildRotationMatrix(x, y, z, rotationMatrix);
-    std::memcpy(viewMatrix, rotationMatrix, sizeof(viewMatrix));
-    scaleMatrix3(viewMatrix, zoomFactor);
+    buildRotationMatrix(x, y, z, viewTransform.rotationMatrix);
+    std::memcpy(viewTransform.viewMatrix, viewTransform.rotationMatrix, sizeof(viewTransform.viewMatrix));
+    scaleMatrix3(viewTransform.viewMatrix, zoomFactor);
   }
   static void setArea(float ax, float ay, float bx, float by) {
-    targetCornerA[0] = ax;
-    targetCornerA[1] = ay;
-    targetCornerB[0] = bx;
-    targetCornerB[1] = by;
+    screen.targetCornerA[0] = ax;
+    screen.targetCornerA[1] = ay;
+    screen.targetCornerB[0] = bx;
+    screen.targetCornerB[1] = by;
   }
   static void setScope(int option) { button(buttonTriangulateScope).currentOption = (uint8_t)option; }
 
@@ -143,15 +143,15 @@ class TriangulateTest : public ::testing::Test {
 
   // Adds the number of faces refined and kept whole to the tallies.
   void expectMatchesReference(const char* what) {
-    int32_t edgesBefore = edgeCount, verticesBefore = vertexCount, facesBefore = faceCount;
+    int32_t edgesBefore = meshStore.edgeCount, verticesBefore = meshStore.vertexCount, facesBefore = meshStore.faceCount;
     Geometry expected = referenceTriangulate();
     ASSERT_TRUE(triangulate(triangulateSetting())) << what;
-    EXPECT_EQ(vertexCount, verticesBefore + edgesBefore) << what;
-    EXPECT_EQ(faceCount, (int32_t)expected.faces.size()) << what;
+    EXPECT_EQ(meshStore.vertexCount, verticesBefore + edgesBefore) << what;
+    EXPECT_EQ(meshStore.faceCount, (int32_t)expected.faces.size()) << what;
     Geometry now = currentGeometry();
     EXPECT_TRUE(sameBytes(now.positions, expected.positions)) << what;
     EXPECT_TRUE(sameBytes(now.faces, expected.faces)) << what;
-    int32_t refined = (faceCount - facesBefore) / 3;
+    int32_t refined = (meshStore.faceCount - facesBefore) / 3;
     refinedFaces += refined > 0 ? refined : 0;
     keptFaces += facesBefore - (refined > 0 ? refined : 0);
   }
@@ -173,8 +173,8 @@ TEST_F(TriangulateTest, RandomMeshesMatchThePlainMethod) {
       std::vector<Face> faces;
       makeRandomMesh(1000 + run, size[0], size[1], &positions, &faces);
       prepare(positions, faces);
-      setView((int)(random() % 256), (int)(random() % 256), (int)(random() % 256), viewHeight * 0.4f);
-      std::uniform_real_distribution<float> x(-50.0f, viewWidth + 50.0f), y(-50.0f, viewHeight + 50.0f);
+      setView((int)(random() % 256), (int)(random() % 256), (int)(random() % 256), screen.viewHeight * 0.4f);
+      std::uniform_real_distribution<float> x(-50.0f, screen.viewWidth + 50.0f), y(-50.0f, screen.viewHeight + 50.0f);
       setArea(x(random), y(random), x(random), y(random));
       setScope(variant & 1);
       std::string what = "run " + std::to_string(run);
@@ -193,10 +193,10 @@ TEST_F(TriangulateTest, SpheresMatchThePlainMethodOnBothScopes) {
   for (int scope = 0; scope < 2; ++scope) {
     for (int area = 0; area < 3; ++area) {
       prepare(positions, faces);
-      setView(20 + 40 * area, 7 * area, 100, viewHeight * 0.45f);
-      if (area == 0) setArea(7.0f, 7.0f, viewWidth - 7.0f, viewHeight - 7.0f);  // the whole view
-      if (area == 1) setArea(viewWidth * 0.5f, viewHeight * 0.2f, viewWidth * 0.3f, viewHeight * 0.7f);
-      if (area == 2) setArea(viewWidth * 0.5f, viewHeight * 0.5f, viewWidth * 0.5f + 3, viewHeight * 0.5f + 3);
+      setView(20 + 40 * area, 7 * area, 100, screen.viewHeight * 0.45f);
+      if (area == 0) setArea(7.0f, 7.0f, screen.viewWidth - 7.0f, screen.viewHeight - 7.0f);  // the whole view
+      if (area == 1) setArea(screen.viewWidth * 0.5f, screen.viewHeight * 0.2f, screen.viewWidth * 0.3f, screen.viewHeight * 0.7f);
+      if (area == 2) setArea(screen.viewWidth * 0.5f, screen.viewHeight * 0.5f, screen.viewWidth * 0.5f + 3, screen.viewHeight * 0.5f + 3);
       setScope(scope);
       std::string what = "scope " + std::to_string(scope) + " area " + std::to_string(area);
       expectMatchesReference(what.c_str());
@@ -209,40 +209,40 @@ TEST_F(TriangulateTest, SpheresMatchThePlainMethodOnBothScopes) {
 TEST_F(TriangulateTest, OneTriangleBecomesFourOverSixVertices) {
   prepare({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {{0, 1, 2}});
   setView(0, 0, 0, 100.0f);
-  setArea(0, 0, viewWidth, viewHeight);
-  Vec3 p[3] = {vertexPositions[0], vertexPositions[1], vertexPositions[2]};
+  setArea(0, 0, screen.viewWidth, screen.viewHeight);
+  Vec3 p[3] = {meshStore.vertexPositions[0], meshStore.vertexPositions[1], meshStore.vertexPositions[2]};
   ASSERT_TRUE(triangulate(triangulateSetting()));
   EXPECT_TRUE(statusShows("Do triangulation .."));
-  ASSERT_EQ(vertexCount, 6);
-  ASSERT_EQ(faceCount, 4);
+  ASSERT_EQ(meshStore.vertexCount, 6);
+  ASSERT_EQ(meshStore.faceCount, 4);
   // Edges (0, 1), (0, 2), (1, 2) give the midpoints 3, 4, 5.
   const Face expected[4] = {{0, 3, 4}, {3, 5, 4}, {3, 1, 5}, {4, 5, 2}};
-  EXPECT_EQ(std::memcmp(faceVertices, expected, sizeof(expected)), 0);
+  EXPECT_EQ(std::memcmp(meshStore.faceVertices, expected, sizeof(expected)), 0);
   auto half = [](Vec3 a, Vec3 b) {
     return Vec3{b.x + (a.x - b.x) * 0.5f, b.y + (a.y - b.y) * 0.5f, b.z + (a.z - b.z) * 0.5f};
   };
   const Vec3 midpoints[3] = {half(p[0], p[1]), half(p[0], p[2]), half(p[1], p[2])};
-  EXPECT_EQ(std::memcmp(vertexPositions, p, sizeof(p)), 0);
-  EXPECT_EQ(std::memcmp(vertexPositions + 3, midpoints, sizeof(midpoints)), 0);
+  EXPECT_EQ(std::memcmp(meshStore.vertexPositions, p, sizeof(p)), 0);
+  EXPECT_EQ(std::memcmp(meshStore.vertexPositions + 3, midpoints, sizeof(midpoints)), 0);
 }
 
 TEST_F(TriangulateTest, TwoSelectedNeighboursShareTheirCommonMidpoint) {
   prepare({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {2, 1, 3}});
   setView(0, 0, 0, 100.0f);
-  setArea(0, 0, viewWidth, viewHeight);
+  setArea(0, 0, screen.viewWidth, screen.viewHeight);
   ASSERT_TRUE(triangulate(triangulateSetting()));
   // Edges (0,1) (0,2) (1,2) (1,3) (2,3): midpoints 4 .. 8; 1-2 is vertex 6.
-  ASSERT_EQ(vertexCount, 9);
-  ASSERT_EQ(faceCount, 8);
+  ASSERT_EQ(meshStore.vertexCount, 9);
+  ASSERT_EQ(meshStore.faceCount, 8);
   const Face expected[8] = {{0, 4, 5}, {4, 6, 5}, {4, 1, 6}, {5, 6, 2},
                             {2, 6, 8}, {6, 7, 8}, {6, 1, 7}, {8, 7, 3}};
-  EXPECT_EQ(std::memcmp(faceVertices, expected, sizeof(expected)), 0);
+  EXPECT_EQ(std::memcmp(meshStore.faceVertices, expected, sizeof(expected)), 0);
 }
 
 // The whole `do triang.` action, as the button runs it.
 void subdivisionSequence() {
   ASSERT_TRUE(triangulate(triangulateSetting()));
-  vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
+  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
   removeDegenerateFaces();
@@ -260,45 +260,45 @@ TEST_F(TriangulateTest, OneOfTwoNeighboursSubdividedLeavesNoGap) {
   setView(0, 0, 0, 100.0f);
   // Midpoints of the first face at x, y in {-100, 0}; of the second face
   // x or y reaches 100.
-  const float cx = (float)viewCenter[0], cy = (float)viewCenter[1];
+  const float cx = (float)screen.viewCenter[0], cy = (float)screen.viewCenter[1];
   setArea(cx - 110, cy - 110, cx + 10, cy + 10);
   subdivisionSequence();
-  ASSERT_EQ(faceCount, 6);
-  EXPECT_EQ(vertexCount, 7);
+  ASSERT_EQ(meshStore.faceCount, 6);
+  EXPECT_EQ(meshStore.vertexCount, 7);
   std::map<std::pair<int32_t, int32_t>, int> uses;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const int32_t v[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const int32_t v[3] = {meshStore.faceVertices[f].a, meshStore.faceVertices[f].b, meshStore.faceVertices[f].c};
     for (int k = 0; k < 3; ++k) ++uses[{std::min(v[k], v[(k + 1) % 3]), std::max(v[k], v[(k + 1) % 3])}];
   }
-  float low = vertexPositions[0].x, high = vertexPositions[3].x;  // the fit keeps a square
+  float low = meshStore.vertexPositions[0].x, high = meshStore.vertexPositions[3].x;  // the fit keeps a square
   auto side = [&](float u, float v) { return u == v && (u == low || u == high); };
   int outline = 0;
   for (const auto& [edge, count] : uses) {
-    Vec3 a = vertexPositions[edge.first], b = vertexPositions[edge.second];
+    Vec3 a = meshStore.vertexPositions[edge.first], b = meshStore.vertexPositions[edge.second];
     bool onOutline = side(a.x, b.x) || side(a.y, b.y);
     EXPECT_EQ(count, onOutline ? 1 : 2) << edge.first << "-" << edge.second;
     outline += onOutline;
   }
   EXPECT_EQ(outline, 6);
   // All six keep the orientation of the square (normals towards +z).
-  for (int32_t f = 0; f < faceCount; ++f) EXPECT_GT(faceNormals[f].z, 0.0f) << f;
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) EXPECT_GT(meshStore.faceNormals[f].z, 0.0f) << f;
 }
 
 TEST_F(TriangulateTest, SubdividedTriangleAfterTheCleanUpHasFourFacesOverSixVertices) {
   prepare({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {{0, 1, 2}});
-  setArea(0, 0, viewWidth, viewHeight);
+  setArea(0, 0, screen.viewWidth, screen.viewHeight);
   setView(0, 0, 0, 100.0f);
   subdivisionSequence();
-  EXPECT_EQ(faceCount, 4);
-  EXPECT_EQ(vertexCount, 6);
-  EXPECT_EQ(edgeCount, 9);
+  EXPECT_EQ(meshStore.faceCount, 4);
+  EXPECT_EQ(meshStore.vertexCount, 6);
+  EXPECT_EQ(meshStore.edgeCount, 9);
 }
 
 // The target area tests each midpoint on screen in half-open ranges: with
 // the view centre at the origin, an area whose right side lies exactly on a
 // midpoint's x leaves that face out; one pixel more takes it in.
 TEST_F(TriangulateTest, TheAreaIsHalfOpenAndCornersMayComeInAnyOrder) {
-  const float cx = (float)viewCenter[0], cy = (float)viewCenter[1];
+  const float cx = (float)screen.viewCenter[0], cy = (float)screen.viewCenter[1];
   struct Case {
     float ax, ay, bx, by;
     int32_t faces;
@@ -316,11 +316,11 @@ TEST_F(TriangulateTest, TheAreaIsHalfOpenAndCornersMayComeInAnyOrder) {
     // pixels from the centre.
     const std::vector<Vec3> corners = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}};
     prepare(corners, {{0, 1, 2}});
-    std::memcpy(vertexPositions, corners.data(), sizeof(Vec3) * 3);
+    std::memcpy(meshStore.vertexPositions, corners.data(), sizeof(Vec3) * 3);
     setView(0, 0, 0, 100.0f);
     setArea(c.ax, c.ay, c.bx, c.by);
     ASSERT_TRUE(triangulate(triangulateSetting()));
-    EXPECT_EQ(faceCount, c.faces) << c.ax << " " << c.bx;
+    EXPECT_EQ(meshStore.faceCount, c.faces) << c.ax << " " << c.bx;
   }
 }
 
@@ -331,14 +331,14 @@ TEST_F(TriangulateTest, NearSideScopeRefinesOnlyFacesWithANearMidpoint) {
   int32_t results[2], before = 0;
   for (int scope = 0; scope < 2; ++scope) {
     prepare(positions, faces);
-    setView(30, 60, 0, viewHeight * 0.4f);
-    setArea(0, 0, viewWidth, viewHeight);
+    setView(30, 60, 0, screen.viewHeight * 0.4f);
+    setArea(0, 0, screen.viewWidth, screen.viewHeight);
     setScope(scope);
-    before = faceCount;
+    before = meshStore.faceCount;
     ASSERT_TRUE(triangulate(triangulateSetting()));
-    results[scope] = faceCount;
+    results[scope] = meshStore.faceCount;
     if (scope == 0) {
-      EXPECT_EQ(faceCount, 4 * before);
+      EXPECT_EQ(meshStore.faceCount, 4 * before);
     }
   }
   // A refined face adds three faces. About half of a closed sphere lies on
@@ -355,14 +355,14 @@ TEST_F(TriangulateTest, DeletedFacesDisappearAndAnEmptyAreaChangesNoFace) {
   prepare(positions, faces);
   setView(0, 0, 0, 100.0f);
   setArea(-500, -500, -400, -400);  // off the view: selects nothing
-  int32_t vertices = vertexCount, edges = edgeCount;
+  int32_t vertices = meshStore.vertexCount, edges = meshStore.edgeCount;
   ASSERT_TRUE(triangulate(triangulateSetting()));
-  EXPECT_EQ(vertexCount, vertices + edges);  // the midpoints are added, unused
-  ASSERT_EQ(faceCount, 2);
-  EXPECT_EQ(std::memcmp(faceVertices, &faces[0], sizeof(Face)), 0);
-  EXPECT_EQ(std::memcmp(faceVertices + 1, &faces[2], sizeof(Face)), 0);
+  EXPECT_EQ(meshStore.vertexCount, vertices + edges);  // the midpoints are added, unused
+  ASSERT_EQ(meshStore.faceCount, 2);
+  EXPECT_EQ(std::memcmp(meshStore.faceVertices, &faces[0], sizeof(Face)), 0);
+  EXPECT_EQ(std::memcmp(meshStore.faceVertices + 1, &faces[2], sizeof(Face)), 0);
   // Slots after the packed faces hold no stale faces.
-  for (int32_t s = faceCount; s < 4 * 4; ++s) EXPECT_EQ(faceVertices[s].a | faceVertices[s].b | faceVertices[s].c, 0);
+  for (int32_t s = meshStore.faceCount; s < 4 * 4; ++s) EXPECT_EQ(meshStore.faceVertices[s].a | meshStore.faceVertices[s].b | meshStore.faceVertices[s].c, 0);
 }
 
 // The table of edge runs is scratch: without it the lookup bisects the
@@ -372,8 +372,8 @@ TEST_F(TriangulateTest, WithoutTheRunTableTheResultIsTheSame) {
   std::vector<Face> faces;
   makeRandomMesh(4242, 900, 2500, &positions, &faces);
   prepare(positions, faces);
-  setView(40, 80, 120, viewHeight * 0.4f);
-  setArea(100, 50, viewWidth - 200, viewHeight - 100);
+  setView(40, 80, 120, screen.viewHeight * 0.4f);
+  setArea(100, 50, screen.viewWidth - 200, screen.viewHeight - 100);
   pageAllocFailAfter(3);
   testing::internal::CaptureStderr();
   expectMatchesReference("without run table");
@@ -388,21 +388,21 @@ TEST_F(TriangulateTest, WithoutMemoryTheMeshStaysAsItWas) {
   makeSphere(500, &positions, &faces);
   for (int failing : {1, 2}) {
     prepare(positions, faces);
-    setArea(0, 0, viewWidth, viewHeight);
+    setArea(0, 0, screen.viewWidth, screen.viewHeight);
     Geometry before = currentGeometry();
-    Vec3* positionArray = vertexPositions;
-    Face* faceArray = faceVertices;
-    int32_t counts[3] = {vertexCount, faceCount, edgeCount};
+    Vec3* positionArray = meshStore.vertexPositions;
+    Face* faceArray = meshStore.faceVertices;
+    int32_t counts[3] = {meshStore.vertexCount, meshStore.faceCount, meshStore.edgeCount};
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(triangulate(triangulateSetting()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
     pageAllocFailAfter(0);
-    EXPECT_EQ(vertexPositions, positionArray);
-    EXPECT_EQ(faceVertices, faceArray);
-    EXPECT_EQ(vertexCount, counts[0]);
-    EXPECT_EQ(faceCount, counts[1]);
-    EXPECT_EQ(edgeCount, counts[2]);
+    EXPECT_EQ(meshStore.vertexPositions, positionArray);
+    EXPECT_EQ(meshStore.faceVertices, faceArray);
+    EXPECT_EQ(meshStore.vertexCount, counts[0]);
+    EXPECT_EQ(meshStore.faceCount, counts[1]);
+    EXPECT_EQ(meshStore.edgeCount, counts[2]);
     Geometry now = currentGeometry();
     EXPECT_TRUE(sameBytes(now.positions, before.positions));
     EXPECT_TRUE(sameBytes(now.faces, before.faces));

@@ -49,15 +49,15 @@ struct MeshState {
 
   static MeshState take() {
     MeshState s;
-    s.positions.assign(reinterpret_cast<const char*>(vertexPositions), sizeof(Vec3) * (size_t)vertexCount);
-    s.faces.assign(reinterpret_cast<const char*>(faceVertices), sizeof(Face) * (size_t)faceCount);
-    if (bezierControlPoints)
-      s.controlPoints.assign(reinterpret_cast<const char*>(bezierControlPoints),
-                             sizeof(Vec3) * (size_t)bezierControlPointCount);
-    s.vertices = vertexCount;
-    s.faceTotal = faceCount;
-    s.mergedVertices = mergedVertexCount;
-    s.mergedFaces = mergedFaceCount;
+    s.positions.assign(reinterpret_cast<const char*>(meshStore.vertexPositions), sizeof(Vec3) * (size_t)meshStore.vertexCount);
+    s.faces.assign(reinterpret_cast<const char*>(meshStore.faceVertices), sizeof(Face) * (size_t)meshStore.faceCount);
+    if (bezier.bezierControlPoints)
+      s.controlPoints.assign(reinterpret_cast<const char*>(bezier.bezierControlPoints),
+                             sizeof(Vec3) * (size_t)bezier.bezierControlPointCount);
+    s.vertices = meshStore.vertexCount;
+    s.faceTotal = meshStore.faceCount;
+    s.mergedVertices = meshStore.mergedVertexCount;
+    s.mergedFaces = meshStore.mergedFaceCount;
     s.currentObject = buttonOption(buttonCurrentObject);
     s.bezierOption = buttonOption(buttonBezierSurface);
     return s;
@@ -79,7 +79,7 @@ class UndoTest : public testing::Test {
     int width = 0, height = 0;
     ASSERT_TRUE(platformInit(options, &width, &height));
     setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("undo", screenWidth, screenHeight + 30));
+    ASSERT_TRUE(platformCreateWindow("undo", screen.screenWidth, screen.screenHeight + 30));
     resetPanelScroll();
     resetEditingState();
     activeCommand = 0;
@@ -105,9 +105,9 @@ class UndoTest : public testing::Test {
     releaseAnalysisData();
     resetButtonTable();
     resetEditingState();
-    angleX = angleY = angleZ = 0;
-    zoom = (float)(viewHeight / 2);
-    mergedVertexCount = mergedFaceCount = 0;
+    viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
+    viewTransform.zoom = (float)(screen.viewHeight / 2);
+    meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
     platformQueueChooserAnswer(sample("sphere.3ds").c_str());
     if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData()) return false;
     prepareMesh(false, texProjectionSetting());
@@ -133,10 +133,10 @@ class UndoTest : public testing::Test {
     mouse(messageLeftUp, x, y + 30);
   }
   static void showControlNet() {
-    buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
+    buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
     frameSettings = currentRenderSettings();
     transformPositions(0);
-    fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
+    fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
     frameSettings = currentRenderSettings();
     drawNormalAndControlNetOverlays();
   }
@@ -151,10 +151,10 @@ struct ChangeCase {
 TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
   auto chunkSetUp = [](uint16_t tool, int option) {
     activateTo(buttonSearchChunks, 1);
-    ASSERT_GT(chunkCount, 0);
+    ASSERT_GT(analysis.chunkCount, 0);
     button(tool).currentOption = (uint8_t)option;
     clearPickBuffer();
-    pickBuffer[200 * viewWidth + 300] = faceChunkIds[0];  // the marker of face 0's chunk
+    screen.pickBuffer[200 * screen.viewWidth + 300] = analysis.faceChunkIds[0];  // the marker of face 0's chunk
   };
   const ChangeCase cases[] = {
       {"Rm red ver", [] { button(buttonSetWeldTolerance).currentOption = 6; }, [] { key('Q'); }},
@@ -162,8 +162,8 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
       {"do displ.", [] {}, [] { key('D'); }},
       {"Rm unu ver",
        [] {
-         std::vector<Vec3> p(vertexPositions, vertexPositions + vertexCount);
-         std::vector<Face> f(faceVertices, faceVertices + faceCount);
+         std::vector<Vec3> p(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
+         std::vector<Face> f(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
          p.push_back({5, 5, 5});  // used by no face
          installTestMesh(p, f);
          prepareMesh(false, texProjectionSetting());
@@ -171,8 +171,8 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
        [] { key('H'); }},
       {"Del. chunk calc",
        [] {
-         faceVertices[3] = {0, 0, 0};
-         faceVertices[9] = {1, 1, 2};
+         meshStore.faceVertices[3] = {0, 0, 0};
+         meshStore.faceVertices[9] = {1, 1, 2};
          prepareMesh(false, texProjectionSetting());
          button(buttonDeleteChunk).currentOption = 1;
        },
@@ -193,10 +193,10 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
       {"Crop front", [] {}, [] { activate(buttonCropFront); }},
       {"Clip faces",
        [] {
-         targetCornerA[0] = 0.0f;
-         targetCornerA[1] = 0.0f;
-         targetCornerB[0] = (float)(viewWidth / 2);
-         targetCornerB[1] = (float)viewHeight;
+         screen.targetCornerA[0] = 0.0f;
+         screen.targetCornerA[1] = 0.0f;
+         screen.targetCornerB[0] = (float)(screen.viewWidth / 2);
+         screen.targetCornerB[1] = (float)screen.viewHeight;
        },
        [] { activate(buttonClipFaces); }},
       {"cur object", [] {}, [] { activate(buttonCurrentObject); }},  // "hrt "
@@ -236,10 +236,10 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
        },
        [] {
          int x = -1, y = -1;
-         for (int32_t v = 0; v < vertexCount && x < 0; ++v) {
-           const int vx = (int)lrintf(viewVertexPositions[v].x), vy = (int)lrintf(viewVertexPositions[v].y);
-           if (vx > 10 && vx < viewWidth - 80 && vy > 10 && vy < viewHeight - 10 &&
-               pickBuffer[(size_t)vy * viewWidth + vx] == v && viewVertexPositions[v].z < 0)
+         for (int32_t v = 0; v < meshStore.vertexCount && x < 0; ++v) {
+           const int vx = (int)lrintf(meshStore.viewVertexPositions[v].x), vy = (int)lrintf(meshStore.viewVertexPositions[v].y);
+           if (vx > 10 && vx < screen.viewWidth - 80 && vy > 10 && vy < screen.viewHeight - 10 &&
+               screen.pickBuffer[(size_t)vy * screen.viewWidth + vx] == v && meshStore.viewVertexPositions[v].z < 0)
              x = vx, y = vy;
          }
          ASSERT_GE(x, 0);
@@ -256,15 +256,15 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
        },
        [] {
          int x = -1, y = -1;
-         for (int32_t i = 0; i < bezierControlPointCount && x < 0; ++i) {
-           const int px = (int)lrintf(bezierScreenPoints[i].x), py = (int)lrintf(bezierScreenPoints[i].y);
-           if (px > 20 && px < viewWidth - 40 && py > 20 && py < viewHeight - 20 &&
-               pickBuffer[(size_t)py * viewWidth + px] == i && frameBuffer[(size_t)py * viewWidth + px] == handleYellow)
+         for (int32_t i = 0; i < bezier.bezierControlPointCount && x < 0; ++i) {
+           const int px = (int)lrintf(bezier.bezierScreenPoints[i].x), py = (int)lrintf(bezier.bezierScreenPoints[i].y);
+           if (px > 20 && px < screen.viewWidth - 40 && py > 20 && py < screen.viewHeight - 20 &&
+               screen.pickBuffer[(size_t)py * screen.viewWidth + px] == i && screen.frameBuffer[(size_t)py * screen.viewWidth + px] == handleYellow)
              x = px, y = py;
          }
          ASSERT_GE(x, 0);
          mouse(messageLeftDown, x, y + 30);
-         ASSERT_TRUE(controlPointDragActive);
+         ASSERT_TRUE(editing.controlPointDragActive);
          mouse(messageMouseMove, x + 10, y + 30);
          mouse(messageMouseMove, x + 20, y + 30);
          showControlNet();
@@ -288,7 +288,7 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
     EXPECT_TRUE(MeshState::take() == before) << describe(MeshState::take()) << " / " << describe(before);
     EXPECT_EQ(buttonOption(buttonSearchChunks), 0);  // the analyses describe the old mesh
     EXPECT_EQ(buttonOption(buttonMarkCollided), 0);
-    EXPECT_EQ(edgeCount, buildEdgeList());
+    EXPECT_EQ(meshStore.edgeCount, buildEdgeList());
     EXPECT_EQ(redoStepCount(), 1);
 
     redoKey();
@@ -374,10 +374,10 @@ TEST_F(UndoTest, TheKeysNeedCtrlAndLeaveThePanelAlone) {
   for (int i = 0; i < buttonCount; ++i) EXPECT_EQ(buttonTable[i].currentOption, options[i]) << i;
   EXPECT_EQ(activeCommand, 0);
   // While a drag is under way the keys do nothing.
-  draggedVertex = 1;
+  editing.draggedVertex = 1;
   undoKey();
   EXPECT_TRUE(MeshState::take() == displaced);
-  draggedVertex = -1;
+  editing.draggedVertex = -1;
   // The progress line says what was undone.
   undoKey();
   std::vector<uint32_t> expected(500 * 30, 0);
@@ -408,7 +408,7 @@ TEST_F(UndoTest, AtMost32StepsTheOldestDroppedFirst) {
 }
 
 TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
-  const size_t one = vertexPositionsBytes(vertexCount) + faceVerticesBytes(faceCount);
+  const size_t one = vertexPositionsBytes(meshStore.vertexCount) + faceVerticesBytes(meshStore.faceCount);
   undoMemoryLimit = 3 * one + one / 2;
   std::vector<MeshState> states = {MeshState::take()};
   for (int i = 0; i < 6; ++i) {
@@ -450,17 +450,17 @@ TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
   const MeshState before = MeshState::take();
   key('T');
   const MeshState refined = MeshState::take();
-  const std::vector<Edge> edges(edgeList, edgeList + edgeCount);
-  const std::vector<Vec3> normals(vertexNormals, vertexNormals + vertexCount);
+  const std::vector<Edge> edges(meshStore.edgeList, meshStore.edgeList + meshStore.edgeCount);
+  const std::vector<Vec3> normals(meshStore.vertexNormals, meshStore.vertexNormals + meshStore.vertexCount);
   testing::internal::CaptureStderr();
   pageAllocFailAfter(1);
   undoKey();
   pageAllocFailAfter(0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("message: Memory fail."), std::string::npos);
   EXPECT_TRUE(MeshState::take() == refined);
-  ASSERT_EQ(edgeCount, (int32_t)edges.size());
-  EXPECT_EQ(std::memcmp(edgeList, edges.data(), edges.size() * sizeof(Edge)), 0);  // rebuilt for it
-  EXPECT_EQ(std::memcmp(vertexNormals, normals.data(), normals.size() * sizeof(Vec3)), 0);
+  ASSERT_EQ(meshStore.edgeCount, (int32_t)edges.size());
+  EXPECT_EQ(std::memcmp(meshStore.edgeList, edges.data(), edges.size() * sizeof(Edge)), 0);  // rebuilt for it
+  EXPECT_EQ(std::memcmp(meshStore.vertexNormals, normals.data(), normals.size() * sizeof(Vec3)), 0);
   EXPECT_EQ(undoStepCount(), 1);
   undoKey();
   EXPECT_TRUE(MeshState::take() == before);
@@ -473,14 +473,14 @@ TEST_F(UndoTest, UndoAcrossAMergeRestoresTheMergedCounts) {
   ASSERT_GT(merged.mergedVertices, 0);
   ASSERT_GT(merged.mergedFaces, 0);
   key('T');  // the refinement ends the merged part's own placement
-  ASSERT_EQ(mergedVertexCount, 0);
+  ASSERT_EQ(meshStore.mergedVertexCount, 0);
   const MeshState refined = MeshState::take();
   undoKey();
   EXPECT_TRUE(MeshState::take() == merged);
   EXPECT_EQ(nextUndoLabel(), std::string("Merge (M)"));
   undoKey();
-  EXPECT_EQ(mergedVertexCount, 0);
-  EXPECT_EQ(mergedFaceCount, 0);
+  EXPECT_EQ(meshStore.mergedVertexCount, 0);
+  EXPECT_EQ(meshStore.mergedFaceCount, 0);
   redoKey();
   redoKey();
   EXPECT_TRUE(MeshState::take() == refined);

@@ -195,8 +195,8 @@ MeshBytes makeExportedSphere(int faceTarget) {
 
 MeshBytes meshNow() {
   MeshBytes mesh;
-  mesh.positions.assign(vertexPositions, vertexPositions + vertexCount);
-  mesh.faces.assign(faceVertices, faceVertices + faceCount);
+  mesh.positions.assign(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
+  mesh.faces.assign(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
   return mesh;
 }
 
@@ -212,15 +212,15 @@ class WeldTest : public ::testing::Test {
   void TearDown() override {
     pageAllocFailAfter(0);
     releaseMeshStore(meshStoreWhole);
-    vertexCount = faceCount = edgeCount = 0;
+    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
 
   // Installs the mesh with the given vertex normals and the edge table of
   // its faces, as a prepareMesh would have left them.
   void install(const MeshBytes& mesh, const std::vector<Vec3>& normals) {
     installTestMesh(mesh.positions, mesh.faces);
-    if (!normals.empty()) std::memcpy(vertexNormals, normals.data(), normals.size() * sizeof(Vec3));
-    edgeCount = buildEdgeList();
+    if (!normals.empty()) std::memcpy(meshStore.vertexNormals, normals.data(), normals.size() * sizeof(Vec3));
+    meshStore.edgeCount = buildEdgeList();
   }
 
   MeshBytes weld(float t, bool normalCare) {
@@ -232,7 +232,7 @@ class WeldTest : public ::testing::Test {
   // The weld of the installed mesh against the reference.
   void expectReference(const MeshBytes& mesh, const std::vector<Vec3>& normals, float t, bool normalCare) {
     install(mesh, normals);
-    std::vector<Edge> edges(edgeList, edgeList + edgeCount);
+    std::vector<Edge> edges(meshStore.edgeList, meshStore.edgeList + meshStore.edgeCount);
     MeshBytes expected = referenceWeld(mesh, t, normalCare, normals, edges);
     MeshBytes got = weld(t, normalCare);
     EXPECT_EQ(got.positions.size(), expected.positions.size());
@@ -262,7 +262,7 @@ TEST_F(WeldTest, RandomClusteredMeshesMatchTheReference) {
       std::vector<Vec3> normals;
       makeClusteredMesh(shape, &mesh, &normals);
       expectReference(mesh, normals, shape.tolerance, normalCare);
-      EXPECT_LT(vertexCount, (int32_t)mesh.positions.size()) << "nothing was welded";
+      EXPECT_LT(meshStore.vertexCount, (int32_t)mesh.positions.size()) << "nothing was welded";
     }
   }
 }
@@ -280,7 +280,7 @@ TEST_F(WeldTest, ExportedSphereWithUnsharedCornersMatchesTheReference) {
   expectReference(mesh, {}, weldTolerances[0], false);
   // Every corner of the sphere coincides with corners of its neighbours:
   // only the distinct positions remain (the poles' rings collapse).
-  EXPECT_LT(vertexCount * 4, (int32_t)mesh.positions.size());
+  EXPECT_LT(meshStore.vertexCount * 4, (int32_t)mesh.positions.size());
 }
 
 // ------------------------------------------------------------ cases
@@ -294,8 +294,8 @@ TEST_F(WeldTest, TrianglesSharingAnEdgeByPositionAreJoined) {
   MeshBytes got = weld(weldTolerances[0], false);
   MeshBytes expected{{p0, p2, p1, p5}, {{0, 2, 1}, {1, 2, 3}}};
   EXPECT_TRUE(sameBytes(got, expected));
-  EXPECT_EQ(vertexCount, 4);
-  EXPECT_EQ(faceCount, 2);
+  EXPECT_EQ(meshStore.vertexCount, 4);
+  EXPECT_EQ(meshStore.faceCount, 2);
 }
 
 TEST_F(WeldTest, ToleranceDecidesTheWeld) {
@@ -321,10 +321,10 @@ TEST_F(WeldTest, ToleranceDecidesTheWeld) {
     const Vec3 far{-0.9f, 0.9f, -0.9f};
     install(MeshBytes{{earlier, later, far}, {{0, 1, 2}}}, {});
     weld(c.tolerance, false);
-    EXPECT_EQ(vertexCount, c.welded ? 2 : 3);
-    EXPECT_EQ(faceCount, c.welded ? 0 : 1);
+    EXPECT_EQ(meshStore.vertexCount, c.welded ? 2 : 3);
+    EXPECT_EQ(meshStore.faceCount, c.welded ? 0 : 1);
     if (c.welded) {
-      EXPECT_EQ(std::memcmp(&vertexPositions[0], &later, sizeof(Vec3)), 0);
+      EXPECT_EQ(std::memcmp(&meshStore.vertexPositions[0], &later, sizeof(Vec3)), 0);
     }
   }
 }
@@ -355,12 +355,12 @@ TEST_F(WeldTest, NormalCareKeepsSeamsApart) {
   const std::vector<Vec3> up(8, Vec3{0, 0, 1});
   install(MeshBytes{positions, faces}, up);
   weld(weldTolerances[0], true);
-  EXPECT_EQ(vertexCount, 8);
-  EXPECT_EQ(faceCount, 4);
+  EXPECT_EQ(meshStore.vertexCount, 8);
+  EXPECT_EQ(meshStore.faceCount, 4);
   install(MeshBytes{positions, faces}, up);
   weld(weldTolerances[0], false);
-  EXPECT_EQ(vertexCount, 6);
-  EXPECT_EQ(faceCount, 4);
+  EXPECT_EQ(meshStore.vertexCount, 6);
+  EXPECT_EQ(meshStore.faceCount, 4);
 
   // A sliver joins 0 and 1, which coincide; 2 and 3 likewise.
   const std::vector<Vec3> sliverPositions = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -373,8 +373,8 @@ TEST_F(WeldTest, NormalCareKeepsSeamsApart) {
     install(MeshBytes{sliverPositions, sliverFaces}, normals);
     weld(weldTolerances[0], true);
     const bool agree = normalOffset < 0.00006f;
-    EXPECT_EQ(vertexCount, agree ? 3 : 5);
-    EXPECT_EQ(faceCount, agree ? 0 : 2);
+    EXPECT_EQ(meshStore.vertexCount, agree ? 3 : 5);
+    EXPECT_EQ(meshStore.faceCount, agree ? 0 : 2);
   }
 }
 
@@ -411,19 +411,19 @@ TEST_F(WeldTest, MemoryFailLeavesTheMeshAsItWas) {
   for (int failing = 1; failing <= 5; ++failing) {
     SCOPED_TRACE(failing);
     install(mesh, normals);
-    const int32_t edgesBefore = edgeCount;
+    const int32_t edgesBefore = meshStore.edgeCount;
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
     removeRedundantVertices(0.009f, normalCareSetting());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
     pageAllocFailAfter(0);
     EXPECT_TRUE(sameBytes(meshNow(), mesh));
-    EXPECT_EQ(edgeCount, edgesBefore);
+    EXPECT_EQ(meshStore.edgeCount, edgesBefore);
   }
   // Without a failure the same mesh welds.
   install(mesh, normals);
   weld(0.009f, false);
-  EXPECT_LT(vertexCount, (int32_t)mesh.positions.size());
+  EXPECT_LT(meshStore.vertexCount, (int32_t)mesh.positions.size());
 }
 
 TEST_F(WeldTest, ShowsItsProgressText) {

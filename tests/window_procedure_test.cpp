@@ -53,16 +53,16 @@ struct Snapshot {
   static Snapshot take() {
     Snapshot s;
     for (int i = 0; i < buttonCount; ++i) s.options.push_back(buttonTable[i].currentOption);
-    s.vertices = vertexCount;
-    s.faces = faceCount;
-    s.edges = edgeCount;
-    s.mergedVertices = mergedVertexCount;
-    s.mergedFaces = mergedFaceCount;
-    const float* p = reinterpret_cast<const float*>(vertexPositions);
-    s.positions.assign(p, p + 3 * vertexCount);
-    s.zoomValue = zoom;
-    std::memcpy(s.direction.data(), lightDirection, sizeof lightDirection);
-    s.texel = texture[1000];
+    s.vertices = meshStore.vertexCount;
+    s.faces = meshStore.faceCount;
+    s.edges = meshStore.edgeCount;
+    s.mergedVertices = meshStore.mergedVertexCount;
+    s.mergedFaces = meshStore.mergedFaceCount;
+    const float* p = reinterpret_cast<const float*>(meshStore.vertexPositions);
+    s.positions.assign(p, p + 3 * meshStore.vertexCount);
+    s.zoomValue = viewTransform.zoom;
+    std::memcpy(s.direction.data(), viewTransform.lightDirection, sizeof viewTransform.lightDirection);
+    s.texel = screen.texture[1000];
     s.seed = randomSeed;
     s.offset = scrollOffset();
     return s;
@@ -78,16 +78,16 @@ class WindowProcedureTest : public testing::Test {
     int width = 0, height = 0;
     ASSERT_TRUE(platformInit(options, &width, &height));
     setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("window", screenWidth, screenHeight + 30));
+    ASSERT_TRUE(platformCreateWindow("window", screen.screenWidth, screen.screenHeight + 30));
     resetPanelScroll();
     activeCommand = 0;
-    displacementFactor = 5800;
-    targetColour = 0xFFFFFF;
-    pipeSamplesPerSegment = 12;
-    rotateDragAnchor[0] = rotateDragAnchor[1] = 0;
-    rotateDragVector[0] = rotateDragVector[1] = 0;
-    rightDragActive = false;
-    zoom = (float)(viewHeight / 2);
+    actionSettings.displacementFactor = 5800;
+    actionSettings.targetColour = 0xFFFFFF;
+    actionSettings.pipeSamplesPerSegment = 12;
+    windowDrags.rotateDragAnchor[0] = windowDrags.rotateDragAnchor[1] = 0;
+    windowDrags.rotateDragVector[0] = windowDrags.rotateDragVector[1] = 0;
+    windowDrags.rightDragActive = false;
+    viewTransform.zoom = (float)(screen.viewHeight / 2);
     std::vector<Vec3> positions;
     std::vector<Face> faces;
     makeSphere(300, &positions, &faces);
@@ -106,25 +106,25 @@ class WindowProcedureTest : public testing::Test {
   static void mouse(uint32_t kind, int x, int y) { windowProcedure(kind, 0, packPoint(x, y)); }
   static void click(uint16_t id) {
     const ButtonRecord& b = button(id);
-    const int x = viewWidth + b.x1 + 10, y = b.y1 + 9 - scrollOffset();
+    const int x = screen.viewWidth + b.x1 + 10, y = b.y1 + 9 - scrollOffset();
     mouse(messageLeftDown, x, y);
     mouse(messageLeftUp, x, y);
   }
 };
 
 TEST_F(WindowProcedureTest, KeysAndClicksRunTheActionWithinTheMessage) {
-  const float start = zoom;
+  const float start = viewTransform.zoom;
   EXPECT_EQ(key(keyF1 + 2), 0);  // F3, zoom in
-  EXPECT_EQ(zoom, start * 1.2f);
+  EXPECT_EQ(viewTransform.zoom, start * 1.2f);
   EXPECT_EQ(activeCommand, 0);
   key(keyKeypadSubtract);  // zoom out by its second key
-  EXPECT_EQ(zoom, start * 1.2f * 0.8f);
+  EXPECT_EQ(viewTransform.zoom, start * 1.2f * 0.8f);
   click(buttonZoomIn);
-  EXPECT_EQ(zoom, start * 1.2f * 0.8f * 1.2f);
+  EXPECT_EQ(viewTransform.zoom, start * 1.2f * 0.8f * 1.2f);
   EXPECT_EQ(activeCommand, 0);
   // A script activation acts like the click.
   windowProcedure(messageScriptButton, buttonZoomOut, 0);
-  EXPECT_EQ(zoom, start * 1.2f * 0.8f * 1.2f * 0.8f);
+  EXPECT_EQ(viewTransform.zoom, start * 1.2f * 0.8f * 1.2f * 0.8f);
   EXPECT_EQ(activeCommand, 0);
 }
 
@@ -133,23 +133,23 @@ TEST_F(WindowProcedureTest, SettingActionsFollowTheNewOption) {
   std::vector<int32_t> factors;
   for (int i = 0; i < 5; ++i) {
     key('F');
-    factors.push_back(displacementFactor);
+    factors.push_back(actionSettings.displacementFactor);
   }
   EXPECT_EQ(factors, (std::vector<int32_t>{13000, 30000, 60000, 6800, 13000}));
   EXPECT_EQ(buttonOption(buttonTriangulateScope), 0);  // F never reaches t&d wh|pos
   key('C');
-  EXPECT_EQ(targetColour, 0u);
+  EXPECT_EQ(actionSettings.targetColour, 0u);
   key('C');
-  EXPECT_EQ(targetColour, 0xFFFFFFu);
+  EXPECT_EQ(actionSettings.targetColour, 0xFFFFFFu);
   // Lp quality shares I with Lp segs cn, so only a click reaches it.
   std::vector<int32_t> samples;
   for (int i = 0; i < 4; ++i) {
     click(buttonPipeQuality);
-    samples.push_back(pipeSamplesPerSegment);
+    samples.push_back(actionSettings.pipeSamplesPerSegment);
   }
   EXPECT_EQ(samples, (std::vector<int32_t>{8, 12, 16, 4}));
   key('I');
-  EXPECT_EQ(pipeSamplesPerSegment, 4);
+  EXPECT_EQ(actionSettings.pipeSamplesPerSegment, 4);
   EXPECT_EQ(buttonOption(buttonPipeQuality), 0);
 }
 
@@ -176,72 +176,72 @@ TEST_F(WindowProcedureTest, EscapeAndDestructionPostTheQuitMessage) {
 
 TEST_F(WindowProcedureTest, DrawModelActions) {
   // Mode 22 is drawn once, under its progress text; every step clears the band.
-  const int band = viewWidth * 30;
+  const int band = screen.viewWidth * 30;
   std::vector<uint32_t> grey(band, 0x808080);
   button(buttonDrawModel).currentOption = 21;
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0x00ABCDEF);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0x00ABCDEF);
   fillWords(statusBuffer, 500 * 30, 0);
-  platformShowImage(grey.data(), viewWidth, 0, 0, viewWidth, 30);
+  platformShowImage(grey.data(), screen.viewWidth, 0, 0, screen.viewWidth, 30);
   key(keySpace);
   EXPECT_EQ(renderMode(), 22);
   int ink = 0;
   for (uint32_t p : statusBuffer) ink += p == 0xFFFFFF;
   EXPECT_GT(ink, 100);  // "Calculating ray casted shadows .." was drawn
-  EXPECT_NE(frameBuffer[(viewHeight / 2) * viewWidth + 3], 0x00ABCDEFu);  // the frame was rendered
+  EXPECT_NE(screen.frameBuffer[(screen.viewHeight / 2) * screen.viewWidth + 3], 0x00ABCDEFu);  // the frame was rendered
   const uint32_t* client = platformClientPixels();
   const int cw = platformClientWidth();
   for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < viewWidth; x += 7) ASSERT_EQ(client[y * cw + x], 0u) << x << "," << y;
+    for (int x = 0; x < screen.viewWidth; x += 7) ASSERT_EQ(client[y * cw + x], 0u) << x << "," << y;
   // Leaving mode 22 renders nothing here; mode 1 rebuilds the shade map.
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0x00ABCDEF);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0x00ABCDEF);
   key(keySpace);
   EXPECT_EQ(renderMode(), 0);
-  EXPECT_EQ(frameBuffer[3], 0x00ABCDEFu);
+  EXPECT_EQ(screen.frameBuffer[3], 0x00ABCDEFu);
   buildShadeMap();
-  std::vector<uint32_t> shades(shadeMap, shadeMap + 512 * 512);
-  fillWords(shadeMap, 512 * 512, 0x5A5A5A);
+  std::vector<uint32_t> shades(screen.shadeMap, screen.shadeMap + 512 * 512);
+  fillWords(screen.shadeMap, 512 * 512, 0x5A5A5A);
   key(keySpace);
   EXPECT_EQ(renderMode(), 1);
-  EXPECT_TRUE(std::equal(shades.begin(), shades.end(), shadeMap));
+  EXPECT_TRUE(std::equal(shades.begin(), shades.end(), screen.shadeMap));
 }
 
 TEST_F(WindowProcedureTest, MergeAndReplaceKeys) {
   const Mesh3dsCounts sphere = countsOf(sample("sphere.3ds")), torus = countsOf(sample("torus.3ds"));
   ASSERT_TRUE(sphere.accepted && torus.accepted);
-  const int32_t startVertices = vertexCount, startFaces = faceCount;
+  const int32_t startVertices = meshStore.vertexCount, startFaces = meshStore.faceCount;
 
   // M and cancel: nothing added, merged counts 0, analyses switched off.
-  mergedVertexCount = mergedFaceCount = 5;
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 5;
   button(buttonSearchChunks).currentOption = 1;
   button(buttonMarkCollided).currentOption = 1;
   platformQueueChooserAnswer("");
   key('M');
-  EXPECT_EQ(vertexCount, startVertices);
-  EXPECT_EQ(faceCount, startFaces);
-  EXPECT_EQ(mergedVertexCount, 0);
-  EXPECT_EQ(mergedFaceCount, 0);
+  EXPECT_EQ(meshStore.vertexCount, startVertices);
+  EXPECT_EQ(meshStore.faceCount, startFaces);
+  EXPECT_EQ(meshStore.mergedVertexCount, 0);
+  EXPECT_EQ(meshStore.mergedFaceCount, 0);
   EXPECT_EQ(buttonOption(buttonSearchChunks), 0);
   EXPECT_EQ(buttonOption(buttonMarkCollided), 0);
 
   // N replaces the mesh by the file's.
-  mergedVertexCount = mergedFaceCount = 5;
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 5;
   platformQueueChooserAnswer(sample("sphere.3ds").c_str());
   key('N');
-  EXPECT_EQ(vertexCount, sphere.vertices);
-  EXPECT_EQ(faceCount, sphere.faces);
-  EXPECT_EQ(mergedVertexCount, 0);
-  EXPECT_GT(edgeCount, 0);
+  EXPECT_EQ(meshStore.vertexCount, sphere.vertices);
+  EXPECT_EQ(meshStore.faceCount, sphere.faces);
+  EXPECT_EQ(meshStore.mergedVertexCount, 0);
+  EXPECT_GT(meshStore.edgeCount, 0);
 
   // M adds the file's mesh and records what it added.
-  const int32_t edgesBefore = edgeCount;
+  const int32_t edgesBefore = meshStore.edgeCount;
   button(buttonSearchChunks).currentOption = 1;
   platformQueueChooserAnswer(sample("torus.3ds").c_str());
   key('M');
-  EXPECT_EQ(vertexCount, sphere.vertices + torus.vertices);
-  EXPECT_EQ(faceCount, sphere.faces + torus.faces);
-  EXPECT_EQ(mergedVertexCount, torus.vertices);
-  EXPECT_EQ(mergedFaceCount, torus.faces);
-  EXPECT_GT(edgeCount, edgesBefore);  // the edge table was rebuilt
+  EXPECT_EQ(meshStore.vertexCount, sphere.vertices + torus.vertices);
+  EXPECT_EQ(meshStore.faceCount, sphere.faces + torus.faces);
+  EXPECT_EQ(meshStore.mergedVertexCount, torus.vertices);
+  EXPECT_EQ(meshStore.mergedFaceCount, torus.faces);
+  EXPECT_GT(meshStore.edgeCount, edgesBefore);  // the edge table was rebuilt
   EXPECT_EQ(buttonOption(buttonSearchChunks), 0);
   EXPECT_EQ(activeCommand, 0);
 }
@@ -268,8 +268,8 @@ TEST_F(WindowProcedureTest, UnreadableFilesForMAndNLeaveTheMeshAlone) {
       ASSERT_EQ(after.positions.size(), before.positions.size());
       for (size_t i = 0; i < after.positions.size(); ++i)
         ASSERT_NEAR(after.positions[i], before.positions[i], 1e-3f) << path << " " << i;
-      EXPECT_EQ(mergedVertexCount, 0) << path;
-      EXPECT_EQ(mergedFaceCount, 0) << path;
+      EXPECT_EQ(meshStore.mergedVertexCount, 0) << path;
+      EXPECT_EQ(meshStore.mergedFaceCount, 0) << path;
     }
   }
 }
@@ -280,14 +280,14 @@ TEST_F(WindowProcedureTest, SaveObjectWritesBothFilesAndKeepsTheCounts) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  const int32_t vertices = vertexCount, faces = faceCount, edges = edgeCount;
+  const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount, edges = meshStore.edgeCount;
   key(keyF1 + 7);  // F8
   EXPECT_GT(readFileBytes(dir + "/object.asc").size(), 100u);
   const std::string saved = readFileBytes(dir + "/object.3ds");
   ASSERT_EQ(chdir(previous), 0);
-  EXPECT_EQ(vertexCount, vertices);
-  EXPECT_EQ(faceCount, faces);
-  EXPECT_EQ(edgeCount, edges);
+  EXPECT_EQ(meshStore.vertexCount, vertices);
+  EXPECT_EQ(meshStore.faceCount, faces);
+  EXPECT_EQ(meshStore.edgeCount, edges);
   std::vector<uint8_t> data(saved.begin(), saved.end());
   data.resize(data.size() + 16);
   const Mesh3dsCounts back = scan3dsCounts(data.data(), saved.size());
@@ -300,7 +300,7 @@ TEST_F(WindowProcedureTest, RandomShadowLightOnEveryActivation) {
   for (int round = 0; round < 300; ++round) {  // the hidden option wraps after 255
     const uint16_t seed = randomSeed;
     const float z = lightPositions[0][2];
-    float expected[4] = {0, 0, lightDirection[2], lightDirection[3]};
+    float expected[4] = {0, 0, viewTransform.lightDirection[2], viewTransform.lightDirection[3]};
     const int16_t px = nextRandom(-1000, 1000), py = nextRandom(-1000, 1000);
     expected[0] = (float)nextRandom(0, 255) / 255.0f;
     expected[1] = (float)nextRandom(0, 255) / 255.0f;
@@ -310,7 +310,7 @@ TEST_F(WindowProcedureTest, RandomShadowLightOnEveryActivation) {
     ASSERT_EQ(lightPositions[0][0], (float)px);
     ASSERT_EQ(lightPositions[0][1], (float)py);
     ASSERT_EQ(lightPositions[0][2], z);
-    for (int c = 0; c < 4; ++c) ASSERT_EQ(lightDirection[c], expected[c]) << round;
+    for (int c = 0; c < 4; ++c) ASSERT_EQ(viewTransform.lightDirection[c], expected[c]) << round;
     ASSERT_NEAR(std::sqrt(expected[0] * expected[0] + expected[1] * expected[1] + expected[2] * expected[2]), 1.0f,
                 1e-3f);
   }
@@ -321,63 +321,63 @@ TEST_F(WindowProcedureTest, CustomRotationFollowsTheDrag) {
   mouse(messageLeftDown, 300, 300);
   mouse(messageMouseMove, 340, 292);
   mouse(messageLeftUp, 340, 292);
-  EXPECT_EQ(rotateDragVector[0], 0);
-  EXPECT_EQ(rotateDragVector[1], 0);
+  EXPECT_EQ(windowDrags.rotateDragVector[0], 0);
+  EXPECT_EQ(windowDrags.rotateDragVector[1], 0);
   button(buttonRotary).currentOption = 3;  // "cust"
   mouse(messageLeftDown, 300, 300);
-  EXPECT_EQ(rotateDragAnchor[0], 300);
+  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 300);
   mouse(messageMouseMove, 340, 292);
-  EXPECT_EQ(rotateDragVector[0], 10);
-  EXPECT_EQ(rotateDragVector[1], (int16_t)0x3FFE);  // -8 as 16 bits, shifted right by 2
+  EXPECT_EQ(windowDrags.rotateDragVector[0], 10);
+  EXPECT_EQ(windowDrags.rotateDragVector[1], (int16_t)0x3FFE);  // -8 as 16 bits, shifted right by 2
   mouse(messageMouseMove, 303, 1301);
-  EXPECT_EQ(rotateDragVector[0], 0);
-  EXPECT_EQ(rotateDragVector[1], 250);
+  EXPECT_EQ(windowDrags.rotateDragVector[0], 0);
+  EXPECT_EQ(windowDrags.rotateDragVector[1], 250);
   mouse(messageMouseMove, 339, 297);
   drawFrame();  // the frame loop's custom rotation takes the low 8 bits
-  EXPECT_EQ(angleX, 9);
-  EXPECT_EQ(angleY, 255);
+  EXPECT_EQ(viewTransform.angleX, 9);
+  EXPECT_EQ(viewTransform.angleY, 255);
   // The release ends the drag: later moves leave the angles alone.
   mouse(messageLeftUp, 339, 297);
-  EXPECT_EQ(rotateDragAnchor[0], 0);
+  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 0);
   mouse(messageMouseMove, 500, 500);
-  EXPECT_EQ(rotateDragVector[0], 9);
+  EXPECT_EQ(windowDrags.rotateDragVector[0], 9);
   drawFrame();
-  EXPECT_EQ(angleX, 9);
-  EXPECT_EQ(angleY, 255);
+  EXPECT_EQ(viewTransform.angleX, 9);
+  EXPECT_EQ(viewTransform.angleY, 255);
 }
 
 TEST_F(WindowProcedureTest, PipeEditorTurnsTheViewWithTheRightButton) {
   button(buttonLongPipe).currentOption = 1;  // "edit"
   mouse(messageLeftDown, 300, 300);          // the left button starts no rotation
-  EXPECT_EQ(rotateDragAnchor[0], 0);
+  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 0);
   mouse(messageLeftUp, 300, 300);
   mouse(messageRightDown, 400, 200);
-  EXPECT_EQ(rotateDragAnchor[0], 400);
-  EXPECT_TRUE(rightDragActive);
+  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 400);
+  EXPECT_TRUE(windowDrags.rightDragActive);
   mouse(messageMouseMove, 420, 204);
-  EXPECT_EQ(rotateDragVector[0], 5);
-  EXPECT_EQ(rotateDragVector[1], 1);
+  EXPECT_EQ(windowDrags.rotateDragVector[0], 5);
+  EXPECT_EQ(windowDrags.rotateDragVector[1], 1);
   mouse(messageLeftUp, 420, 204);  // a left release does not end it here
-  EXPECT_EQ(rotateDragAnchor[0], 400);
+  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 400);
   mouse(messageRightUp, 420, 204);
-  EXPECT_EQ(rotateDragAnchor[0], 0);
-  EXPECT_FALSE(rightDragActive);
+  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 0);
+  EXPECT_FALSE(windowDrags.rightDragActive);
   mouse(messageMouseMove, 480, 204);
-  EXPECT_EQ(rotateDragVector[0], 5);
+  EXPECT_EQ(windowDrags.rotateDragVector[0], 5);
 }
 
 TEST_F(WindowProcedureTest, RightDragAndElementDragPoints) {
   mouse(messageRightDown, 100, 120);
-  EXPECT_TRUE(rightDragActive);
-  EXPECT_EQ(rightDragLast[0], 100);
-  EXPECT_EQ(rightDragLast[1], 120);
+  EXPECT_TRUE(windowDrags.rightDragActive);
+  EXPECT_EQ(windowDrags.rightDragLast[0], 100);
+  EXPECT_EQ(windowDrags.rightDragLast[1], 120);
   mouse(messageMouseMove, 90, 150);
-  EXPECT_EQ(rightDragLast[0], 90);
-  EXPECT_EQ(rightDragLast[1], 150);
+  EXPECT_EQ(windowDrags.rightDragLast[0], 90);
+  EXPECT_EQ(windowDrags.rightDragLast[1], 150);
   mouse(messageRightUp, 90, 150);
-  EXPECT_FALSE(rightDragActive);
+  EXPECT_FALSE(windowDrags.rightDragActive);
   mouse(messageMouseMove, 10, 10);
-  EXPECT_EQ(rightDragLast[0], 90);
+  EXPECT_EQ(windowDrags.rightDragLast[0], 90);
 
   // An element drag's current point is the viewport point, clamped.
   struct Case {
@@ -385,28 +385,28 @@ TEST_F(WindowProcedureTest, RightDragAndElementDragPoints) {
     int16_t cx, cy;
   } cases[] = {{101, 130, 100, 100},
                {0, 0, 6, 6},
-               {-500, 20000, 6, (int16_t)(viewHeight - 6)},
-               {5000, 36, (int16_t)(viewWidth - 6), 6}};
-  draggedVertex = 3;
+               {-500, 20000, 6, (int16_t)(screen.viewHeight - 6)},
+               {5000, 36, (int16_t)(screen.viewWidth - 6), 6}};
+  editing.draggedVertex = 3;
   for (const Case& c : cases) {
     mouse(messageMouseMove, c.x, c.y);
-    EXPECT_EQ(dragCurrentPoint[0], c.cx) << c.x;
-    EXPECT_EQ(dragCurrentPoint[1], c.cy) << c.y;
+    EXPECT_EQ(editing.dragCurrentPoint[0], c.cx) << c.x;
+    EXPECT_EQ(editing.dragCurrentPoint[1], c.cy) << c.y;
   }
-  dragStartPoint[0] = 40;
+  editing.dragStartPoint[0] = 40;
   mouse(messageLeftUp, 200, 200);
-  EXPECT_EQ(draggedVertex, -1);
-  EXPECT_EQ(draggedFace, -1);
-  EXPECT_EQ(draggedEdge, -1);
-  EXPECT_EQ(dragStartPoint[0], 0);
-  EXPECT_EQ(dragCurrentPoint[0], 0);
-  EXPECT_EQ(dragCurrentPoint[1], 0);
+  EXPECT_EQ(editing.draggedVertex, -1);
+  EXPECT_EQ(editing.draggedFace, -1);
+  EXPECT_EQ(editing.draggedEdge, -1);
+  EXPECT_EQ(editing.dragStartPoint[0], 0);
+  EXPECT_EQ(editing.dragCurrentPoint[0], 0);
+  EXPECT_EQ(editing.dragCurrentPoint[1], 0);
   mouse(messageMouseMove, 300, 300);  // no drag: the point stays
-  EXPECT_EQ(dragCurrentPoint[0], 0);
+  EXPECT_EQ(editing.dragCurrentPoint[0], 0);
 }
 
 TEST_F(WindowProcedureTest, PanelScrollThroughMessages) {
-  const int x = viewWidth + 100;
+  const int x = screen.viewWidth + 100;
   mouse(messageLeftDown, x, 20);
   mouse(messageMouseMove, x, 120);
   EXPECT_EQ(scrollOffset(), 100);
@@ -420,17 +420,17 @@ TEST_F(WindowProcedureTest, PanelScrollThroughMessages) {
 }
 
 TEST_F(WindowProcedureTest, RepaintShowsFrameStatisticsAndPanel) {
-  fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0x00112233);
+  fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0x00112233);
   windowProcedure(messagePaint, 0, 0);
   const uint32_t* client = platformClientPixels();
   const int cw = platformClientWidth();
   EXPECT_EQ(client[30 * cw], 0x00112233u);
-  EXPECT_EQ(client[(30 + viewHeight - 1) * cw + viewWidth - 1], 0x00112233u);
+  EXPECT_EQ(client[(30 + screen.viewHeight - 1) * cw + screen.viewWidth - 1], 0x00112233u);
   // The placement canvas, shown after the statistics, covers their rows from
   // screenHeight - 470 (298 here) down.
   for (int y = 0; y < 298 - 252; y += 3)
-    for (int x = 0; x < 400; x += 5) ASSERT_EQ(client[(252 + y) * cw + viewWidth + x], statsBuffer[y * 400 + x]);
-  EXPECT_EQ(client[2 * cw + viewWidth + 2], 0x00FF00u);  // the rotary button's corner
+    for (int x = 0; x < 400; x += 5) ASSERT_EQ(client[(252 + y) * cw + screen.viewWidth + x], statsBuffer[y * 400 + x]);
+  EXPECT_EQ(client[2 * cw + screen.viewWidth + 2], 0x00FF00u);  // the rotary button's corner
 }
 
 TEST_F(WindowProcedureTest, ReleaseAnalysisDataSwitchesOnlyTheAnalysesOff) {
@@ -448,13 +448,13 @@ TEST_F(WindowProcedureTest, ReleaseAnalysisDataSwitchesOnlyTheAnalysesOff) {
 
 TEST_F(WindowProcedureTest, ImageActionsRebuildTheirImages) {
   key(keyF1 + 6);  // F7: texture "xor "
-  EXPECT_EQ(texture[3 * 512 + 5], ((3 ^ 5) & 255) * 0x010101u);
-  std::vector<uint8_t> heights(bumpMap, bumpMap + 512 * 512);
+  EXPECT_EQ(screen.texture[3 * 512 + 5], ((3 ^ 5) & 255) * 0x010101u);
+  std::vector<uint8_t> heights(screen.bumpMap, screen.bumpMap + 512 * 512);
   key(keyF1 + 5);  // F6: bumps "tex "
-  EXPECT_FALSE(std::equal(heights.begin(), heights.end(), bumpMap));
-  const uint32_t coords = vertexTexCoords[7];
+  EXPECT_FALSE(std::equal(heights.begin(), heights.end(), screen.bumpMap));
+  const uint32_t coords = meshStore.vertexTexCoords[7];
   key(keyF1 + 4);  // F5: p.xz
-  EXPECT_NE(vertexTexCoords[7], coords);
+  EXPECT_NE(meshStore.vertexTexCoords[7], coords);
   const float weight = lightSources[0].direction[0];
   key(keyTab);  // ran. light
   EXPECT_NE(lightSources[0].direction[0], weight);

@@ -18,10 +18,10 @@ namespace {
 constexpr uint32_t netGreen = 0x00FF00;
 
 void drawSegment(uint16_t from, uint16_t to) {
-  const Vec3& a = bezierScreenPoints[from];
-  const Vec3& b = bezierScreenPoints[to];
+  const Vec3& a = bezier.bezierScreenPoints[from];
+  const Vec3& b = bezier.bezierScreenPoints[to];
   drawLine((int32_t)lrintf(a.x), (int32_t)lrintf(a.y), (int32_t)lrintf(b.x), (int32_t)lrintf(b.y), netGreen,
-           frameBuffer, viewWidth, 0, 0, viewWidth, viewHeight);
+           screen.frameBuffer, screen.viewWidth, 0, 0, screen.viewWidth, screen.viewHeight);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ void drawControlNet(const uint16_t* i) {
 
 void drawControlPoints(const uint16_t* patchIndices, int32_t patchCount) {
   for (int32_t k = 0; k < 16 * patchCount; ++k) {
-    const Vec3& p = bezierScreenPoints[patchIndices[k]];
+    const Vec3& p = bezier.bezierScreenPoints[patchIndices[k]];
     drawHandle(p.x, p.y, handleYellow, patchIndices[k]);
   }
 }

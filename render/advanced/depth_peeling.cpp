@@ -33,8 +33,8 @@ namespace {
 constexpr uint32_t noList = 0xFFFFFFFFu;
 
 inline void cornersOf(int32_t f, ScreenPoint corners[3], __m128* depths) {
-  const Face& face = faceVertices[f];
-  const Vec3 &a = viewVertexPositions[face.a], &b = viewVertexPositions[face.b], &c = viewVertexPositions[face.c];
+  const Face& face = meshStore.faceVertices[f];
+  const Vec3 &a = meshStore.viewVertexPositions[face.a], &b = meshStore.viewVertexPositions[face.b], &c = meshStore.viewVertexPositions[face.c];
   corners[0] = packScreenPoint(a.x, a.y);
   corners[1] = packScreenPoint(b.x, b.y);
   corners[2] = packScreenPoint(c.x, c.y);
@@ -57,9 +57,9 @@ uint64_t sumCounts(size_t pixels) {
   __m128i sum = zero;
   size_t i = 0;
   for (; i + 16 <= pixels; i += 16)
-    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128((const __m128i*)(layerCountBuffer + i)), zero));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128((const __m128i*)(screen.layerCountBuffer + i)), zero));
   uint64_t total = (uint64_t)_mm_cvtsi128_si64(sum) + (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum));
-  for (; i < pixels; ++i) total += layerCountBuffer[i];
+  for (; i < pixels; ++i) total += screen.layerCountBuffer[i];
   return total;
 }
 
@@ -68,7 +68,7 @@ uint64_t sumCounts(size_t pixels) {
 namespace {
 
 void countLayerRows(const ScreenPoint corners[3], int32_t startRow, int32_t stopRow) {
-  const int32_t width = viewWidth;
+  const int32_t width = screen.viewWidth;
   walkDepthTriangle(corners, _mm_setzero_ps(), startRow, stopRow, [&](int32_t y, int32_t xa, float, int32_t xb, float) {
     if (xa == xb) return;
     if (xa > xb) {
@@ -78,7 +78,7 @@ void countLayerRows(const ScreenPoint corners[3], int32_t startRow, int32_t stop
     if (xa >= width || xb <= 0) return;
     if (xa < 1) xa = 0;
     if (xb > width) xb = width;
-    countRun(layerCountBuffer + (size_t)y * width, xa, xb);
+    countRun(screen.layerCountBuffer + (size_t)y * width, xa, xb);
   });
 }
 
@@ -86,11 +86,11 @@ constexpr int countBands = 4;
 
 // Worker i counts every face into its band of rows.
 void countBand(int workerIndex) {
-  const int32_t startRow = bandRow(viewHeight, workerIndex, countBands);
-  const int32_t stopRow = bandRow(viewHeight, workerIndex + 1, countBands);
+  const int32_t startRow = bandRow(screen.viewHeight, workerIndex, countBands);
+  const int32_t stopRow = bandRow(screen.viewHeight, workerIndex + 1, countBands);
   ScreenPoint corners[3];
   __m128 depths;
-  for (int32_t f = 0; f < faceCount; ++f) {
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     cornersOf(f, corners, &depths);
     countLayerRows(corners, startRow, stopRow);
   }
@@ -98,14 +98,14 @@ void countBand(int workerIndex) {
 
 }  // namespace
 
-void countLayersTriangle(const ScreenPoint corners[3]) { countLayerRows(corners, 0, viewHeight); }
+void countLayersTriangle(const ScreenPoint corners[3]) { countLayerRows(corners, 0, screen.viewHeight); }
 
 void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const ScreenRegion& region) {
   DepthCorner c[3];
   sortDepthCorners(corners, depths, c);
   if (allNegative(c)) return;
   if (!triangleMeetsRegion(c[0].point, c[1].point, c[2].point, region)) return;
-  const int32_t width = viewWidth;
+  const int32_t width = screen.viewWidth;
   walkSortedDepthTriangle(c, region.yStart, region.yEnd, [&](int32_t y, int32_t xa, float za, int32_t xb, float zb) {
     if (y < region.yStart || y >= region.yEnd) return;
     if (xa == xb) return;
@@ -125,9 +125,9 @@ void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const 
     const size_t row = (size_t)y * width;
     float z = za;
     for (int32_t x = xa; x < xb; ++x, z += dz) {
-      const uint32_t n = layerCountBuffer[row + x];
+      const uint32_t n = screen.layerCountBuffer[row + x];
       if (n == 0) continue;
-      float* list = peelBuffer + auxDepthBuffer[row + x];
+      float* list = peelBuffer + screen.auxDepthBuffer[row + x];
       uint32_t k = 0;
       while (k < n && !(z < list[k])) ++k;
       if (k == n) continue;
@@ -142,14 +142,14 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
   if (y <= 0) return;
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
-  const size_t row = (size_t)y * viewWidth;
-  uint32_t* frame = frameBuffer + row;
+  const size_t row = (size_t)y * screen.viewWidth;
+  uint32_t* frame = screen.frameBuffer + row;
   BatchLights local;
   const BatchLights* lights = nullptr;
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
-    const uint32_t count = layerCountBuffer[row + x];
-    const uint32_t start = auxDepthBuffer[row + x];
+    const uint32_t count = screen.layerCountBuffer[row + x];
+    const uint32_t start = screen.auxDepthBuffer[row + x];
     if (count == 0 || start == noList) continue;
     const float* list = peelBuffer + start;
     const float z = _mm_cvtss_f32(s.values);
@@ -176,22 +176,22 @@ void peelRegion(int workerIndex) {
   const ScreenRegion region = quadrantRegion(workerIndex);
   ScreenPoint corners[3];
   __m128 depths;
-  for (int32_t f = 0; f < faceCount; ++f) {
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     cornersOf(f, corners, &depths);
     insertPeelDepthTriangle(corners, depths, region);
   }
   BatchLights lights;
   loadBatchLights(&lights);
   const LitSpanContext context{&lights, 0};
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const Face& face = faceVertices[f];
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const Face& face = meshStore.faceVertices[f];
     const int32_t v[3] = {face.a, face.b, face.c};
     PhongCorner c[3];
     for (int i = 0; i < 3; ++i) {
-      const Vec3& p = viewVertexPositions[v[i]];
-      const uint32_t uv = vertexTexCoords[v[i]];
+      const Vec3& p = meshStore.viewVertexPositions[v[i]];
+      const uint32_t uv = meshStore.vertexTexCoords[v[i]];
       c[i].point = packScreenPoint(p.x, p.y);
-      c[i].normal = loadVec3(&viewVertexNormals[v[i]].x);
+      c[i].normal = loadVec3(&meshStore.viewVertexNormals[v[i]].x);
       c[i].values = _mm_setr_ps(p.z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
     }
     if (!triangleMeetsRegion(c[0].point, c[1].point, c[2].point, region)) continue;
@@ -200,10 +200,10 @@ void peelRegion(int workerIndex) {
 }
 
 void prepareDepthPeeling() {
-  const size_t pixels = (size_t)viewWidth * viewHeight;
+  const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   peelBuffer = nullptr;
   peelCellCount = 0;
-  std::memset(layerCountBuffer, 0, pixels);
+  std::memset(screen.layerCountBuffer, 0, pixels);
   runOnWorkers(countBand, countBands);
   const uint64_t total = sumCounts(pixels);
   if (total == 0) return;
@@ -216,8 +216,8 @@ void prepareDepthPeeling() {
   fillWords(peelBuffer, peelCellCount, farDepthFloatBits);
   uint32_t position = 0;
   for (size_t p = 0; p < pixels; ++p) {
-    const uint32_t n = layerCountBuffer[p];
-    auxDepthBuffer[p] = n ? position : noList;
+    const uint32_t n = screen.layerCountBuffer[p];
+    screen.auxDepthBuffer[p] = n ? position : noList;
     position += n;
   }
   runOnWorkers(peelRegion, 4);

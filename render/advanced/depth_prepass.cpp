@@ -52,7 +52,7 @@ inline void insertLayer(float* layers, float z) {
 namespace {
 
 void depthOnlyRows(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t startRow, int32_t stopRow) {
-  float* depth = reinterpret_cast<float*>(depthBuffer);
+  float* depth = reinterpret_cast<float*>(screen.depthBuffer);
   walkDepthTriangle(corners, depths, startRow, stopRow, [&](int32_t y, int32_t xa, float za, int32_t xb, float zb) {
     float dz;
     if (!clipDepthSpan(width, xa, za, xb, zb, &dz)) return;
@@ -64,7 +64,7 @@ void depthOnlyRows(const ScreenPoint corners[3], __m128 depths, int32_t width, i
 }
 
 void layerDepthRows(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t startRow, int32_t stopRow) {
-  float* depth = reinterpret_cast<float*>(depthBuffer);
+  float* depth = reinterpret_cast<float*>(screen.depthBuffer);
   walkDepthTriangle(corners, depths, startRow, stopRow, [&](int32_t y, int32_t xa, float za, int32_t xb, float zb) {
     float dz;
     if (!clipDepthSpan(width, xa, za, xb, zb, &dz)) return;
@@ -81,13 +81,13 @@ int prePassMode = 0;
 // depends only on the fragments it receives, in face order, so the bands
 // together give the picture of one pass over the whole viewport.
 void prePassBand(int workerIndex) {
-  const int32_t width = viewWidth, height = viewHeight;
+  const int32_t width = screen.viewWidth, height = screen.viewHeight;
   const int32_t startRow = bandRow(height, workerIndex, prePassBands);
   const int32_t stopRow = bandRow(height, workerIndex + 1, prePassBands);
   auto rows = prePassMode == 19 ? layerDepthRows : depthOnlyRows;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const Face& face = faceVertices[f];
-    const Vec3 &a = viewVertexPositions[face.a], &b = viewVertexPositions[face.b], &c = viewVertexPositions[face.c];
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const Face& face = meshStore.faceVertices[f];
+    const Vec3 &a = meshStore.viewVertexPositions[face.a], &b = meshStore.viewVertexPositions[face.b], &c = meshStore.viewVertexPositions[face.c];
     const ScreenPoint corners[3] = {packScreenPoint(a.x, a.y), packScreenPoint(b.x, b.y), packScreenPoint(c.x, c.y)};
     rows(corners, _mm_setr_ps(a.z, b.z, c.z, 0.0f), width, startRow, stopRow);
   }

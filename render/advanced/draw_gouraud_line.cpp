@@ -59,11 +59,11 @@ void drawGouraudLine(const GouraudLineEnd& a, const GouraudLineEnd& b) {
   walk.colourStep = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(other.colour), walk.colour), _mm_set1_ps(inverse));
   walk.depth = start.depth;
   walk.depthStep = (other.depth - start.depth) * inverse;
-  const float* depthCells = reinterpret_cast<const float*>(depthBuffer);
-  const ptrdiff_t pitch = viewWidth;
+  const float* depthCells = reinterpret_cast<const float*>(screen.depthBuffer);
+  const ptrdiff_t pitch = screen.viewWidth;
 
   if (a.y == b.y) {
-    walk.frameRow = frameBuffer + a.y * pitch;
+    walk.frameRow = screen.frameBuffer + a.y * pitch;
     walk.depthRow = depthCells + a.y * pitch;
     shadeRun(walk, a.x, b.x);
     return;
@@ -72,7 +72,7 @@ void drawGouraudLine(const GouraudLineEnd& a, const GouraudLineEnd& b) {
   int32_t x = start.x * 65536 + 0x7FFF;
   for (int32_t r = start.y; r <= other.y; ++r) {
     int32_t next = x + step;
-    walk.frameRow = frameBuffer + r * pitch;
+    walk.frameRow = screen.frameBuffer + r * pitch;
     walk.depthRow = depthCells + r * pitch;
     shadeRun(walk, x >> 16, next >> 16);
     x = next;

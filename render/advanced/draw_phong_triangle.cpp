@@ -60,9 +60,9 @@ void drawPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, cons
                    const void* context) {
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
-  const size_t row = (size_t)y * viewWidth;
+  const size_t row = (size_t)y * screen.viewWidth;
   float* depth = floatDepth() + row;
-  uint32_t* frame = frameBuffer + row;
+  uint32_t* frame = screen.frameBuffer + row;
   BatchLights local;
   const BatchLights* lights = nullptr;
   PixelBatch batch;

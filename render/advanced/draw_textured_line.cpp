@@ -32,18 +32,18 @@ TexelWalk startWalk(const TexturedLineEnd& a, const TexturedLineEnd& b, int32_t 
 }
 
 inline void plot(TexelWalk& w, int32_t x, int32_t y, const uint32_t* image) {
-  size_t cell = (size_t)y * viewWidth + x;
-  int32_t* depth = reinterpret_cast<int32_t*>(depthBuffer) + cell;
+  size_t cell = (size_t)y * screen.viewWidth + x;
+  int32_t* depth = reinterpret_cast<int32_t*>(screen.depthBuffer) + cell;
   if (*depth > w.z) {
     *depth = w.z;
-    frameBuffer[cell] = image[(((w.v >> 8) * 512) + (w.u >> 8)) & 0x3FFFF];
+    screen.frameBuffer[cell] = image[(((w.v >> 8) * 512) + (w.u >> 8)) & 0x3FFFF];
   }
   w.z += w.dz;
   w.u += w.du;
   w.v += w.dv;
 }
 
-bool insideViewport(const TexturedLineEnd& e) { return e.x >= 0 && e.x < viewWidth && e.y >= 0 && e.y < viewHeight; }
+bool insideViewport(const TexturedLineEnd& e) { return e.x >= 0 && e.x < screen.viewWidth && e.y >= 0 && e.y < screen.viewHeight; }
 
 }  // namespace
 

@@ -59,9 +59,9 @@ void drawTexturedPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd&
                            const void* context) {
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
-  const size_t row = (size_t)y * viewWidth;
+  const size_t row = (size_t)y * screen.viewWidth;
   float* depth = floatDepth() + row;
-  uint32_t* frame = frameBuffer + row;
+  uint32_t* frame = screen.frameBuffer + row;
   BatchLights local;
   const BatchLights* lights = nullptr;
   PixelBatch batch;

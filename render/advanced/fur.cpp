@@ -28,7 +28,7 @@ constexpr size_t furLayerBytes = 512 * 512;
 void generateFurMap() {
   for (int layer = 0; layer < 9; ++layer) {
     randomSeed = 0x83A4;
-    uint8_t* bytes = furMap + (size_t)layer * furLayerBytes;
+    uint8_t* bytes = screen.furMap + (size_t)layer * furLayerBytes;
     for (size_t i = 0; i < furLayerBytes; ++i) bytes[i] = (uint8_t)nextRandom(0, (int16_t)(layer - 4));
   }
 }
@@ -42,7 +42,7 @@ void drawFurSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const 
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const SpanLights l = loadSpanLights();
   const __m128 zero = _mm_setzero_ps(), limit = _mm_set1_ps(255.0f);
-  const int32_t w = viewWidth;
+  const int32_t w = screen.viewWidth;
   const int32_t left = region.xStart + 2, right = region.xEnd - 2;
   const int32_t top = region.yStart + 2, bottom = region.yEnd - 2;
   float* depth = floatDepth();
@@ -58,14 +58,14 @@ void drawFurSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const 
       const __m128 c = _mm_add_ps(_mm_mul_ps(d, l.diffuse[i]), _mm_mul_ps(power8(d), l.specular[i]));
       acc = maxKeep(_mm_min_ps(c, limit), acc);
     }
-    frameBuffer[row + x] = colourBytes(acc, 0);
+    screen.frameBuffer[row + x] = colourBytes(acc, 0);
 
     // Noise position; the upper clamp only keeps a stray coordinate inside
     // the layer.
     const __m128 uv = _mm_min_ps(_mm_max_ps(s.values, zero), _mm_set1_ps(511.0f));
     const int32_t iu = _mm_cvttss_si32(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(1, 1, 1, 1)));
     const int32_t iv = _mm_cvttss_si32(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(2, 2, 2, 2)));
-    const uint8_t* noise = furMap + (size_t)iu * 512 + iv;
+    const uint8_t* noise = screen.furMap + (size_t)iu * 512 + iv;
     for (int step = 1; step <= 7; ++step) {
       const uint32_t bits = noise[(size_t)(step - 1) * furLayerBytes];
       if (bits == 0) continue;
@@ -78,7 +78,7 @@ void drawFurSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const 
       const size_t p = (size_t)py * w + px;
       if (zs < depth[p]) {
         depth[p] = zs;
-        frameBuffer[p] = bits << 5;
+        screen.frameBuffer[p] = bits << 5;
       }
     }
   }

@@ -126,9 +126,9 @@ void drawGlassSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, cons
                    const void* context) {
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
-  const size_t row = (size_t)y * viewWidth;
+  const size_t row = (size_t)y * screen.viewWidth;
   const float* depth = floatDepth() + row;
-  uint32_t* frame = frameBuffer + row;
+  uint32_t* frame = screen.frameBuffer + row;
   BatchLights local;
   const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;
@@ -143,9 +143,9 @@ void drawGlassTexturedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd&
                            const void* context) {
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
-  const size_t row = (size_t)y * viewWidth;
+  const size_t row = (size_t)y * screen.viewWidth;
   const float* depth = floatDepth() + row;
-  uint32_t* frame = frameBuffer + row;
+  uint32_t* frame = screen.frameBuffer + row;
   BatchLights local;
   const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;

@@ -26,7 +26,7 @@ RoundedEnd roundEnd(const Vec3& p) {
   return {(int16_t)_mm_extract_epi16(v, 0), (int16_t)_mm_extract_epi16(v, 1), (int16_t)_mm_extract_epi16(v, 2)};
 }
 
-bool onScreen(const RoundedEnd& e) { return e.x >= 0 && e.x < viewWidth && e.y >= 0 && e.y < viewHeight; }
+bool onScreen(const RoundedEnd& e) { return e.x >= 0 && e.x < screen.viewWidth && e.y >= 0 && e.y < screen.viewHeight; }
 
 // Lighting-image coordinates of a view normal: n.x * 255 + 255 and
 // n.y * 255 + 255, each to the nearest integer.
@@ -39,8 +39,8 @@ void normalTexel(const Vec3& n, uint16_t* u, uint16_t* v) {
 
 GouraudLineEnd gouraudEnd(int32_t vertex, const RoundedEnd& e) {
   uint16_t u, v;
-  normalTexel(viewVertexNormals[vertex], &u, &v);
-  uint32_t texel = shadeMap[((uint32_t)v * 512 + u) & 0x3FFFF];
+  normalTexel(meshStore.viewVertexNormals[vertex], &u, &v);
+  uint32_t texel = screen.shadeMap[((uint32_t)v * 512 + u) & 0x3FFFF];
   GouraudLineEnd end;
   end.x = e.x;
   end.y = e.y;
@@ -48,16 +48,16 @@ GouraudLineEnd gouraudEnd(int32_t vertex, const RoundedEnd& e) {
   end.colour[1] = (float)((texel >> 8) & 0xFF);
   end.colour[2] = (float)((texel >> 16) & 0xFF);
   end.colour[3] = 1.0f;
-  end.depth = viewVertexPositions[vertex].z;
+  end.depth = meshStore.viewVertexPositions[vertex].z;
   return end;
 }
 
 TexturedLineEnd texturedEnd(int mode, int32_t vertex, const RoundedEnd& e) {
   TexturedLineEnd end{e.x, e.y, e.z, 0, 0};
   if (mode == 11) {
-    normalTexel(viewVertexNormals[vertex], &end.u, &end.v);
+    normalTexel(meshStore.viewVertexNormals[vertex], &end.u, &end.v);
   } else {
-    uint32_t uv = vertexTexCoords[vertex];
+    uint32_t uv = meshStore.vertexTexCoords[vertex];
     end.u = (uint16_t)(uv & 0xFFFF);
     end.v = (uint16_t)(uv >> 16);
   }
@@ -67,18 +67,18 @@ TexturedLineEnd texturedEnd(int mode, int32_t vertex, const RoundedEnd& e) {
 }  // namespace
 
 void drawLineMode(int mode) {
-  const uint32_t* image = mode == 11 ? envMap : texture;
-  for (int32_t i = 0; i < edgeCount; ++i) {
-    int32_t va = edgeList[i].lower, vb = edgeList[i].higher;
-    RoundedEnd a = roundEnd(viewVertexPositions[va]);
-    RoundedEnd b = roundEnd(viewVertexPositions[vb]);
+  const uint32_t* image = mode == 11 ? screen.envMap : screen.texture;
+  for (int32_t i = 0; i < meshStore.edgeCount; ++i) {
+    int32_t va = meshStore.edgeList[i].lower, vb = meshStore.edgeList[i].higher;
+    RoundedEnd a = roundEnd(meshStore.viewVertexPositions[va]);
+    RoundedEnd b = roundEnd(meshStore.viewVertexPositions[vb]);
     if (mode == 11 || mode == 12) {
       drawTexturedLine(texturedEnd(mode, va, a), texturedEnd(mode, vb, b), image);
       continue;
     }
     if (!onScreen(a) || !onScreen(b)) continue;
     if (mode == 13)
-      drawLine(a.x, a.y, b.x, b.y, 0x00FF00, frameBuffer, viewWidth, 0, 0, viewWidth, viewHeight);
+      drawLine(a.x, a.y, b.x, b.y, 0x00FF00, screen.frameBuffer, screen.viewWidth, 0, 0, screen.viewWidth, screen.viewHeight);
     else if (mode == 9)
       drawGouraudLine(gouraudEnd(va, a), gouraudEnd(vb, b));
   }

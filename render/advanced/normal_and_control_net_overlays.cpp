@@ -11,13 +11,13 @@ void drawNormalAndControlNetOverlays() {
   if (settings.normalLines == normalLinesFaces) drawFaceNormals();
   if (settings.normalLines == normalLinesVertices) drawVertexNormals();
   if (!settings.controlNet) return;
-  if (!bezierScreenPoints || !bezierPatchIndices) return;
-  fillWords(pickBuffer, (size_t)viewWidth * viewHeight, 0);
+  if (!bezier.bezierScreenPoints || !bezier.bezierPatchIndices) return;
+  fillWords(screen.pickBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   const DragDisplay& drag = settings.drag;
-  if (drag.controlPoint < bezierControlPointCount) {
-    bezierScreenPoints[drag.controlPoint].x += (float)(int16_t)(drag.point[0] - drag.pointStart[0]);
-    bezierScreenPoints[drag.controlPoint].y += (float)(int16_t)(drag.point[1] - drag.pointStart[1]);
+  if (drag.controlPoint < bezier.bezierControlPointCount) {
+    bezier.bezierScreenPoints[drag.controlPoint].x += (float)(int16_t)(drag.point[0] - drag.pointStart[0]);
+    bezier.bezierScreenPoints[drag.controlPoint].y += (float)(int16_t)(drag.point[1] - drag.pointStart[1]);
   }
-  for (int32_t p = 0; p < bezierPatchCount; ++p) drawControlNet(bezierPatchIndices + 16 * p);
-  drawControlPoints(bezierPatchIndices, bezierPatchCount);
+  for (int32_t p = 0; p < bezier.bezierPatchCount; ++p) drawControlNet(bezier.bezierPatchIndices + 16 * p);
+  drawControlPoints(bezier.bezierPatchIndices, bezier.bezierPatchCount);
 }

@@ -15,7 +15,7 @@ constexpr float normalLength = 30.0f;
 constexpr uint32_t normalCyan = 0x00FFFF;
 
 bool inNormalWindow(int32_t x, int32_t y) {
-  return x > 4 && x <= viewWidth - 4 && y > 4 && y <= viewHeight - 4;
+  return x > 4 && x <= screen.viewWidth - 4 && y > 4 && y <= screen.viewHeight - 4;
 }
 
 void drawNormal(const Vec3& from, const Vec3& normal) {
@@ -23,21 +23,21 @@ void drawNormal(const Vec3& from, const Vec3& normal) {
   const int32_t x2 = (int32_t)lrintf(from.x + normalLength * normal.x);
   const int32_t y2 = (int32_t)lrintf(from.y + normalLength * normal.y);
   if (!inNormalWindow(x1, y1) || !inNormalWindow(x2, y2)) return;
-  drawLine(x1, y1, x2, y2, normalCyan, frameBuffer, viewWidth, 0, 0, viewWidth, viewHeight);
+  drawLine(x1, y1, x2, y2, normalCyan, screen.frameBuffer, screen.viewWidth, 0, 0, screen.viewWidth, screen.viewHeight);
 }
 
 }  // namespace
 
 void drawFaceNormals() {
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const Vec3& p0 = viewVertexPositions[faceVertices[f].a];
-    const Vec3& p1 = viewVertexPositions[faceVertices[f].b];
-    const Vec3& p2 = viewVertexPositions[faceVertices[f].c];
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    const Vec3& p0 = meshStore.viewVertexPositions[meshStore.faceVertices[f].a];
+    const Vec3& p1 = meshStore.viewVertexPositions[meshStore.faceVertices[f].b];
+    const Vec3& p2 = meshStore.viewVertexPositions[meshStore.faceVertices[f].c];
     const Vec3 centre{(p0.x + p1.x + p2.x) / 3.0f, (p0.y + p1.y + p2.y) / 3.0f, (p0.z + p1.z + p2.z) / 3.0f};
-    drawNormal(centre, viewFaceNormals[f]);
+    drawNormal(centre, meshStore.viewFaceNormals[f]);
   }
 }
 
 void drawVertexNormals() {
-  for (int32_t v = 0; v < vertexCount; ++v) drawNormal(viewVertexPositions[v], viewVertexNormals[v]);
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) drawNormal(meshStore.viewVertexPositions[v], meshStore.viewVertexNormals[v]);
 }

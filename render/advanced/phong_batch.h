@@ -141,8 +141,8 @@ inline void batchBilinear(const BatchPixels& p, __m128 t[3]) {
   iv = _mm_andnot_si128(_mm_srai_epi32(iv, 31), iv);
   alignas(16) int32_t index[4];
   _mm_store_si128((__m128i*)index, _mm_add_epi32(_mm_slli_epi32(iv, 9), iu));
-  const uint32_t *t0 = texture + index[0], *t1 = texture + index[1], *t2 = texture + index[2],
-                 *t3 = texture + index[3];
+  const uint32_t *t0 = screen.texture + index[0], *t1 = screen.texture + index[1], *t2 = screen.texture + index[2],
+                 *t3 = screen.texture + index[3];
   const __m128i texels[4] = {_mm_setr_epi32((int)t0[0], (int)t1[0], (int)t2[0], (int)t3[0]),
                              _mm_setr_epi32((int)t0[1], (int)t1[1], (int)t2[1], (int)t3[1]),
                              _mm_setr_epi32((int)t0[512], (int)t1[512], (int)t2[512], (int)t3[512]),

@@ -74,7 +74,7 @@ inline __m128 bilinearTexel(__m128 values) {
   // value inside the image.
   iu = iu < 0 ? 0 : iu;
   iv = iv < 0 ? 0 : iv;
-  const uint32_t* t = texture + (size_t)iv * 512 + iu;
+  const uint32_t* t = screen.texture + (size_t)iv * 512 + iu;
   const float gu = 1.0f - fu, gv = 1.0f - fv;
   __m128 r = _mm_mul_ps(texelChannels(t[0]), _mm_set1_ps(gu * gv));
   r = _mm_add_ps(r, _mm_mul_ps(texelChannels(t[1]), _mm_set1_ps(fu * gv)));
@@ -82,7 +82,7 @@ inline __m128 bilinearTexel(__m128 values) {
   return _mm_add_ps(r, _mm_mul_ps(texelChannels(t[513]), _mm_set1_ps(fu * fv)));
 }
 
-inline float* floatDepth() { return reinterpret_cast<float*>(depthBuffer); }
+inline float* floatDepth() { return reinterpret_cast<float*>(screen.depthBuffer); }
 
 // The window that makes a fragment of depth z the stored layer L:
 // z - 1.1 < L <= z + 1.1.

@@ -17,25 +17,25 @@ namespace {
 
 inline bool facesAway(int32_t f) {
   uint32_t bits;
-  std::memcpy(&bits, &viewFaceNormals[f].z, sizeof bits);
+  std::memcpy(&bits, &meshStore.viewFaceNormals[f].z, sizeof bits);
   return (bits & 0x80000000u) == 0;
 }
 
 inline void loadCorner(int32_t v, ScreenPoint point, bool textured, PhongCorner* c) {
   c->point = point;
-  c->normal = loadVec3(&viewVertexNormals[v].x);
+  c->normal = loadVec3(&meshStore.viewVertexNormals[v].x);
   if (textured) {
-    const uint32_t uv = vertexTexCoords[v];
-    c->values = _mm_setr_ps(viewVertexPositions[v].z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
+    const uint32_t uv = meshStore.vertexTexCoords[v];
+    c->values = _mm_setr_ps(meshStore.viewVertexPositions[v].z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
   } else {
-    c->values = _mm_setr_ps(viewVertexPositions[v].z, 0.0f, 0.0f, 0.0f);
+    c->values = _mm_setr_ps(meshStore.viewVertexPositions[v].z, 0.0f, 0.0f, 0.0f);
   }
 }
 
 }  // namespace
 
 ScreenRegion quadrantRegion(int workerIndex) {
-  const int16_t halfW = (int16_t)(viewWidth / 2), halfH = (int16_t)(viewHeight / 2);
+  const int16_t halfW = (int16_t)(screen.viewWidth / 2), halfH = (int16_t)(screen.viewHeight / 2);
   const int16_t row = (int16_t)(workerIndex / 2), column = (int16_t)(workerIndex % 2);
   return ScreenRegion{(int16_t)(row * halfH), (int16_t)((row + 1) * halfH), (int16_t)(column * halfW),
                       (int16_t)((column + 1) * halfW)};
@@ -60,10 +60,10 @@ void rasterizeQuadrantModes(int workerIndex) {
   loadBatchLights(&lights);
   LitSpanContext context{&lights, 0};
   const bool cull = frameSettings.culling;
-  for (int32_t f = 0; f < faceCount; ++f) {
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     if (cull && facesAway(f)) continue;
-    const Face& face = faceVertices[f];
-    const Vec3 &pa = viewVertexPositions[face.a], &pb = viewVertexPositions[face.b], &pc = viewVertexPositions[face.c];
+    const Face& face = meshStore.faceVertices[f];
+    const Vec3 &pa = meshStore.viewVertexPositions[face.a], &pb = meshStore.viewVertexPositions[face.b], &pc = meshStore.viewVertexPositions[face.c];
     const ScreenPoint a = packScreenPoint(pa.x, pa.y), b = packScreenPoint(pb.x, pb.y),
                       c = packScreenPoint(pc.x, pc.y);
     if (!triangleMeetsRegion(a, b, c, region)) continue;

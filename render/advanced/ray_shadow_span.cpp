@@ -111,7 +111,7 @@ struct ShadowTree {
 };
 ShadowTree tree;
 
-inline __m128 corner(int32_t v) { return loadVec3(&viewVertexPositions[v].x); }
+inline __m128 corner(int32_t v) { return loadVec3(&meshStore.viewVertexPositions[v].x); }
 
 inline bool allFinite(__m128 v) {
   // x - x is 0 for finite x and not a number otherwise.
@@ -231,7 +231,7 @@ bool searchTree(__m128 origin, __m128 direction, float length, int32_t skipFace)
 
 void buildRayShadowTree() {
   tree.ready = false;
-  const int32_t n = faceCount;
+  const int32_t n = meshStore.faceCount;
   const size_t count = n > 0 ? (size_t)n : 0;
   if (!reserve(tree.boxBuffer, count * 3 * sizeof(__m128) + 64) || !reserve(tree.orderBuffer, count * 4 + 64) ||
       !reserve(tree.cornerBuffer, count * 3 * sizeof(__m128) + 64) || !reserve(tree.faceBuffer, count * 4 + 64) ||
@@ -263,7 +263,7 @@ void buildRayShadowTree() {
     if (allFinite(p)) largest = _mm_max_ps(largest, p);
   }
   for (int32_t f = 0; f < n; ++f) {
-    const Face& g = faceVertices[f];
+    const Face& g = meshStore.faceVertices[f];
     const int32_t v[3] = {g.a, g.b, g.c};
     for (int k = 0; k < 3; ++k) {
       const __m128 p = _mm_andnot_ps(signBits, corner(v[k]));
@@ -291,7 +291,7 @@ void buildRayShadowTree() {
     boxed = 0;
     const bool openCollinear = pass == 1 && tree.openCount + collinear <= openLimit;
     for (int32_t f = 0; f < n; ++f) {
-      const Face& g = faceVertices[f];
+      const Face& g = meshStore.faceVertices[f];
       const __m128 v0 = corner(g.a), v1 = corner(g.b), v2 = corner(g.c);
       const __m128 e1 = _mm_sub_ps(v1, v0), e2 = _mm_sub_ps(v2, v0);
       const bool finite = allFinite(v0) && allFinite(v1) && allFinite(v2);
@@ -365,7 +365,7 @@ void buildRayShadowTree() {
   if (boxed > 0) buildNode(0, boxed);
   for (int32_t i = 0; i < boxed; ++i) {
     const int32_t f = tree.order[i];
-    const Face& g = faceVertices[f];
+    const Face& g = meshStore.faceVertices[f];
     tree.faces[i] = f;
     tree.corners[3 * (size_t)i] = corner(g.a);
     tree.corners[3 * (size_t)i + 1] = corner(g.b);
@@ -378,9 +378,9 @@ void finishRayShadowTree() { tree.ready = false; }
 
 bool rayShadowBlockedByScan(__m128 origin, __m128 direction, float length, int32_t skipFace) {
   float t;
-  for (int32_t f = 0; f < faceCount; ++f) {
+  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     if (f == skipFace) continue;
-    const Face& g = faceVertices[f];
+    const Face& g = meshStore.faceVertices[f];
     if (segmentHitsTriangle4(origin, direction, length, corner(g.a), corner(g.b), corner(g.c), &t)) return true;
   }
   return false;
@@ -422,9 +422,9 @@ void drawRayShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, 
   const __m128 xyzMask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   __m128 light[3];
   for (int i = 0; i < 3; ++i) light[i] = _mm_and_ps(_mm_load_ps(lightPositions[i]), xyzMask);
-  const size_t row = (size_t)y * viewWidth;
+  const size_t row = (size_t)y * screen.viewWidth;
   const float* depth = floatDepth() + row;
-  uint32_t* frame = frameBuffer + row;
+  uint32_t* frame = screen.frameBuffer + row;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     const float z = _mm_cvtss_f32(s.values), stored = depth[x];
     if (!(z - 1.0f < stored && stored <= z + 1.0f)) continue;

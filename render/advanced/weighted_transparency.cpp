@@ -26,9 +26,9 @@ void drawWeightedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, c
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const __m128 tolerance = _mm_set1_ps(frontTolerance);
-  const size_t row = (size_t)y * viewWidth;
+  const size_t row = (size_t)y * screen.viewWidth;
   const float* layers = floatDepth() + row * 4;
-  uint32_t* frame = frameBuffer + row;
+  uint32_t* frame = screen.frameBuffer + row;
   BatchLights local;
   const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;
