@@ -19,10 +19,10 @@
 #include <string>
 
 #include "mesh/mesh_geometry.h"
+#include "core/format_decimal.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
 #include "platform/platform.h"
-#include "shell/text.h"
 
 namespace {
 

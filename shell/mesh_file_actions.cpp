@@ -9,10 +9,12 @@
 
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/file_chooser.h"
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/mesh_rollback.h"
+#include "shell/settings.h"
 #include "shell/status.h"
 #include "shell/undo.h"
 
@@ -49,7 +51,7 @@ bool loadFurtherMesh(MeshLoadMode mode, const char* path, std::string* reason) {
     mergedVertexCount = added.vertices;
     mergedFaceCount = added.faces;
   }
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   if (mode == meshLoadReplace) mergedVertexCount = mergedFaceCount = 0;
   // A failed load (its message shown) is no change at all: not even the
   // refit of the kept mesh.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
 #include "shell/app.h"
@@ -17,8 +18,8 @@
 #include "shell/long_pipe.h"
 #include "shell/mesh_file_actions.h"
 #include "shell/script_parse.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
 
 namespace {
 

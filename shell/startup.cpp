@@ -8,13 +8,15 @@
 
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/long_pipe.h"
 #include "shell/mesh_file_actions.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
@@ -63,9 +65,9 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     *exitCode = 1;
     return false;
   }
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   showMeshFileInTitle();
-  prepareLightsAndImages();
+  prepareLightsAndImages(buttonOption(buttonBumps));
   drawPanel();
   return true;
 }
