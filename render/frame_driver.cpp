@@ -1,5 +1,6 @@
 // The frame: a fixed sequence of stages run from the calling thread — clear
-// or fade the picture, clear the depth buffer for the mode's depth format,
+// or fade the picture, clear the depth buffer for the mode's depth format
+// (the per-mode table in render_modes.cpp says what each mode needs),
 // build the rotation, transform on two workers, the mode's preparation,
 // rasterize on two or four workers (or here), then the overlays.
 #include "render/frame_driver.h"
@@ -8,6 +9,7 @@
 #include "render/frame_stages.h"
 #include "render/advanced/ray_shadow_span.h"
 #include "render/raster_dispatch.h"
+#include "render/render_modes.h"
 #include "render/render_settings.h"
 #include "render/transform.h"
 #include "render/screen.h"
@@ -15,23 +17,21 @@
 
 namespace {
 
-bool usesFixedDepth(int mode) { return mode <= 8 || mode == 11 || mode == 12; }
-
-void clearPicture(int mode) {
+void clearPicture(const RenderModeTraits& traits) {
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   if (!frameSettings.motionBlur)
-    fillWords(screen.frameBuffer, pixels, mode >= 21 ? 0xFFFFFFFFu : 0u);
+    fillWords(screen.frameBuffer, pixels, traits.clearColour);
   else
     motionBlur();
 }
 
-void clearDepth(int mode) {
+void clearDepth(const RenderModeTraits& traits) {
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
-  if (usesFixedDepth(mode))
+  if (traits.depth == DepthFormat::fixed)
     fillWords(screen.depthBuffer, pixels, farDepthFixed);
   else
-    fillWords(screen.depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
-  if (mode == 15) fillWords(screen.auxDepthBuffer, pixels, farDepthFloatBits);
+    fillWords(screen.depthBuffer, traits.depth == DepthFormat::float4 ? pixels * 4 : pixels, farDepthFloatBits);
+  if (traits.depth == DepthFormat::float1Aux) fillWords(screen.auxDepthBuffer, pixels, farDepthFloatBits);
 }
 
 // Moves the dragged element's view positions by the drag offset, for display
@@ -85,26 +85,25 @@ RenderSettings frameSettings;
 void renderFrame(const RenderSettings& settings) {
   frameSettings = settings;
   const int mode = settings.mode;
-  clearPicture(mode);
-  clearDepth(mode);
+  const RenderModeTraits& traits = renderModeTraits[mode];
+  clearPicture(traits);
+  clearDepth(traits);
   buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
   runPairOnWorkers(transformPositions, transformNormals);
-  if (mode == 0) drawSpotLightScene();
+  if (traits.spotLightScene) drawSpotLightScene();
   if (settings.drag.vertex != -1 || settings.drag.face != -1 || settings.drag.edge != -1) applyDragDisplay();
   applyScreenOffset();
-  if (mode == 20) prepareDepthPeeling();
-  if (mode == 17 || mode == 18 || mode == 19 || mode == 22) drawDepthPrePass(mode);
-  if (mode == 22) buildRayShadowTree();  // read by the four shading workers
-  if (mode == 20) {
-    // Peeling draws the picture itself.
-  } else if (mode >= 9 && mode <= 14) {
-    rasterizeRegion(1);
-  } else if (mode <= 8) {
-    runOnWorkers(rasterizeRegion, 2);
-  } else {
-    runOnWorkers(rasterizeRegion, 4);
+  const bool peeling = traits.rasterization == Rasterization::byPeeling;
+  if (peeling) prepareDepthPeeling();
+  if (traits.depthPrePass) drawDepthPrePass(mode);
+  if (traits.rayShadowTree) buildRayShadowTree();  // read by the four shading workers
+  switch (traits.rasterization) {
+    case Rasterization::byPeeling: break;  // peeling draws the picture itself
+    case Rasterization::callingThread: rasterizeRegion(1); break;
+    case Rasterization::twoBands: runOnWorkers(rasterizeRegion, 2); break;
+    case Rasterization::fourQuadrants: runOnWorkers(rasterizeRegion, 4); break;
   }
-  if (mode == 20) finishDepthPeeling();
-  if (mode == 22) finishRayShadowTree();
+  if (peeling) finishDepthPeeling();
+  if (traits.rayShadowTree) finishRayShadowTree();
   drawOverlays();
 }

@@ -1,0 +1,39 @@
+// The per-mode table of the frame driver.
+#include "render/render_modes.h"
+
+namespace {
+
+constexpr uint32_t black = 0u;
+constexpr uint32_t white = 0xFFFFFFFFu;
+
+constexpr RenderModeTraits classic(bool spotLight = false) {
+  return {DepthFormat::fixed, black, Rasterization::twoBands, spotLight, false, false};
+}
+constexpr RenderModeTraits line(DepthFormat depth) {
+  return {depth, black, Rasterization::callingThread, false, false, false};
+}
+constexpr RenderModeTraits lit(DepthFormat depth, bool prePass, uint32_t clear = black) {
+  return {depth, clear, Rasterization::fourQuadrants, false, prePass, false};
+}
+
+}  // namespace
+
+const RenderModeTraits renderModeTraits[renderModeCount] = {
+    classic(true),                                // 0 shadow and spot light
+    classic(), classic(), classic(), classic(),   // 1 .. 4
+    classic(), classic(), classic(), classic(),   // 5 .. 8
+    line(DepthFormat::float1),                    // 9 Gouraud line
+    line(DepthFormat::float1),                    // 10 flat, float depth
+    line(DepthFormat::fixed),                     // 11 textured line, environment
+    line(DepthFormat::fixed),                     // 12 textured line
+    line(DepthFormat::float1),                    // 13 plain line
+    line(DepthFormat::float1),                    // 14 nodes
+    lit(DepthFormat::float1Aux, false),           // 15 Phong
+    lit(DepthFormat::float1, false),              // 16 textured Phong
+    lit(DepthFormat::float1, true),               // 17 glass
+    lit(DepthFormat::float1, true),               // 18 textured glass
+    lit(DepthFormat::float4, true),               // 19 weighted transparency
+    {DepthFormat::float1, black, Rasterization::byPeeling, false, false, false},  // 20 depth peeling
+    lit(DepthFormat::float1, false, white),       // 21 fur
+    {DepthFormat::float1, white, Rasterization::fourQuadrants, false, true, true},  // 22 ray-casted shadows
+};
