@@ -65,6 +65,15 @@ enum ButtonId : uint16_t {
   buttonDeleteChunk = 42,
 };
 
+// Option numbers of the option lists in button_table.cpp.
+enum OnOffOption : uint8_t { onOffOn = 0, onOffOff = 1 };  // "on  ", "off ": mot. blur, culling, set t.area, b.der.edit, NextM edit
+enum OffOnOption : uint8_t { offOnOff = 0, offOnOn = 1 };  // "off ", "on  ": Norm. care, Ma Coll Ed, Srch Chunk, Invert chn
+enum ScopeOption : uint8_t { scopeWhole = 0, scopeFacing = 1 };           // `t&d wh|pos`: "whol", "posi"
+enum PipeOption : uint8_t { pipeOff = 0, pipeEditor = 1, pipeCalc = 2 };  // `Long pipe`: "off ", "edit", "calc"
+enum SpeedOption : uint8_t { speedIdle = 0, speedFull = 1 };              // `speed`: "idle", "full"
+enum EditOption : uint8_t { editOff = 0, editVertex = 1, editFace = 2, editEdge = 3 };  // `edit mesh.`
+constexpr int bezierOff = 0;  // `bezier sr.` "off "; the others are a BezierSurface
+
 inline ButtonRecord& button(uint16_t id) { return buttonTable[id - 1]; }
 inline int buttonOption(uint16_t id) { return buttonTable[id - 1].currentOption; }
 

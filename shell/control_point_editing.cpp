@@ -28,7 +28,7 @@ Vec3 backToModel(const Vec3& view, float offsetX, float offsetY) {
 }
 
 bool dragTargetExists() {
-  return buttonOption(buttonBezierSurface) != 0 && bezier.bezierControlPoints && bezier.bezierScreenPoints &&
+  return buttonOption(buttonBezierSurface) != bezierOff && bezier.bezierControlPoints && bezier.bezierScreenPoints &&
          editing.draggedControlPoint < bezier.bezierControlPointCount;
 }
 
@@ -42,7 +42,7 @@ bool pickControlPoint(int16_t x, int16_t y) {
   // Only a shown control net has control-point handles; a yellow pixel of
   // another tool names no control point.
   const int32_t id = screen.pickBuffer[cell];
-  if (buttonOption(buttonBezierSurface) == 0 || !bezier.bezierControlPoints || id < 0 || id >= bezier.bezierControlPointCount)
+  if (buttonOption(buttonBezierSurface) == bezierOff || !bezier.bezierControlPoints || id < 0 || id >= bezier.bezierControlPointCount)
     return false;
   editing.draggedControlPoint = (uint16_t)id;
   editing.controlPointDragStart[0] = editing.controlPointDragPoint[0] = x;

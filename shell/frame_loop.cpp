@@ -23,9 +23,9 @@ namespace {
 
 void rotationStep() {
   int step = buttonOption(buttonRunStop);  // 0 "stop", 1 "run"
-  const bool pipeEditing = buttonOption(buttonLongPipe) == 1;
+  const bool pipeEditing = buttonOption(buttonLongPipe) == pipeEditor;
   if (!pipeEditing) {
-    if (buttonOption(buttonEditMesh) != 0) step = 0;
+    if (buttonOption(buttonEditMesh) != editOff) step = 0;
     switch (buttonOption(buttonRotary)) {
       case 0: viewTransform.angleY = (viewTransform.angleY + step) & 255; return;
       case 1: viewTransform.angleX = (viewTransform.angleX + step) & 255; return;
@@ -40,7 +40,7 @@ void rotationStep() {
 }  // namespace
 
 void drawFrame() {
-  if (buttonOption(buttonLongPipe) == 1) {
+  if (buttonOption(buttonLongPipe) == pipeEditor) {
     pipeEditFrame();
   } else {
     if (renderMode() != 22) {
@@ -51,7 +51,7 @@ void drawFrame() {
     drawStatistics();
     // The element tool's handles. The pipe editor has drawn its own, which
     // the mesh's (from positions of a frame not drawn) would replace.
-    if (buttonOption(buttonEditMesh) != 0) {
+    if (buttonOption(buttonEditMesh) != editOff) {
       clearPickBuffer();
       drawEditHandles();
     }
@@ -68,7 +68,7 @@ void drawFrame() {
 int frameLoop() {
   for (;;) {
     drawFrame();
-    if (buttonOption(buttonEditMesh) == 0 && buttonOption(buttonSpeed) != 1) platformSleep(3);
+    if (buttonOption(buttonEditMesh) == editOff && buttonOption(buttonSpeed) != speedFull) platformSleep(3);
     if (scriptIsActive()) scriptStep();
     PlatformMessage message;
     if (!platformPeekMessage(&message)) continue;

@@ -107,7 +107,7 @@ void markCollidedAction(int option) {
   if (platformMessageBoxCount() == shown) return;
   releaseCollidedEdgeFlags();
   analysis.collidedEdgeCount = 0;
-  button(buttonMarkCollided).currentOption = 0;
+  button(buttonMarkCollided).currentOption = offOnOff;
   drawPanel();
 }
 
@@ -119,7 +119,7 @@ void searchChunksAction(int option) {
   if (platformMessageBoxCount() == shown) return;
   releaseFaceChunkIds();
   analysis.chunkCount = 0;
-  button(buttonSearchChunks).currentOption = 0;
+  button(buttonSearchChunks).currentOption = offOnOff;
   drawPanel();
 }
 

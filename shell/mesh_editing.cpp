@@ -15,7 +15,6 @@
 
 namespace {
 
-enum EditOption { editOff = 0, editVertex = 1, editFace = 2, editEdge = 3 };
 
 // The id under viewport point p, -1 off the viewport.
 int32_t pickedId(const int16_t p[2]) {

@@ -56,7 +56,7 @@ void queueInput(uint32_t kind, uint32_t first, uint32_t second) { pendingInput.p
 
 void printStats() {
   // In the pipe editor the statistics are the curve's.
-  const bool pipeEditing = buttonOption(buttonLongPipe) == 1;
+  const bool pipeEditing = buttonOption(buttonLongPipe) == pipeEditor;
   std::printf("stats vertices=%d faces=%d edges=%d collided=%d chunks=%d mode=%d\n",
               pipeEditing ? pipeEditorVertexCount : meshStore.vertexCount, pipeEditing ? pipeEditorFaceCount : meshStore.faceCount,
               meshStore.edgeCount, analysis.collidedEdgeCount, analysis.chunkCount, renderMode());

@@ -15,7 +15,7 @@ TriangulateOptions triangulateSetting() {
   options.area = targetAreaSetting();
   options.centreX = (float)screen.viewCenter[0];
   options.centreY = (float)screen.viewCenter[1];
-  options.nearSideOnly = buttonOption(buttonTriangulateScope) == 1;  // "posi"
+  options.nearSideOnly = buttonOption(buttonTriangulateScope) == scopeFacing;
   return options;
 }
 
@@ -24,21 +24,21 @@ DisplacementOptions displacementSetting() {
   options.texture = screen.texture;
   options.factor = actionSettings.displacementFactor;
   options.skippedColour = actionSettings.targetColour;
-  options.facingOnly = buttonOption(buttonTriangulateScope) == 1;  // "posi"
+  options.facingOnly = buttonOption(buttonTriangulateScope) == scopeFacing;
   return options;
 }
 
 RenderSettings currentRenderSettings() {
   RenderSettings s;
   s.mode = renderMode();
-  s.culling = buttonOption(buttonCulling) == 0;        // "on"
-  s.motionBlur = buttonOption(buttonMotionBlur) != 1;  // not "off"
-  s.bezierObject = buttonOption(buttonBezierSurface) != 0;
-  s.controlNet = s.bezierObject && buttonOption(buttonBezierEdit) == 0;  // `b.der.edit` "on"
+  s.culling = buttonOption(buttonCulling) == onOffOn;
+  s.motionBlur = buttonOption(buttonMotionBlur) != onOffOff;
+  s.bezierObject = buttonOption(buttonBezierSurface) != bezierOff;
+  s.controlNet = s.bezierObject && buttonOption(buttonBezierEdit) == onOffOn;
   s.normalLines = buttonOption(buttonDrawNormals);
-  s.collidedEdges = buttonOption(buttonMarkCollided) == 1;  // "on"
-  s.chunkMarkers = buttonOption(buttonSearchChunks) == 1;   // "on"
-  s.targetArea = buttonOption(buttonSetTargetArea) == 0;    // `set t.area` lists "on" first
+  s.collidedEdges = buttonOption(buttonMarkCollided) == offOnOn;
+  s.chunkMarkers = buttonOption(buttonSearchChunks) == offOnOn;
+  s.targetArea = buttonOption(buttonSetTargetArea) == onOffOn;
   s.drag.vertex = editing.draggedVertex;
   s.drag.face = editing.draggedFace;
   s.drag.edge = editing.draggedEdge;

@@ -32,7 +32,7 @@ constexpr float zoomOutFactor = 0.8f;
 
 // The current options of the buttons the mesh operations take settings from.
 inline int texProjectionSetting() { return buttonOption(buttonTexMapping); }  // a TexProjection
-inline bool normalCareSetting() { return buttonOption(buttonNormalCare) == 1; }  // "on"
+inline bool normalCareSetting() { return buttonOption(buttonNormalCare) == offOnOn; }
 
 // Option records of the mesh operations, filled from the buttons, the
 // settings above and the last frame's view.

@@ -27,7 +27,7 @@ void drawStatistics() {
   drawPair(5, 2, 19, "Unique edges:", meshStore.edgeCount);
   drawPair(5, 36, 53, "Faces:", meshStore.faceCount);
   drawPair(5, 70, 87, "Vertices:", meshStore.vertexCount);
-  if (buttonOption(buttonMarkCollided) == 1) drawPair(5, 104, 121, "Collided edges:", analysis.collidedEdgeCount);
-  if (buttonOption(buttonSearchChunks) == 1) drawPair(200, 0, 18, "Separate chunks count:", analysis.chunkCount);
+  if (buttonOption(buttonMarkCollided) == offOnOn) drawPair(5, 104, 121, "Collided edges:", analysis.collidedEdgeCount);
+  if (buttonOption(buttonSearchChunks) == offOnOn) drawPair(200, 0, 18, "Separate chunks count:", analysis.chunkCount);
   platformShowImage(statsBuffer, 400, screen.viewWidth, 252, 400, 140);
 }

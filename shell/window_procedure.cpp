@@ -48,8 +48,6 @@ constexpr int pipeEditing = 1;
 constexpr int editMeshOff = 0;
 constexpr int targetAreaOff = 1;
 constexpr int targetAreaOn = 0;
-constexpr int onOfOnOff = 0;   // "on" of the buttons whose options are "on", "off"
-constexpr int onOfOffOn = 1;   // "on" of the buttons whose options are "off", "on"
 constexpr int chunkDeleting = 1;  // `Del. chunk` "del."
 constexpr int rayCastedShadows = 22;
 
@@ -114,13 +112,13 @@ Vec3* elementModelArray() { return pipeEditorActive() ? pipeControlPoints : mesh
 const Vec3* elementViewArray() { return pipeEditorActive() ? pipeScreenPoints : meshStore.viewVertexPositions; }
 
 void leftPress(int16_t x, int16_t y) {
-  const bool chunksShown = buttonOption(buttonSearchChunks) == onOfOffOn;
+  const bool chunksShown = buttonOption(buttonSearchChunks) == offOnOn;
   int32_t chunk;
   if (buttonOption(buttonDeleteChunk) == chunkDeleting && chunksShown && chunkUnderCursor(x, y, &chunk)) {
     if (analysis.faceChunkIds) recordUndoStep("Del. chunk");
     deleteChunk(chunk);
   }
-  if (buttonOption(buttonInvertChunk) == onOfOffOn && chunksShown && chunkUnderCursor(x, y, &chunk)) {
+  if (buttonOption(buttonInvertChunk) == offOnOn && chunksShown && chunkUnderCursor(x, y, &chunk)) {
     if (analysis.faceChunkIds) recordUndoStep("Invert chn");
     if (beginMeshChange()) {
       invertChunk(chunk);
@@ -129,11 +127,11 @@ void leftPress(int16_t x, int16_t y) {
     }
   }
   // A press on a control-point handle belongs to that drag alone.
-  if (buttonOption(buttonBezierEdit) == onOfOnOff && !editing.controlPointDragActive && pickControlPoint(x, y)) {
+  if (buttonOption(buttonBezierEdit) == onOffOn && !editing.controlPointDragActive && pickControlPoint(x, y)) {
     controlPointStepRecorded = false;
     return;
   }
-  if (buttonOption(buttonPlacementEdit) == onOfOnOff) pickMarker(x, y);
+  if (buttonOption(buttonPlacementEdit) == onOffOn) pickMarker(x, y);
   bool inViewTools = true;
   if (!pipeEditorActive()) {
     if (buttonOption(buttonRotary) == rotaryCustom) {
@@ -157,14 +155,14 @@ void leftPress(int16_t x, int16_t y) {
 // (no default handling and no button action then).
 bool cursorMove(int16_t x, int16_t y) {
   if (scrollDragActive()) panelMove(x, y);
-  if (buttonOption(buttonBezierEdit) == onOfOnOff && editing.controlPointDragActive) {
+  if (buttonOption(buttonBezierEdit) == onOffOn && editing.controlPointDragActive) {
     // The first move re-tessellates the surface: the drag's one undo step.
     if (!controlPointStepRecorded) recordUndoStep("b.der.edit");
     controlPointStepRecorded = true;
     moveControlPoint(x, y);
     return false;
   }
-  if (buttonOption(buttonPlacementEdit) == onOfOnOff && editing.draggedMarker != 0) {
+  if (buttonOption(buttonPlacementEdit) == onOffOn && editing.draggedMarker != 0) {
     moveMarker(x, y);
     return false;
   }
@@ -281,8 +279,8 @@ void releaseAnalysisData() {
   releaseCollidedEdgeFlags();
   analysis.chunkCount = 0;
   analysis.collidedEdgeCount = 0;
-  if (buttonOption(buttonSearchChunks) == 1) button(buttonSearchChunks).currentOption = 0;
-  if (buttonOption(buttonMarkCollided) == 1) button(buttonMarkCollided).currentOption = 0;
+  if (buttonOption(buttonSearchChunks) == offOnOn) button(buttonSearchChunks).currentOption = offOnOff;
+  if (buttonOption(buttonMarkCollided) == offOnOn) button(buttonMarkCollided).currentOption = offOnOff;
 }
 
 void runButtonAction() {
