@@ -238,13 +238,6 @@ ScreenRegion bandOf(int workerIndex) {
   return ScreenRegion{(int16_t)(workerIndex * half), (int16_t)((workerIndex + 1) * half), 0, (int16_t)screen.viewWidth};
 }
 
-ScreenRegion quadrantOf(int workerIndex) {
-  const int16_t halfW = (int16_t)(screen.viewWidth / 2), halfH = (int16_t)(screen.viewHeight / 2);
-  const int16_t row = (int16_t)(workerIndex / 2), column = (int16_t)(workerIndex % 2);
-  return ScreenRegion{(int16_t)(row * halfH), (int16_t)((row + 1) * halfH), (int16_t)(column * halfW),
-                      (int16_t)((column + 1) * halfW)};
-}
-
 }  // namespace
 
 void rasterizeRegion(int workerIndex) {
@@ -287,8 +280,7 @@ void rasterizeRegion(int workerIndex) {
     case 14:
       drawNodes();
       break;
-    default:  // 15-19, 21, 22: the quadrant of the worker
-      (void)quadrantOf(workerIndex);
+    default:  // 15 .. 22 are drawn by rasterizeQuadrantModes
       break;
   }
 }

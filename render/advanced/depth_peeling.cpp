@@ -98,8 +98,6 @@ void countBand(int workerIndex) {
 
 }  // namespace
 
-void countLayersTriangle(const ScreenPoint corners[3]) { countLayerRows(corners, 0, screen.viewHeight); }
-
 void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const ScreenRegion& region) {
   DepthCorner c[3];
   sortDepthCorners(corners, depths, c);
