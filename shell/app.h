@@ -25,15 +25,6 @@ int frameLoop();
 void drawFrame();
 void shutdownSystem();
 
-// The window procedure and the button actions.
-intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second);
-void runButtonAction();
-void releaseAnalysisData();
-void pressHotkey(uint16_t code);
-
-// The command panel.
-void drawPanel();
-
 // Time renderFrame took in the last frame, in seconds.
 extern double lastRenderSeconds;
 

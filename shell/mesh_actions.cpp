@@ -21,10 +21,12 @@
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/mesh_rollback.h"
+#include "shell/panel.h"
 #include "shell/settings.h"
 #include "render/draw_text.h"
 #include "shell/statistics.h"
 #include "shell/undo.h"
+#include "shell/window_procedure.h"
 
 void displaceAction() {
   recordUndoStep("do displ.");

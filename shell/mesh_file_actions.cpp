@@ -17,6 +17,7 @@
 #include "shell/settings.h"
 #include "shell/status.h"
 #include "shell/undo.h"
+#include "shell/window_procedure.h"
 
 namespace {
 

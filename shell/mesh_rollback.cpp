@@ -19,6 +19,7 @@
 #include "meshops/texcoords.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/panel.h"
 #include "shell/settings.h"
 #include "shell/undo.h"
 

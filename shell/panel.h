@@ -27,3 +27,9 @@ void resetPanelScroll();
 
 // Shows rows scrollOffset .. scrollOffset + 249 of panelBuffer at (viewWidth, 0).
 void showPanelWindow();
+
+// Draws the panel's buttons into panelBuffer.
+void drawPanel();
+// Activates the first button with key `code` (either of its two keys) and
+// redraws the panel; nothing for a key no button has.
+void pressHotkey(uint16_t code);

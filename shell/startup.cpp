@@ -16,6 +16,7 @@
 #include "shell/long_pipe.h"
 #include "shell/mesh_file_actions.h"
 #include "render/screen.h"
+#include "shell/panel.h"
 #include "shell/settings.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {

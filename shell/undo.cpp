@@ -24,8 +24,10 @@
 #include "meshops/texcoords.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/panel.h"
 #include "shell/settings.h"
 #include "shell/status.h"
+#include "shell/window_procedure.h"
 
 size_t undoMemoryLimit = (size_t)1 << 30;
 

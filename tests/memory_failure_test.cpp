@@ -35,6 +35,7 @@
 #include "render/draw_text.h"
 #include "shell/settings.h"
 #include "shell/undo.h"
+#include "shell/window_procedure.h"
 #include "tests/test_support.h"
 
 namespace {

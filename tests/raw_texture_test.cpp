@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "render/screen.h"
+#include "shell/window_procedure.h"
 #include "tests/test_support.h"
 
 namespace {
