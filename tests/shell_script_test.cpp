@@ -150,6 +150,8 @@ TEST(ShellScript, CommandsTakeTheirFramesExactly) {
       {"key F1\n", 2},     // no character
       {"key Space\nframes 2\n", 5},
       {"key N\nanswer " + sample("sphere.3ds") + "\n", 4},  // and the repaint
+      {"open " + sample("torus.3ds") + "\n", 1},            // the repaint
+      {"save " + dir + "/c.obj\n", 0},
       {"set \"run / stop\" 0\nframes 7\n", 0},
   };
   std::string script;
