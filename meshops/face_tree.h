@@ -19,9 +19,8 @@ struct EdgeSegment {
   int32_t edge;  // its number in edgeList
 };
 
-// Builds the tree for the current positions, faces and edge table, and
-// settles the nearly coplanar edge and face pairs. False after "Memory fail."
-// (nothing is kept then).
+// Builds the tree for the current positions and faces. False after
+// "Memory fail." (nothing is kept then).
 bool buildFaceTree();
 void releaseFaceTree();
 

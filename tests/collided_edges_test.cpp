@@ -1,11 +1,11 @@
-// Collided-edge detection and inside-edge smoothing against a plain
-// transcription of the per-edge scan of all faces in order (kept here as the
-// reference, with its own scalar copy of the segment-triangle test), byte for
-// byte: flags, count and moved positions, on random soups, lattice meshes
+// Collided-edge detection and inside-edge smoothing against a reference
+// version: the per-edge scan of all faces in order, with its own scalar copy
+// of the segment-triangle test and its near-parallel guard, byte for byte: flags, count and moved positions, on random soups, lattice meshes
 // full of touching and coplanar configurations, tilted flat grids,
 // interpenetrating spheres, degenerate and duplicate faces.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -45,6 +45,8 @@ bool referenceHit(Vec3 o, Vec3 d, float length, Vec3 v0, Vec3 v1, Vec3 v2, float
   if (!(v > -0.0001f && u + v <= 1.0001f)) return false;
   float s = dot(e2, q) * invDet;
   if (!(0.000001f < s && s <= length)) return false;
+  const float det = dot(e1, p);
+  if (!((double)det * det >= 1e-8 * (double)dot(e1, e1) * (double)dot(e2, e2))) return false;
   *t = s;
   return true;
 }
@@ -184,6 +186,68 @@ TestMesh twoSpheres(int facesEach, float shift) {
   return m;
 }
 
+// Small triangles, each grazed by a long needle edge (a face (a, b, b), which
+// itself is never hit) at an angle just above the near-parallel guard: the
+// sines multiply to 1 to 4 times 1e-4, the aim point lies anywhere from half
+// a face beyond one side to half beyond the other, and the needle is 100
+// times longer than the face, where the rounding of the crossing point is
+// largest. Any margin of the face tree that is too narrow loses hits here.
+TestMesh grazingNeedles(uint32_t seed, int count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0), any(-1.0, 1.0);
+  TestMesh m;
+  auto unitVector = [&]() {
+    for (;;) {
+      double x = any(random), y = any(random), z = any(random), l = std::sqrt(x * x + y * y + z * z);
+      if (l > 0.1 && l < 1.0) return std::array<double, 3>{x / l, y / l, z / l};
+    }
+  };
+  for (int i = 0; i < count; ++i) {
+    const double size = 0.001;
+    double c[3] = {any(random) * 0.5, any(random) * 0.5, any(random) * 0.5};
+    double p[3][3];
+    for (auto& q : p) {
+      auto d = unitVector();
+      for (int k = 0; k < 3; ++k) q[k] = c[k] + size * d[k];
+    }
+    const int base = (int)m.positions.size();
+    for (auto& q : p) m.positions.push_back({(float)q[0], (float)q[1], (float)q[2]});
+    m.faces.push_back({base, base + 1, base + 2});
+    // The plane as stored (float corners), its unit normal and an in-plane direction.
+    const Vec3 v0 = m.positions[base], v1 = m.positions[base + 1], v2 = m.positions[base + 2];
+    const double e1[3] = {(double)v1.x - v0.x, (double)v1.y - v0.y, (double)v1.z - v0.z};
+    const double e2[3] = {(double)v2.x - v0.x, (double)v2.y - v0.y, (double)v2.z - v0.z};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+    const double l2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+    const double sinCorner = nl / (l1 * l2);
+    const double sinSegment = (1.0 + 3.0 * unit(random)) * 1e-4 / sinCorner * (random() & 1 ? 1 : -1);
+    if (std::fabs(sinSegment) > 1.0) continue;
+    for (double& x : n) x /= nl;
+    auto w = unitVector();
+    const double wn = w[0] * n[0] + w[1] * n[1] + w[2] * n[2];
+    double inPlane[3], d[3];
+    for (int k = 0; k < 3; ++k) inPlane[k] = w[k] - wn * n[k];
+    const double il = std::sqrt(inPlane[0] * inPlane[0] + inPlane[1] * inPlane[1] + inPlane[2] * inPlane[2]);
+    for (int k = 0; k < 3; ++k)
+      d[k] = inPlane[k] / il * std::sqrt(1.0 - sinSegment * sinSegment) + n[k] * sinSegment;
+    const double u = 2.0 * unit(random) - 0.5, v = 2.0 * unit(random) - 0.5;
+    const double length = 1.0, before = (0.1 + 0.9 * unit(random)) * length;
+    double start[3], end[3];
+    for (int k = 0; k < 3; ++k) {
+      const double x = (&v0.x)[k] + u * e1[k] + v * e2[k];
+      start[k] = x - before * d[k];
+      end[k] = start[k] + length * d[k];
+    }
+    const int needle = (int)m.positions.size();
+    m.positions.push_back({(float)start[0], (float)start[1], (float)start[2]});
+    m.positions.push_back({(float)end[0], (float)end[1], (float)end[2]});
+    m.faces.push_back({needle, needle + 1, needle + 1});
+  }
+  return m;
+}
+
 const Face cubeFaces[12] = {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}, {0, 4, 5}, {0, 5, 1},
                             {1, 5, 6}, {1, 6, 2}, {2, 6, 7}, {2, 7, 3}, {3, 7, 4}, {3, 4, 0}};
 
@@ -295,6 +359,7 @@ TEST_F(CollidedEdgesTest, MatchesTheFullScan) {
       {"interpenetrating cubes", twoCubes({0.5f, 0.25f, 0.4f})},
       {"touching cubes", twoCubes({1.0f, 0.0f, 0.0f})},
       {"cubes meeting at a corner plane", twoCubes({0.5f, 0.5f, 1.0f})},
+      {"needles grazing small faces", grazingNeedles(12, 3000)},
   };
   for (const Case& c : cases) expectSameAsReference(c.mesh, c.what);
   // The shared random mesh: random corners, deleted and repeated-corner faces.
