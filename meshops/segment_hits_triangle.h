@@ -31,7 +31,7 @@
 #include <immintrin.h>
 
 #include "mesh/mesh_store.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 
 // The guard's bound on |det| / (|E1| |E2|).
 constexpr double nearParallelGuard = 1e-4;

@@ -12,7 +12,8 @@
 #include "meshops/detect_chunks.h"
 #include "shell/editing_tools.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/panel_images.h"
 #include "shell/status.h"
 #include "tests/test_support.h"
 
