@@ -116,10 +116,18 @@ inline bool uses(const Face& f, int32_t v) { return f.a == v || f.b == v || f.c 
 
 inline __m128 position(int32_t v) { return loadVec3(&vertexPositions[v].x); }
 
-inline bool hitsFace(const EdgeSegment& s, int32_t f, float* t) {
+inline bool samePosition(__m128 p, __m128 q) { return (_mm_movemask_ps(_mm_cmpeq_ps(p, q)) & 7) == 7; }
+
+// With offSeams, faces with a corner at the position of either end are
+// skipped too.
+inline bool hitsFace(const EdgeSegment& s, int32_t f, float* t, bool offSeams = false) {
   const Face& g = faceVertices[f];
   if (uses(g, s.a) || uses(g, s.b)) return false;
-  return segmentHitsTriangle4(s.origin, s.direction, s.length, position(g.a), position(g.b), position(g.c), t);
+  const __m128 v0 = position(g.a), v1 = position(g.b), v2 = position(g.c);
+  if (offSeams)
+    for (__m128 v : {v0, v1, v2})
+      if (samePosition(v, s.origin) || samePosition(v, s.end)) return false;
+  return segmentHitsTriangle4(s.origin, s.direction, s.length, v0, v1, v2, t);
 }
 
 // The query segment O + s D, s in [sLo, sHi], against the node's box
@@ -249,6 +257,7 @@ bool makeEdgeSegment(int32_t e, EdgeSegment* segment) {
   const float length = _mm_cvtss_f32(_mm_sqrt_ss(dot4(d, d)));
   if (!(length > 0.000001f && length <= FLT_MAX)) return false;
   segment->origin = pb;
+  segment->end = pa;
   segment->direction = _mm_mul_ps(d, _mm_set1_ps(approxReciprocal1(length)));
   segment->length = length;
   segment->a = a;
@@ -257,10 +266,12 @@ bool makeEdgeSegment(int32_t e, EdgeSegment* segment) {
   return true;
 }
 
-bool segmentHitsAnyFace(const EdgeSegment& s) {
+namespace {
+
+bool searchAnyHit(const EdgeSegment& s, bool offSeams) {
   float t;
   for (int32_t i = 0; i < tree.openCount; ++i)
-    if (hitsFace(s, tree.openFaces[i], &t)) return true;
+    if (hitsFace(s, tree.openFaces[i], &t, offSeams)) return true;
   if (tree.nodeCount == 0) return false;
   Ray ray;
   makeRay(s, &ray);
@@ -272,7 +283,7 @@ bool segmentHitsAnyFace(const EdgeSegment& s) {
     if (!rayMeetsBox(ray, node)) continue;
     if (node.count > 0) {
       for (int32_t i = node.first; i < node.first + node.count; ++i)
-        if (hitsFace(s, tree.faceOrder[i], &t)) return true;
+        if (hitsFace(s, tree.faceOrder[i], &t, offSeams)) return true;
       continue;
     }
     const int32_t left = (int32_t)(&node - tree.nodes) + 1;
@@ -281,6 +292,12 @@ bool segmentHitsAnyFace(const EdgeSegment& s) {
   }
   return false;
 }
+
+}  // namespace
+
+bool segmentHitsAnyFace(const EdgeSegment& s) { return searchAnyHit(s, false); }
+
+bool segmentHitsAnyFaceOffSeams(const EdgeSegment& s) { return searchAnyHit(s, true); }
 
 bool segmentFirstHit(const EdgeSegment& s, int32_t* face, float* t) {
   int32_t best = INT32_MAX;

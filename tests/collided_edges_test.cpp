@@ -267,6 +267,84 @@ TestMesh twoCubes(Vec3 shift) {
   return m;
 }
 
+// The surface of the cube [-1, 1]^3 as an n x n grid of squares per side,
+// two faces a square, corners shared (welded), turned by `turn` (radians
+// about x, then y): six large flat regions, axis-aligned or not.
+TestMesh gridBox(int n, float turn) {
+  TestMesh m;
+  std::vector<int> index((size_t)(n + 1) * (n + 1) * (n + 1), -1);
+  auto at = [&](int i, int j, int k) {
+    int& slot = index[((size_t)i * (n + 1) + j) * (n + 1) + k];
+    if (slot < 0) {
+      const float x = -1.0f + 2.0f * i / n, y = -1.0f + 2.0f * j / n, z = -1.0f + 2.0f * k / n;
+      const float y1 = y * std::cos(turn) - z * std::sin(turn), z1 = y * std::sin(turn) + z * std::cos(turn);
+      slot = (int)m.positions.size();
+      m.positions.push_back({x * std::cos(turn) + z1 * std::sin(turn), y1, -x * std::sin(turn) + z1 * std::cos(turn)});
+    }
+    return slot;
+  };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side : {0, n})
+      for (int u = 0; u < n; ++u)
+        for (int v = 0; v < n; ++v) {
+          auto corner = [&](int du, int dv) {
+            int c[3];
+            c[axis] = side, c[(axis + 1) % 3] = u + du, c[(axis + 2) % 3] = v + dv;
+            return at(c[0], c[1], c[2]);
+          };
+          const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+          m.faces.push_back({a, b, c});
+          m.faces.push_back({a, c, d});
+        }
+  return m;
+}
+
+// A UV sphere with one vertex at each pole and fans of faces around them.
+TestMesh weldedSphere(int rings, int segments) {
+  TestMesh m;
+  m.positions.push_back({0, 1, 0});
+  for (int r = 1; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const double theta = M_PI * r / rings, phi = 2.0 * M_PI * s / segments;
+      m.positions.push_back({(float)(std::sin(theta) * std::cos(phi)), (float)std::cos(theta),
+                             (float)(std::sin(theta) * std::sin(phi))});
+    }
+  m.positions.push_back({0, -1, 0});
+  const int south = (int)m.positions.size() - 1;
+  auto at = [&](int r, int s) { return 1 + (r - 1) * segments + s % segments; };
+  for (int s = 0; s < segments; ++s) m.faces.push_back({0, at(1, s), at(1, s + 1)});
+  for (int r = 1; r + 1 < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      m.faces.push_back({at(r, s), at(r + 1, s), at(r, s + 1)});
+      m.faces.push_back({at(r, s + 1), at(r + 1, s), at(r + 1, s + 1)});
+    }
+  for (int s = 0; s < segments; ++s) m.faces.push_back({at(rings - 1, s), south, at(rings - 1, s + 1)});
+  return m;
+}
+
+// Every face with corners of its own (all seams unwelded).
+TestMesh unwelded(const TestMesh& welded) {
+  TestMesh m;
+  for (const Face& f : welded.faces) {
+    const int base = (int)m.positions.size();
+    for (int v : {f.a, f.b, f.c}) m.positions.push_back(welded.positions[v]);
+    m.faces.push_back({base, base + 1, base + 2});
+  }
+  return m;
+}
+
+// A right triangle in the plane z = 0 and a needle edge (a face (a, b, b))
+// through its middle at `degrees` to the plane, along x.
+TestMesh shallowCrossing(float degrees) {
+  const float r = degrees * 3.14159265f / 180.0f;
+  TestMesh m;
+  m.positions = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}};
+  m.positions.push_back({-0.3f - std::cos(r), -0.3f, -std::sin(r)});
+  m.positions.push_back({-0.3f + std::cos(r), -0.3f, std::sin(r)});
+  m.faces = {{0, 1, 2}, {3, 4, 4}};
+  return m;
+}
+
 // ------------------------------------------------------------ fixture
 
 class CollidedEdgesTest : public testing::Test {
@@ -362,12 +440,56 @@ TEST_F(CollidedEdgesTest, MatchesTheFullScan) {
       {"touching cubes", twoCubes({1.0f, 0.0f, 0.0f})},
       {"cubes meeting at a corner plane", twoCubes({0.5f, 0.5f, 1.0f})},
       {"needles grazing small faces", grazingNeedles(12, 3000)},
+      {"turned subdivided box", gridBox(10, 0.37f)},
+      {"unwelded turned box", unwelded(gridBox(5, 0.37f))},
   };
   for (const Case& c : cases) expectSameAsReference(c.mesh, c.what);
   // The shared random mesh: random corners, deleted and repeated-corner faces.
   TestMesh random;
   makeRandomMesh(9, 300, 1200, &random.positions, &random.faces);
   expectSameAsReference(random, "random mesh");
+}
+
+// Collided and seam counts of named meshes. Sound meshes give 0: their
+// edges lie in the planes of their flat neighbours, where the test's
+// determinant is only rounding. Crossings are found down to 1 degree; an
+// unwelded mesh's edges end on the corners of the faces across its seams,
+// and all those hits are counted as seam hits.
+TEST_F(CollidedEdgesTest, NamedMeshCounts) {
+  TestMesh poleCopies;  // a copy of each pole vertex per segment
+  makeSphere(20000, &poleCopies.positions, &poleCopies.faces);
+  struct Case {
+    const char* what;
+    TestMesh mesh;
+    int collided;  // -1: some
+    int atSeams;   // -1: some, fewer than collided
+  } cases[] = {
+      {"fine UV sphere", weldedSphere(100, 200), 0, 0},
+      {"UV sphere with unwelded poles", poleCopies, -1, -2},
+      {"subdivided box", gridBox(12, 0.0f), 0, 0},
+      {"subdivided box, turned", gridBox(16, 0.37f), 0, 0},
+      {"interpenetrating cubes", twoCubes({0.5f, 0.25f, 0.4f}), 12, 0},
+      {"crossing at 1 degree", shallowCrossing(1.0f), 1, 0},
+      {"crossing at 0.1 degree", shallowCrossing(0.1f), 1, 0},
+      {"unwelded cube", unwelded(gridBox(1, 0.0f)), -1, -2},
+      {"unwelded turned box", unwelded(gridBox(4, 0.37f)), -1, -2},
+      {"unwelded interpenetrating cubes", unwelded(twoCubes({0.5f, 0.25f, 0.4f})), -1, -1},
+  };
+  for (const Case& c : cases) {
+    install(c.mesh);
+    detect();
+    if (c.collided >= 0) {
+      EXPECT_EQ(collidedEdgeCount, c.collided) << c.what;
+    } else {
+      EXPECT_GT(collidedEdgeCount, 0) << c.what;
+    }
+    if (c.atSeams >= 0) EXPECT_EQ(collidedSeamEdgeCount, c.atSeams) << c.what;
+    if (c.atSeams == -1) {
+      EXPECT_GT(collidedSeamEdgeCount, 0) << c.what;
+      EXPECT_LT(collidedSeamEdgeCount, collidedEdgeCount) << c.what;
+    }
+    if (c.atSeams == -2) EXPECT_EQ(collidedSeamEdgeCount, collidedEdgeCount) << c.what;  // all of them
+  }
 }
 
 TEST_F(CollidedEdgesTest, SeparateCubesHaveNoCollidedEdges) {
