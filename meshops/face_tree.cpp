@@ -262,7 +262,6 @@ bool makeEdgeSegment(int32_t e, EdgeSegment* segment) {
   segment->length = length;
   segment->a = a;
   segment->b = b;
-  segment->edge = e;
   return true;
 }
 

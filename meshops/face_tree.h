@@ -17,7 +17,6 @@ struct EdgeSegment {
   __m128 end;  // p_a
   float length;
   int32_t a, b;
-  int32_t edge;  // its number in edgeList
 };
 
 // Builds the tree for the current positions and faces. False after
