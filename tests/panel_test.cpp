@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "mesh/analysis.h"
+#include "meshops/collided_edges.h"
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
@@ -318,20 +320,29 @@ TEST_F(PanelTest, StatisticsShowThreePairsOrMore) {
       for (int x = x0; x < x0 + width; ++x) n += statsBuffer[y * 400 + x] == white;
     return n;
   };
+  // The weld note beside the collided-edge count: more than half of the
+  // collided edges at unwelded seams, and the count shown.
   struct Case {
     uint8_t collided, chunks;
-  } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    int32_t collidedEdges, atSeams;
+    bool note;
+  } cases[] = {{0, 0, 0, 0, false},  {1, 0, 0, 0, false},  {0, 1, 0, 0, false},  {1, 1, 0, 0, false},
+               {1, 0, 10, 6, true},  {1, 0, 10, 5, false}, {0, 0, 10, 10, false}, {1, 1, 3, 3, true}};
   for (const Case& c : cases) {
     button(buttonMarkCollided).currentOption = c.collided;
     button(buttonSearchChunks).currentOption = c.chunks;
+    collidedEdgeCount = c.collidedEdges;
+    collidedSeamEdgeCount = c.atSeams;
     drawStatistics();
     for (int y : {2, 19, 36, 53, 70, 87}) EXPECT_GT(ink(5, y, 8, 16), 0) << y;
     EXPECT_EQ(ink(5, 104, 120, 33) > 0, c.collided == 1);
     EXPECT_EQ(ink(200, 0, 176, 34) > 0, c.chunks == 1);
+    EXPECT_EQ(ink(200, 104, 200, 33) > 0, c.note) << c.collidedEdges << " " << c.atSeams;
     // Nothing else: right of the three counts' column and below the pairs.
     EXPECT_EQ(ink(5, 138, 395, 2), 0);
-    EXPECT_EQ(ink(200, 34, 200, 106), 0);
+    EXPECT_EQ(ink(200, 34, 200, 70), 0);
   }
+  collidedEdgeCount = collidedSeamEdgeCount = 0;
 }
 
 }  // namespace
