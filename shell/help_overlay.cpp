@@ -18,8 +18,9 @@ constexpr int margin = 12, lineHeight = 16, columnWidth = 200;
 
 alignas(16) uint32_t helpImage[helpWidth * helpHeight];
 bool open = false;
-// The character message of the key press that closed the overlay follows
-// it: it must not open the overlay again.
+// The character message of the key press that closed the overlay comes
+// right after it: it must not open the overlay again. Any other message in
+// between means the closing key gave no character.
 bool swallowCharacter = false;
 
 const char* const groupTitles[buttonGroupCount] = {"VIEW", "RENDER", "MESH REPAIR", "EDITING", "FILES"};
@@ -90,7 +91,9 @@ bool helpOverlayTakesKey(uint32_t first) {
     return true;
   }
   swallowCharacter = false;
-  if (key == keyF1 && (first & keyModShift)) {
+  // Shift+/ is where a US keyboard has '?' (also when no character message
+  // comes, as without an input method); its '?' then finds the overlay open.
+  if ((key == keyF1 || key == keySlash) && (first & keyModShift)) {
     openHelpOverlay();
     return true;
   }
@@ -110,6 +113,10 @@ void showHelpOverlay() {
   const int width = viewWidth - helpLeft < helpWidth ? viewWidth - helpLeft : helpWidth;
   const int height = viewHeight + 30 - helpTop < helpHeight ? viewHeight + 30 - helpTop : helpHeight;
   if (width > 0 && height > 0) platformShowImage(helpImage, helpWidth, helpLeft, helpTop, width, height);
+}
+
+void helpOverlaySeesMessage(uint32_t kind) {
+  if (kind != messageChar && kind != messageKeyDown) swallowCharacter = false;
 }
 
 const uint32_t* helpOverlayImage() { return helpImage; }

@@ -13,11 +13,15 @@ bool helpOverlayOpen();
 void openHelpOverlay();
 void closeHelpOverlay();
 // A key press (code and modifier bits). True when the overlay took it: any
-// key but a lone Shift or Ctrl closes an open overlay; Shift+F1 opens it.
+// key but a lone Shift or Ctrl closes an open overlay; Shift+F1 and Shift+/
+// open it.
 bool helpOverlayTakesKey(uint32_t first);
-// A character message: '?' opens the overlay, unless it is the character of
-// the key press that has just closed it.
+// A character message: '?' opens the overlay (from whatever key the
+// keyboard layout has it on), unless it is the character of the key press
+// that has just closed it.
 void helpOverlayCharacter(uint32_t code);
+// Every message the window procedure serves, before it is handled.
+void helpOverlaySeesMessage(uint32_t kind);
 // Shows the open overlay over the viewport, cut to the viewport's size.
 void showHelpOverlay();
 // The overlay's picture, helpWidth x helpHeight pixels.

@@ -364,6 +364,7 @@ void runButtonAction() {
 
 intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
   const int16_t x = (int16_t)(second & 0xFFFF), y = (int16_t)(second >> 16);
+  helpOverlaySeesMessage(message);
   switch (message) {
     case messageKeyDown:
       // The help overlay takes its keys first; Home has no button.

@@ -243,17 +243,27 @@ TEST_F(NavigationTest, HelpOverlayOpensClosesAndChangesNothingElse) {
     PlatformMessage m;
     EXPECT_FALSE(platformPeekMessage(&m)) << when;  // no quit
   };
-  // '?' as a US keyboard sends it: the key press, then its character.
-  const Step question[] = {key(keySlash | keyModShift), {messageChar, 0, 0, '?'}};
+  // Keys as the window sends them: the press, its character if it has one,
+  // the release.
+  auto typed = [](uint32_t code, uint32_t character) {
+    std::vector<Step> steps = {key(code)};
+    if (character) steps.push_back({messageChar, 0, 0, character});
+    steps.push_back({messageKeyUp, 0, 0, code});
+    return steps;
+  };
+  const std::vector<Step> question = typed(keySlash | keyModShift, '?'), shiftF1 = typed(keyF1 | keyModShift, 0);
   const struct {
     const char* what;
     std::vector<Step> open, close;
   } cases[] = {
-      {"? then D (do displ. must not run)", {question[0], question[1]}, {key('D'), {messageChar, 0, 0, 'd'}}},
-      {"Shift+F1 twice (mot. blur must not change)", {key(keyF1 | keyModShift)}, {key(keyF1 | keyModShift)}},
-      {"? twice closes and stays closed", {question[0], question[1]}, {question[0], question[1]}},
-      {"Escape closes without quitting", {key(keyF1 | keyModShift)}, {key(keyEscape)}},
-      {"F3 closes without zooming", {question[0], question[1]}, {key(keyF1 + 2)}},
+      {"? then D (do displ. must not run)", question, typed('D', 'd')},
+      {"Shift+F1 twice (mot. blur must not change)", shiftF1, shiftF1},
+      {"? twice closes and stays closed", question, question},
+      {"Escape closes without quitting", shiftF1, typed(keyEscape, 0)},
+      {"F3 closes without zooming", question, typed(keyF1 + 2, 0)},
+      {"'?' of another layout (no key code), then Shift+/ with no character", {{messageChar, 0, 0, '?'}},
+       typed(keySlash | keyModShift, 0)},
+      {"Shift+/ with no character opens too", typed(keySlash | keyModShift, 0), typed(keyTab, 0)},
   };
   for (const auto& c : cases) {
     run(c.open);
