@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "shell/buttons.h"
 #include "shell/panel.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "shell/status.h"
 
 namespace {

@@ -8,8 +8,9 @@
 
 #include "platform/platform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "core/fill_words.h"
 
 namespace {
 

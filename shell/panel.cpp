@@ -20,9 +20,10 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
 #include "shell/small_text.h"
-#include "shell/text.h"
 
 namespace {
 

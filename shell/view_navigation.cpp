@@ -9,7 +9,7 @@
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/panel.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "shell/window_procedure.h"
 
 namespace {
