@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/transform.h"
 #include "shell/app.h"
@@ -18,6 +19,7 @@
 #include "shell/help_overlay.h"
 #include "shell/panel.h"
 #include "shell/panel_images.h"
+#include "shell/settings.h"
 #include "render/screen.h"
 #include "shell/status.h"
 #include "shell/view_navigation.h"
@@ -62,7 +64,7 @@ class NavigationTest : public testing::Test {
     std::vector<Face> faces;
     makeSphere(300, &positions, &faces);
     installTestMesh(positions, faces);
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
     button(buttonRunStop).currentOption = 0;  // "stop": only the drags turn the object
     angleX = 10;
     angleY = 100;
