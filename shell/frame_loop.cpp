@@ -9,6 +9,7 @@
 #include "shell/editing_tools.h"
 #include "shell/help_overlay.h"
 #include "shell/long_pipe.h"
+#include "shell/mesh_file_actions.h"
 #include "shell/panel.h"
 #include "render/pick_buffer.h"
 #include "render/screen.h"
@@ -62,9 +63,12 @@ void drawFrame() {
   showHelpOverlay();
   showPanelWindow();
   platformShowImage(scrollStrip, 20, screenWidth - 30, 0, 20, 250);
-  // A button the cursor rests on has its description where the name goes.
-  if (!showHoveredDescription(platformSeconds()))
+  // A button the cursor rests on has its description where the name and the
+  // saved line go.
+  if (!showHoveredDescription(platformSeconds())) {
     platformDrawText(10, 10, renderModeNames + 36 * renderMode(), 36);
+    drawSavedLine(10 + 37 * 8, viewWidth - (10 + 37 * 8));
+  }
   platformPresent();
 }
 

@@ -27,8 +27,9 @@ bool swallowCharacter = false;
 const char* const groupTitles[buttonGroupCount] = {"VIEW", "RENDER", "MESH REPAIR", "EDITING", "FILES"};
 
 // Keys that belong to no button, listed under the files.
-const char* const otherKeys[] = {"M      merge a .3ds", "N      load a .3ds", "X      RAW texture",
-                                 "Ctrl+Z undo",        "Ctrl+Y redo",        "Escape quit"};
+const char* const otherKeys[] = {"M      merge a mesh", "N      load a mesh", "X      RAW texture",
+                                 "Ctrl+S save as",     "Ctrl+O open",        "Ctrl+Z undo",
+                                 "Ctrl+Y redo",        "Escape quit"};
 
 const char* const mouseLines[] = {
     "MOUSE",
@@ -68,7 +69,7 @@ void drawHelpImage() {
   row = listGroup(2, 2, groupEditing);
   row = listGroup(2, row + 1, groupFiles);
   for (const char* text : otherKeys) line(2, row++, text);
-  row = 22;
+  row = 25;
   for (const char* text : mouseLines) line(0, row++, text);
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr int helpWidth = 608, helpHeight = 496;
+constexpr int helpWidth = 608, helpHeight = 540;
 // Where the overlay's top-left corner sits in the client area.
 constexpr int helpLeft = 16, helpTop = 46;
 
