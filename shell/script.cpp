@@ -95,6 +95,7 @@ void printPerf() {
 bool runCommand(const std::vector<std::string>& w) {
   const std::string& c = w[0];
   uint32_t point;
+  int32_t notches;
   if (c == "key" && w.size() == 2) {
     uint32_t code;
     if (!parseScriptKey(w[1], &code)) return false;
@@ -102,6 +103,8 @@ bool runCommand(const std::vector<std::string>& w) {
     uint16_t key = (uint16_t)code;
     if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == keySpace)
       queueInput(messageChar, (code & keyModShift) || key < 'A' ? key : key + 32, 0);
+    else if (key == keySlash)
+      queueInput(messageChar, (code & keyModShift) ? '?' : '/', 0);
     queueInput(messageKeyUp, code, 0);
   } else if (c == "press" && parseScriptPoint(w, &point)) {
     queueInput(messageLeftDown, 1, point);
@@ -109,6 +112,8 @@ bool runCommand(const std::vector<std::string>& w) {
     queueInput(messageMouseMove, 0, point);
   } else if (c == "release" && parseScriptPoint(w, &point)) {
     queueInput(messageLeftUp, 0, point);
+  } else if (c == "wheel" && parseScriptWheel(w, &point, &notches)) {
+    queueInput(messageMouseWheel, (uint32_t)notches, point);
   } else if (c == "rpress" && parseScriptPoint(w, &point)) {
     queueInput(messageRightDown, 2, point);
   } else if (c == "rrelease" && parseScriptPoint(w, &point)) {
