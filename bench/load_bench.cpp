@@ -10,12 +10,14 @@
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -47,11 +49,11 @@ const std::string& bigFile() {
   setScreenMetrics(1918, 1080);
   allocateScreenBuffers();
   resetButtonTable();
-  prepareLightsAndImages();
+  prepareLightsAndImages(buttonOption(buttonBumps));
   zoom = (float)(viewHeight / 2);
   installSphere(500, 1000);
-  prepareMesh(false);
-  renderFrame();
+  prepareMesh(false, texProjectionSetting());
+  renderFrame(currentRenderSettings());
   path = "/tmp/taminel-bench-1m.3ds";
   if (!save3dsTo(path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return path;
@@ -75,8 +77,8 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
       state.SkipWithError("cannot build the mesh");
       return;
     }
-    prepareMesh(false);
-    renderFrame();
+    prepareMesh(false, texProjectionSetting());
+    renderFrame(currentRenderSettings());
   }
   state.counters["faces"] = faceCount;
   state.counters["objects_bytes"] = (double)meshFileSize;

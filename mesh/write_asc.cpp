@@ -17,10 +17,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/format_decimal.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
 #include "platform/platform.h"
-#include "shell/text.h"
 
 namespace {
 

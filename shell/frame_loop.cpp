@@ -8,9 +8,12 @@
 #include "shell/editing_tools.h"
 #include "shell/long_pipe.h"
 #include "shell/panel.h"
-#include "shell/pick_buffer.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/pick_buffer.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
+#include "shell/settings.h"
+#include "shell/statistics.h"
 
 double lastRenderSeconds = 0.0;
 extern int16_t rotateDragVector[2];
@@ -41,7 +44,7 @@ void drawFrame() {
   } else {
     if (renderMode() != 22) {
       const double start = platformSeconds();
-      renderFrame();
+      renderFrame(currentRenderSettings());
       lastRenderSeconds = platformSeconds() - start;
     }
     drawStatistics();

@@ -6,12 +6,14 @@
 
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/long_pipe.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
@@ -51,8 +53,8 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     if (!meshBuildOutOfMemory) platformMessageBox("Not an 3d object file or read error.");
     return false;
   }
-  prepareMesh(false);
-  prepareLightsAndImages();
+  prepareMesh(false, texProjectionSetting());
+  prepareLightsAndImages(buttonOption(buttonBumps));
   drawPanel();
   return true;
 }

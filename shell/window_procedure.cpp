@@ -8,14 +8,17 @@
 // texture shift of the editing tools take their places among these steps.
 #include "shell/window_procedure.h"
 
+#include "core/random.h"
+#include "mesh/analysis.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
 #include "mesh/raw_texture.h"
+#include "meshops/prepare_mesh.h"
 #include "render/frame_driver.h"
 #include "render/generated_images.h"
 #include "render/lights.h"
-#include "render/texcoords.h"
+#include "meshops/texcoords.h"
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
@@ -27,10 +30,11 @@
 #include "shell/editing_tools.h"
 #include "shell/long_pipe.h"
 #include "shell/panel.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "shell/settings.h"
+#include "shell/statistics.h"
 #include "shell/status.h"
-#include "shell/text.h"
+#include "render/draw_text.h"
 #include "shell/undo.h"
 
 int16_t rotateDragAnchor[2] = {0, 0};
@@ -75,7 +79,7 @@ void loadFurtherMesh(MeshLoadMode mode) {
     mergedVertexCount = added.vertices;
     mergedFaceCount = added.faces;
   }
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   if (mode == meshLoadReplace) mergedVertexCount = mergedFaceCount = 0;
   // A failed load (its message shown) is no change at all: not even the
   // refit of the kept mesh.
@@ -98,7 +102,7 @@ void keyPress(uint32_t first) {
     pressHotkey(key);
     if (key == 'M') loadFurtherMesh(meshLoadMerge);
     if (key == 'N') loadFurtherMesh(meshLoadReplace);
-    if (key == 'X') loadRawTexture();
+    if (key == 'X') loadRawTexture(texture);
     if (key == keyEscape) platformPostQuit(0);
   }
   runButtonAction();
@@ -134,7 +138,7 @@ void leftPress(int16_t x, int16_t y) {
     if (faceChunkIds) recordUndoStep("Invert chn");
     if (beginMeshChange()) {
       invertChunk(chunk);
-      prepareMesh(false);
+      prepareMesh(false, texProjectionSetting());
       endMeshChange();
     }
   }
@@ -235,7 +239,7 @@ void drawModelAction(int mode) {
   if (mode == rayCastedShadows) {
     // The mode's one picture, drawn now; the frame loop then keeps showing it.
     showStatus("Calculating ray casted shadows ..");
-    renderFrame();
+    renderFrame(currentRenderSettings());
   }
   clearStatus();
   if (mode == 1) buildShadeMap();
@@ -254,7 +258,7 @@ void longPipeAction(int option) {
   if (option == 2) {
     buildPipeTube();
     mergedVertexCount = mergedFaceCount = 0;
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
     if (endMeshChange()) releaseAnalysisData();
     return;
   }
@@ -262,7 +266,7 @@ void longPipeAction(int option) {
   // all there, so running out of memory keeps the tube.
   buildMeshFromFileData();
   mergedVertexCount = mergedFaceCount = 0;
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   endMeshChange();
 }
 
@@ -304,11 +308,11 @@ void runButtonAction() {
   switch (id) {
     case buttonZoomIn: zoom = zoom * zoomInFactor; break;
     case buttonZoomOut: zoom = zoom * zoomOutFactor; break;
-    case buttonTexMapping: generateTexCoords(); break;
+    case buttonTexMapping: generateTexCoords(texProjectionSetting()); break;
     case buttonRandomLight: randomizeLights(); break;
     case buttonDrawModel: drawModelAction(option); break;
-    case buttonBumps: buildBumpMap(); break;
-    case buttonTexture: generateTexture(); break;  // the bump map follows the new texture
+    case buttonBumps: buildBumpMap(buttonOption(buttonBumps)); break;
+    case buttonTexture: generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps)); break;  // the bump map follows the new texture
     case buttonSaveObject: saveObjectAction(); break;
     case buttonDoDisplace: displaceAction(); break;
     case buttonDoTriangulate: triangulateAction(); break;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "shell/text.h"
+#include "render/draw_text.h"
 #include "tests/test_support.h"
 #include "tools/png_image.h"
 

@@ -1,7 +1,7 @@
 // The parts of the client area, placed as the frame loop and the panel,
 // status and statistics code show them: the viewport under a 30-pixel band,
 // and a 430-pixel column on the right.
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "tools/png_image.h"
 
 bool windowLayoutFor(int clientWidth, int clientHeight, WindowLayout* layout) {

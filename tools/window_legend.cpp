@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "shell/text.h"
+#include "render/draw_text.h"
 #include "tools/png_image.h"
 
 namespace {

@@ -29,18 +29,18 @@ PatchCounts tessellatePatch(const Vec3* controlPoints, int32_t nU, int32_t nV, V
 // fitted to the unit cube, then tessellateBezierObject. The caller has run
 // releaseAnalysisData and cleared the merged counts. False after "Memory
 // fail.": the current mesh and Bezier data are then kept as they were.
-bool buildBezierSurface(BezierSurface surface);
+bool buildBezierSurface(BezierSurface surface, int texProjection);
 
 // Rebuilds the mesh from the current Bezier data into the existing store
 // (which must hold 32768 vertices and 1048576 faces): the patch control
 // points gathered, control point `draggedPoint` (-1: none) taken at
 // `draggedPosition`, every patch tessellated, the weld with tolerance 0.0009
 // by position alone, face and vertex normals (four workers from 100
-// records), texture coordinates and the edge table. No refit.
-void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition);
+// records), texture coordinates by `texProjection` and the edge table. No refit.
+void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection);
 
 // For the control-point drag: tessellateBezierObject in the current store
 // when it is still the one buildBezierSurface made, otherwise (another
 // operation has replaced the arrays since) in a store re-created first; does
 // nothing when that fails.
-void retessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition);
+void retessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection);

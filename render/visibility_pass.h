@@ -5,6 +5,10 @@
 
 #include "mesh/mesh_store.h"
 
+// Workers the visibility renders are spread over; 0 = one per processor.
+// The kept faces do not depend on it. Set by tests and benchmarks only.
+extern int32_t faceRemovalWorkerCount;
+
 // One view: rotation angle indices in steps of pi/128.
 struct ViewAngles {
   int32_t z, y, x;

@@ -1,6 +1,6 @@
 // Text output with the 8 x 16 system font: one bit per pixel, drawn bit by
 // bit in white, transparent background.
-#include "shell/text.h"
+#include "render/draw_text.h"
 
 #include "platform/platform.h"
 #include "render/advanced/draw_line.h"
@@ -18,17 +18,6 @@ void drawText(int x, int y, uint32_t* image, int imageWidth, int imageHeight, co
       }
     }
   }
-}
-
-void formatDecimal(uint32_t value, char* destination) {
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = (char)('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = 0; i < n; ++i) destination[i] = digits[n - 1 - i];
-  destination[n] = 0;
 }
 
 void drawRectOutline(int xa, int ya, int xb, int yb, uint32_t colour, uint32_t* image, int imageWidth,

@@ -2,7 +2,7 @@
 // own index; the caller blocks until every worker has returned. A worker that
 // cannot be started runs its share on the calling thread, after the others
 // have been started, so the work is done either way.
-#include "shell/worker_fanout.h"
+#include "core/worker_fanout.h"
 
 #include "platform/platform.h"
 

@@ -1,6 +1,8 @@
 // Screen metrics, the per-pixel buffers and the fixed images, set up once at
-// start-up; plus the two small shared helpers fillWords and nextRandom.
+// start-up. Owned by the renderer; the shell sets them up and reads them.
 #pragma once
+
+#include "core/fill_words.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,13 +34,6 @@ alignas(16) extern uint32_t texture[512 * 512];
 alignas(16) extern uint32_t shadeMap[512 * 512];
 alignas(16) extern uint32_t envMap[512 * 512];
 alignas(16) extern uint8_t bumpMap[512 * 512];
-alignas(16) extern uint32_t panelBuffer[400 * 450];
-alignas(16) extern uint32_t scrollStrip[20 * 250];
-alignas(16) extern uint32_t statusBuffer[500 * 30];
-alignas(16) extern uint32_t statsBuffer[400 * 140];
-alignas(16) extern uint32_t placementCanvas[400 * 400];
-
-extern uint16_t randomSeed;  // start 0xF2A6
 
 // Sets screenWidth .. viewCenter, the drag clamps and the target corners
 // from the desktop size.
@@ -47,6 +42,3 @@ void setScreenMetrics(int desktopWidth, int desktopHeight);
 bool allocateScreenBuffers();
 // Releases them (allocateScreenBuffers does so first when they exist).
 void releaseScreenBuffers();
-
-void fillWords(void* destination, size_t count, uint32_t value);
-int16_t nextRandom(int16_t lo, int16_t hi);

@@ -17,7 +17,7 @@
 // resets just those cells for the next view: the per-view cost follows the
 // faces and the area they cover, not the grid. Faces whose three corners
 // share one grid row or one grid column draw nothing and are not drawn.
-#include "meshops/visibility_pass.h"
+#include "render/visibility_pass.h"
 
 #include <immintrin.h>
 

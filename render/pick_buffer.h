@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "shell/editing_state.h"  // handleYellow
+// The yellow of every pick handle (and of the target-area corners).
+constexpr uint32_t handleYellow = 0xFFFF00;
 
 // Every cell of pickBuffer = -1.
 void clearPickBuffer();

@@ -1,11 +1,11 @@
 // The pick buffer and the handles drawn into it and into the frame.
-#include "shell/pick_buffer.h"
+#include "render/pick_buffer.h"
 
 #include <immintrin.h>
 
 #include <cstddef>
 
-#include "shell/screen.h"
+#include "render/screen.h"
 
 void clearPickBuffer() { fillWords(pickBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu); }
 

@@ -1,6 +1,5 @@
-// Screen metrics, per-pixel buffers and fixed images, and the two small
-// shared helpers: fillWords and the system's only pseudo-random generator.
-#include "shell/screen.h"
+// Screen metrics, per-pixel buffers and fixed images.
+#include "render/screen.h"
 
 #include <emmintrin.h>
 
@@ -30,13 +29,6 @@ alignas(16) uint32_t texture[512 * 512];
 alignas(16) uint32_t shadeMap[512 * 512];
 alignas(16) uint32_t envMap[512 * 512];
 alignas(16) uint8_t bumpMap[512 * 512];
-alignas(16) uint32_t panelBuffer[400 * 450];
-alignas(16) uint32_t scrollStrip[20 * 250];
-alignas(16) uint32_t statusBuffer[500 * 30];
-alignas(16) uint32_t statsBuffer[400 * 140];
-alignas(16) uint32_t placementCanvas[400 * 400];
-
-uint16_t randomSeed = 0xF2A6;
 
 void setScreenMetrics(int desktopWidth, int desktopHeight) {
   screenWidth = (uint16_t)(desktopWidth & ~1);
@@ -91,21 +83,4 @@ void releaseScreenBuffers() {
   auxDepthBuffer = depthBuffer = frameBuffer = nullptr;
   pickBuffer = nullptr;
   allocatedPixels = 0;
-}
-
-void fillWords(void* destination, size_t count, uint32_t value) {
-  uint32_t* p = static_cast<uint32_t*>(destination);
-  const __m128i v = _mm_set1_epi32((int)value);
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) _mm_storeu_si128((__m128i*)(p + i), v);
-  for (; i < count; ++i) p[i] = value;
-}
-
-int16_t nextRandom(int16_t lo, int16_t hi) {
-  uint16_t s = (uint16_t)(randomSeed + 0x9248);
-  s = (uint16_t)((s >> 3) | (s << 13));
-  randomSeed = s;
-  uint16_t d = (uint16_t)(hi - lo);
-  uint16_t offset = (uint16_t)(((uint32_t)d * (uint32_t)s) >> 16);
-  return (int16_t)(uint16_t)(lo + offset);
 }

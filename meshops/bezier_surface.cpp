@@ -5,7 +5,7 @@
 // steps du and dv are the fast reciprocals of nU and nV, accumulated by
 // addition, so the last row and column may fall a few ten-thousandths short
 // of 1; the weld's tolerance of 0.0009 closes those gaps between patches.
-#include "mesh/bezier_surface.h"
+#include "meshops/bezier_surface.h"
 
 #include <immintrin.h>
 
@@ -14,9 +14,8 @@
 #include "meshops/edge_list.h"
 #include "meshops/normals.h"
 #include "meshops/remove_redundant_vertices.h"
-#include "render/texcoords.h"
-#include "render/vecmath.h"
-#include "shell/buttons.h"
+#include "meshops/texcoords.h"
+#include "core/vecmath.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ PatchCounts tessellatePatch(const Vec3* controlPoints, int32_t nU, int32_t nV, V
   return {written, faceTotal};
 }
 
-void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition) {
+void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection) {
   for (int32_t k = 0; k < 16 * bezierPatchCount; ++k) {
     const int32_t index = bezierPatchIndices[k];
     patchBuffer[k] = index == draggedPoint ? draggedPosition : bezierControlPoints[index];
@@ -101,26 +100,22 @@ void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition) {
   // The normal condition of the weld would compare normals and edges that
   // describe nothing yet (the store has just been refilled), so no patch
   // would be joined: weld by position alone here.
-  ButtonRecord& normalCare = button(buttonNormalCare);
-  const uint8_t normalCareOption = normalCare.currentOption;
-  normalCare.currentOption = 0;
-  removeRedundantVertices(bezierWeldTolerance);
-  normalCare.currentOption = normalCareOption;
+  removeRedundantVertices(bezierWeldTolerance, false);
   computeMeshNormals(100);
-  generateTexCoords();
+  generateTexCoords(texProjection);
   edgeCount = buildEdgeList();
 }
 
-bool buildBezierSurface(BezierSurface surface) {
+bool buildBezierSurface(BezierSurface surface, int texProjection) {
   if (!recreateMeshStore(bezierVertexCapacity, bezierFaceCapacity)) return false;
   selectBezierSurface(surface);
   fitMeshToUnitCube(bezierControlPoints, bezierControlPointCount);
-  tessellateBezierObject(-1, Vec3{0.0f, 0.0f, 0.0f});
+  tessellateBezierObject(-1, Vec3{0.0f, 0.0f, 0.0f}, texProjection);
   return true;
 }
 
-void retessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition) {
+void retessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection) {
   if (!bezierControlPoints) return;
   if (!storeIsBezierSized() && !recreateMeshStore(bezierVertexCapacity, bezierFaceCapacity)) return;
-  tessellateBezierObject(draggedPoint, draggedPosition);
+  tessellateBezierObject(draggedPoint, draggedPosition, texProjection);
 }
