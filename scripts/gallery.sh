@@ -44,6 +44,10 @@ if [ -n "$MESH" ] && [ ! -r "$MESH" ]; then
   echo "$0: $MESH: cannot be read" >&2
   exit 1
 fi
+if [ -z "${MODES// /}" ]; then
+  echo "$0: no render mode given" >&2
+  exit 2
+fi
 for mode in $MODES; do
   case "$mode" in
     [0-9] | 1[0-9] | 2[0-2]) ;;

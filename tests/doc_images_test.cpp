@@ -247,7 +247,7 @@ TEST(GalleryScript, RendersTwoModesOfASmallMesh) {
   }
 
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"--modes", "1 23"}, {"--mesh", dir + "/missing.3ds"}, {"--colour"}}) {
+           {"--modes", "1 23"}, {"--modes", " "}, {"--mesh", dir + "/missing.3ds"}, {"--colour"}}) {
     std::vector<std::string> arguments = {script, "--build", buildDir, "--out", dir + "/bad"};
     arguments.insert(arguments.end(), bad.begin(), bad.end());
     const ProgramRun refused = runProgram("/bin/bash", arguments, "");
