@@ -1,5 +1,7 @@
-// Loading a large 3DS file to the first frame: whole-file read, counting and
-// reading passes, the mesh store, prepareMesh and one rendered frame.
+// Loading a large mesh file to the first frame: whole-file read, the
+// format's reader, the mesh store, prepareMesh and one rendered frame; a
+// 3DS file, and binary STL, binary PLY and OBJ files of the same
+// 1,000,000-face sphere, the latter through the start-up choice.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -84,5 +86,34 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
   state.counters["objects_bytes"] = (double)meshFileSize;
 }
 BENCHMARK(BM_Load3dsToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The sphere of bigFile() written once as /tmp/taminel-bench-1m.EXT.
+std::string formatFile(const char* extension) {
+  bigFile();
+  const std::string path = std::string("/tmp/taminel-bench-1m.") + extension;
+  installSphere(500, 1000);
+  if (!saveMeshFile(path.c_str(), MeshView{vertexPositions, vertexCount, faceVertices, faceCount}))
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return path;
+}
+
+void BM_LoadToFirstFrame(benchmark::State& state, const char* extension) {
+  const std::string path = formatFile(extension);
+  for (auto _ : state) {
+    platformQueueChooserAnswer(path.c_str());
+    releaseMeshStore(meshStoreWhole);
+    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData()) {
+      state.SkipWithError("cannot read the file");
+      return;
+    }
+    prepareMesh(false, texProjectionSetting());
+    renderFrame(currentRenderSettings());
+  }
+  state.counters["faces"] = faceCount;
+  state.counters["file_bytes"] = (double)meshFileSize;
+}
+BENCHMARK_CAPTURE(BM_LoadToFirstFrame, stl, "stl")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_LoadToFirstFrame, ply, "ply")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_LoadToFirstFrame, obj, "obj")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

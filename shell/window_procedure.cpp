@@ -25,6 +25,7 @@
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
 #include "shell/mesh_actions.h"
+#include "shell/mesh_file_actions.h"
 #include "shell/mesh_rollback.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
@@ -64,34 +65,22 @@ bool elementDragActive() { return draggedVertex != -1 || draggedEdge != -1 || dr
 
 int16_t clampTo(int v, int16_t lo, int16_t hi) { return (int16_t)(v < lo ? lo : v > hi ? hi : v); }
 
-// Keys M and N: a further 3DS file merged into the mesh or replacing it. A
-// cancelled or failed load adds nothing (and leaves no undo step), and the
-// mesh is prepared anyway.
-void loadFurtherMesh(MeshLoadMode mode) {
-  recordUndoStep(mode == meshLoadMerge ? "Merge (M)" : "Load (N)");
-  if (!beginMeshChange()) return;
-  MeshFileAdded added = loadMeshFile(mode);
-  if (added.vertices == 0 && added.faces == 0)
-    dropLastUndoStep();
-  else
-    overlookMeshChangeMessages();  // the dialog may have refused a path first
-  if (mode == meshLoadMerge) {
-    mergedVertexCount = added.vertices;
-    mergedFaceCount = added.faces;
-  }
-  prepareMesh(false, texProjectionSetting());
-  if (mode == meshLoadReplace) mergedVertexCount = mergedFaceCount = 0;
-  // A failed load (its message shown) is no change at all: not even the
-  // refit of the kept mesh.
-  if (endMeshChange()) releaseAnalysisData();
-}
-
 // Ctrl+Z undoes the latest mesh change, Ctrl+Shift+Z and Ctrl+Y redo; they
 // are taken before the panel sees the key (Z and Y carry no button, and
 // without Ctrl they do nothing). Not while a drag holds a pending change.
+// Ctrl+S saves as, Ctrl+O opens (as N does) and Ctrl+Q quits; any other
+// Ctrl+letter acts as the letter.
 void keyPress(uint32_t first) {
   const uint16_t key = (uint16_t)(first & 0xFFFF);
-  if ((first & keyModCtrl) && (key == 'Z' || key == 'Y')) {
+  clearSavedLine();
+  const bool ctrl = (first & keyModCtrl) != 0;
+  if (ctrl && key == 'S') {
+    if (!elementDragActive() && !controlPointDragActive) saveMeshAs(nullptr);
+  } else if (ctrl && key == 'O') {
+    if (!elementDragActive() && !controlPointDragActive) loadFurtherMesh(meshLoadReplace, nullptr);
+  } else if (ctrl && key == 'Q') {
+    quitProgram();
+  } else if (ctrl && (key == 'Z' || key == 'Y')) {
     if (!elementDragActive() && !controlPointDragActive) {
       if (key == 'Y' || (first & keyModShift))
         redoLastChange();
@@ -100,10 +89,10 @@ void keyPress(uint32_t first) {
     }
   } else if (key != keyUp) {
     pressHotkey(key);
-    if (key == 'M') loadFurtherMesh(meshLoadMerge);
-    if (key == 'N') loadFurtherMesh(meshLoadReplace);
+    if (key == 'M') loadFurtherMesh(meshLoadMerge, nullptr);
+    if (key == 'N') loadFurtherMesh(meshLoadReplace, nullptr);
     if (key == 'X') loadRawTexture(texture);
-    if (key == keyEscape) platformPostQuit(0);
+    if (key == keyEscape) quitProgram();
   }
   runButtonAction();
 }
@@ -302,6 +291,7 @@ void releaseAnalysisData() {
 void runButtonAction() {
   const uint16_t id = activeCommand;
   if (id == 0) return;
+  clearSavedLine();
   const int option = buttonOption(id);
   const Face* facesBefore = faceVertices;
   const int32_t facesCountBefore = faceCount, verticesBefore = vertexCount, edgesBefore = edgeCount;
@@ -356,7 +346,7 @@ intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
       keyPress(first);
       return 0;
     case messageDestroy:
-      platformPostQuit(0);
+      quitProgram();
       runButtonAction();
       return 0;
     case messagePaint: repaint(); break;
