@@ -56,6 +56,9 @@ for mode in $MODES; do
 done
 
 WORK="$(mktemp -d)"
+SAVED="$(basename "${MESH%.*}")"
+[ -n "$MESH" ] || SAVED=teapot
+SAVED="$SAVED.stl"
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$OUT"
 
@@ -76,8 +79,11 @@ mkdir -p "$OUT"
     echo 'frames 2'
     echo "shot $WORK/mode$mode.png"
   done
-  # The window as it starts, in the first render mode, at the same angle.
+  # The window in the start mode at the same angle, after a save (Ctrl+S)
+  # so that the band above the viewport shows its report.
   echo 'set "dr. model" 18'
+  echo 'key Ctrl+S'
+  echo "answer $WORK/$SAVED"
   echo 'frames 2'
   echo "shot $WORK/window.png"
 } >"$WORK/script"
