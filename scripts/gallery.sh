@@ -6,7 +6,7 @@
 #
 # --build   use the programs already built in DIR (default: set up and build
 #           into build/ with scripts/setup.sh)
-# --mesh    a .3ds or .asc file to show (default: the built-in Bezier teapot)
+# --mesh    a mesh file to show (default: the built-in Bezier teapot)
 # --modes   the render modes on the sheet (default: all, 0 to 22)
 # --out     where the two pictures go (default: docs/)
 #
