@@ -7,7 +7,11 @@
 struct MeshAnalysis {
   uint8_t* collidedEdgeFlags = nullptr;  // one bit per edge of edgeList, or null
   int32_t collidedEdgeCount = 0;
-  uint16_t* faceChunkIds = nullptr;      // one chunk label per face, or null
+  // Of the collided edges, those at unwelded seams: every face they hit has a
+  // corner at the position of one of their ends (a vertex there that is not
+  // shared).
+  int32_t collidedSeamEdgeCount = 0;
+  uint32_t* faceChunkIds = nullptr;      // one chunk label per face (1 .. chunkCount), or null
   int32_t chunkCount = 0;
 };
 

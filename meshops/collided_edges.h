@@ -13,8 +13,9 @@ void releaseCollidedEdgeFlags();
 
 // Shows "Collided edges detecting ..", sets the bit of every collided edge in
 // collidedEdgeFlags (just created by the caller) and stores their number in
-// collidedEdgeCount. Four workers, each over a quarter of the edges. After
-// "Memory fail." the flags stay clear and the count 0.
+// collidedEdgeCount, and the number of them at unwelded seams in
+// collidedSeamEdgeCount. Four workers, each over a quarter of the edges.
+// After "Memory fail." the flags stay clear and both counts 0.
 void detectCollidedEdges();
 
 // Shows "Smooth inside edges..". For every collided edge, the end that lies

@@ -7,6 +7,13 @@
 
 Screen screen;
 
+void fitDesktopToUsableArea(int* desktopWidth, int* desktopHeight, int usableWidth, int usableHeight) {
+  constexpr int bandRows = 30, leastWidth = 480, leastHeight = 240;
+  if (*desktopWidth > usableWidth) *desktopWidth = usableWidth < leastWidth ? leastWidth : usableWidth;
+  const int height = usableHeight - bandRows;
+  if (*desktopHeight > height) *desktopHeight = height < leastHeight ? leastHeight : height;
+}
+
 void setScreenMetrics(int desktopWidth, int desktopHeight) {
   screen.screenWidth = (uint16_t)(desktopWidth & ~1);
   screen.viewWidth = (uint16_t)((screen.screenWidth - 430) & ~3);

@@ -73,6 +73,18 @@ enum PipeOption : uint8_t { pipeOff = 0, pipeEditor = 1, pipeCalc = 2 };  // `Lo
 enum SpeedOption : uint8_t { speedIdle = 0, speedFull = 1 };              // `speed`: "idle", "full"
 enum EditOption : uint8_t { editOff = 0, editVertex = 1, editFace = 2, editEdge = 3 };  // `edit mesh.`
 constexpr int bezierOff = 0;  // `bezier sr.` "off "; the others are a BezierSurface
+// The groups in which the help lists the buttons.
+enum ButtonGroup : uint8_t { groupView, groupRender, groupRepair, groupEditing, groupFiles };
+constexpr int buttonGroupCount = 5;
+
+// What the button does, in one line ("weld vertices closer than ...").
+const char* buttonDescription(uint16_t id);
+ButtonGroup buttonGroup(uint16_t id);
+// The keys that reach the button, as shown on it ("F12", "F3 +", "Space"),
+// or "" when it has none: a key that an earlier button carries too reaches
+// that one only, and the input-method and OEM codes 0x16, 0x1E and 0xEE are
+// not sent by ordinary keyboards. At most 15 characters and a NUL.
+void buttonKeyName(uint16_t id, char name[16]);
 
 inline ButtonRecord& button(uint16_t id) { return buttonTable[id - 1]; }
 inline int buttonOption(uint16_t id) { return buttonTable[id - 1].currentOption; }

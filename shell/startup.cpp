@@ -28,6 +28,10 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     *exitCode = 1;
     return false;
   }
+  int usableWidth = 0, usableHeight = 0;
+  const bool sizeGiven = options.platform.screenWidth > 0 || options.platform.screenHeight > 0;
+  if (!sizeGiven && platformUsableArea(&usableWidth, &usableHeight))
+    fitDesktopToUsableArea(&desktopWidth, &desktopHeight, usableWidth, usableHeight);
   setScreenMetrics(desktopWidth, desktopHeight);
   if (screen.viewWidth < 16 || screen.viewHeight < 16 || !allocateScreenBuffers()) {
     platformMessageBox("Startup failed.");
@@ -41,7 +45,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   }
   prepareOneTimeTables();
   placePipeRing();
-  viewTransform.zoom = (float)(screen.viewHeight / 2);
+  viewTransform.zoom = startZoom();
   normalizeVec4(viewTransform.lightDirection);
 
   if (options.meshFile) platformQueueChooserAnswer(options.meshFile);

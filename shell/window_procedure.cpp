@@ -29,6 +29,8 @@
 #include "shell/mesh_rollback.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
+#include "shell/button_hover.h"
+#include "shell/help_overlay.h"
 #include "shell/long_pipe.h"
 #include "shell/panel.h"
 #include "render/screen.h"
@@ -37,6 +39,7 @@
 #include "shell/status.h"
 #include "render/draw_text.h"
 #include "shell/undo.h"
+#include "shell/view_navigation.h"
 
 WindowDrags windowDrags;
 
@@ -114,11 +117,14 @@ const Vec3* elementViewArray() { return pipeEditorActive() ? pipeScreenPoints : 
 void leftPress(int16_t x, int16_t y) {
   const bool chunksShown = buttonOption(buttonSearchChunks) == offOnOn;
   int32_t chunk;
+  bool chunkClicked = false;
   if (buttonOption(buttonDeleteChunk) == chunkDeleting && chunksShown && chunkUnderCursor(x, y, &chunk)) {
     if (analysis.faceChunkIds) recordUndoStep("Del. chunk");
     deleteChunk(chunk);
+    chunkClicked = true;
   }
   if (buttonOption(buttonInvertChunk) == offOnOn && chunksShown && chunkUnderCursor(x, y, &chunk)) {
+    chunkClicked = true;
     if (analysis.faceChunkIds) recordUndoStep("Invert chn");
     if (beginMeshChange()) {
       invertChunk(chunk);
@@ -132,9 +138,10 @@ void leftPress(int16_t x, int16_t y) {
     return;
   }
   if (buttonOption(buttonPlacementEdit) == onOffOn) pickMarker(x, y);
+  bool taken = chunkClicked || editing.draggedMarker != 0;
   bool inViewTools = true;
   if (!pipeEditorActive()) {
-    if (buttonOption(buttonRotary) == rotaryCustom) {
+    if (buttonOption(buttonRotary) == rotaryCustom && !orbitOwnsRotary()) {
       windowDrags.rotateDragAnchor[0] = x;
       windowDrags.rotateDragAnchor[1] = y;
     }
@@ -145,15 +152,20 @@ void leftPress(int16_t x, int16_t y) {
   // corners and then the element drags of the mesh or the pipe take the press.
   if (inViewTools && x >= 1 && x <= screen.viewWidth && y >= 30 && y < screen.viewHeight + 30) {
     const int16_t p[2] = {(int16_t)(x - 1), (int16_t)(y - 30)};
-    if (!(buttonOption(buttonSetTargetArea) == targetAreaOn && pickAreaCorner(p)))
+    if (buttonOption(buttonSetTargetArea) == targetAreaOn && pickAreaCorner(p))
+      taken = true;
+    else
       startElementDrag(p, elementModelArray(), elementViewArray());
   }
+  // A press that no tool took turns the object when the cursor moves.
+  if (!taken && !elementDragActive()) orbitPress(x, y);
   panelPress(x, y);
 }
 
 // Returns false when a control-point or marker drag took the move alone
 // (no default handling and no button action then).
 bool cursorMove(int16_t x, int16_t y) {
+  noteCursor(x, y);
   if (scrollDragActive()) panelMove(x, y);
   if (buttonOption(buttonBezierEdit) == onOffOn && editing.controlPointDragActive) {
     // The first move re-tessellates the surface: the drag's one undo step.
@@ -166,6 +178,7 @@ bool cursorMove(int16_t x, int16_t y) {
     moveMarker(x, y);
     return false;
   }
+  orbitMove(x, y);
   if ((pipeEditorActive() || buttonOption(buttonRotary) == rotaryCustom) && windowDrags.rotateDragAnchor[0] != 0) {
     windowDrags.rotateDragVector[0] = (int16_t)((uint16_t)(x - windowDrags.rotateDragAnchor[0]) >> 2);
     windowDrags.rotateDragVector[1] = (int16_t)((uint16_t)(y - windowDrags.rotateDragAnchor[1]) >> 2);
@@ -190,6 +203,7 @@ void leftRelease(int16_t x, int16_t y) {
   if (editing.controlPointDragActive) commitControlPoint();
   editing.draggedMarker = 0;
   if (!pipeEditorActive()) windowDrags.rotateDragAnchor[0] = 0;
+  orbitRelease();
   editing.draggedCorner = 0;
   if (elementDragActive()) {
     // Committed where the last frame showed it, if the release lands on a handle.
@@ -279,8 +293,10 @@ void releaseAnalysisData() {
   releaseCollidedEdgeFlags();
   analysis.chunkCount = 0;
   analysis.collidedEdgeCount = 0;
+  const bool switchedOff = buttonOption(buttonSearchChunks) == offOnOn || buttonOption(buttonMarkCollided) == offOnOn;
   if (buttonOption(buttonSearchChunks) == offOnOn) button(buttonSearchChunks).currentOption = offOnOff;
   if (buttonOption(buttonMarkCollided) == offOnOn) button(buttonMarkCollided).currentOption = offOnOff;
+  if (switchedOff) drawPanel();  // the buttons show "off" at once
 }
 
 void runButtonAction() {
@@ -291,6 +307,7 @@ void runButtonAction() {
   const Face* facesBefore = meshStore.faceVertices;
   const int32_t facesCountBefore = meshStore.faceCount, verticesBefore = meshStore.vertexCount, edgesBefore = meshStore.edgeCount;
   switch (id) {
+    case buttonRotary: rotaryChosen(); break;  // its "cust" is the user's own
     case buttonZoomIn: viewTransform.zoom = viewTransform.zoom * zoomInFactor; break;
     case buttonZoomOut: viewTransform.zoom = viewTransform.zoom * zoomOutFactor; break;
     case buttonTexMapping: generateTexCoords(texProjectionSetting()); break;
@@ -336,10 +353,20 @@ void runButtonAction() {
 
 intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
   const int16_t x = (int16_t)(second & 0xFFFF), y = (int16_t)(second >> 16);
+  helpOverlaySeesMessage(message);
   switch (message) {
     case messageKeyDown:
-      keyPress(first);
+      // The help overlay takes its keys first; Home has no button.
+      if (helpOverlayTakesKey(first)) {
+        runButtonAction();
+      } else if ((first & 0xFFFF) == keyHome) {
+        resetView();
+        runButtonAction();
+      } else {
+        keyPress(first);
+      }
       return 0;
+    case messageChar: helpOverlayCharacter(first); break;
     case messageDestroy:
       quitProgram();
       runButtonAction();
@@ -352,6 +379,8 @@ intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
     case messageLeftUp: leftRelease(x, y); break;
     case messageRightDown: rightPress(x, y); break;
     case messageRightUp: rightRelease(); break;
+    case messageMouseWheel: wheelAt(x, y, (int32_t)first); break;
+    case messageMouseLeave: noteCursorLeft(); break;
     case messageScriptButton:
       // As a click on the button: activation, then the panel redrawn.
       activateButton((uint16_t)first);

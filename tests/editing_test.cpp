@@ -201,7 +201,7 @@ TEST_F(EditingTest, EdgeDragMovesBothEnds) {
 TEST_F(EditingTest, ChunkDeletionCollapsesTheWholeChunkAndTwoInversionsRestoreIt) {
   useMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {3, 3, 0}, {4, 3, 0}, {3, 4, 0}},
           {{0, 1, 2}, {1, 3, 2}, {4, 5, 6}, {2, 1, 3}});
-  std::vector<uint16_t> labels = {1, 1, 2, 1};
+  std::vector<uint32_t> labels = {1, 1, 2, 1};
   analysis.faceChunkIds = labels.data();
   const std::vector<Face> original(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
 
@@ -213,12 +213,16 @@ TEST_F(EditingTest, ChunkDeletionCollapsesTheWholeChunkAndTwoInversionsRestoreIt
   EXPECT_EQ(std::memcmp(meshStore.faceVertices, original.data(), original.size() * sizeof(Face)), 0);
 
   // A click on a chunk marker with `Del. chunk` on "del.": the id under the
-  // cursor is compared in 16 bits.
+  // cursor is compared in full, so chunk 65537 is not chunk 1.
   button(buttonSearchChunks).currentOption = 1;
   button(buttonDeleteChunk).currentOption = 1;
   clearPickBuffer();
-  screen.pickBuffer[100 * screen.viewWidth + 200] = 0x10001;  // chunk 1
+  screen.pickBuffer[100 * screen.viewWidth + 200] = 0x10001;
   const int32_t vertices = meshStore.vertexCount;
+  mouse(messageLeftDown, 200, 130);
+  mouse(messageLeftUp, 200, 130);
+  EXPECT_EQ(std::memcmp(meshStore.faceVertices, original.data(), original.size() * sizeof(Face)), 0);
+  screen.pickBuffer[100 * screen.viewWidth + 200] = 1;
   mouse(messageLeftDown, 200, 130);
   mouse(messageLeftUp, 200, 130);
   for (int f : {0, 1, 3}) EXPECT_EQ(meshStore.faceVertices[f].a | meshStore.faceVertices[f].b | meshStore.faceVertices[f].c, 0) << f;
@@ -233,7 +237,7 @@ TEST_F(EditingTest, ChunkDeletionCollapsesTheWholeChunkAndTwoInversionsRestoreIt
 }
 
 TEST_F(EditingTest, ChunkInversionByClickReversesTheChunk) {
-  std::vector<uint16_t> labels(meshStore.faceCount, 7);
+  std::vector<uint32_t> labels(meshStore.faceCount, 7);
   analysis.faceChunkIds = labels.data();
   const std::vector<Face> original(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
   button(buttonSearchChunks).currentOption = 1;

@@ -95,6 +95,10 @@ void prePassBand(int workerIndex) {
 
 }  // namespace
 
+void drawDepthOnlyTriangle(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t height) {
+  depthOnlyRows(corners, depths, width, 0, height);
+}
+
 void drawLayerDepthTriangle(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t height) {
   layerDepthRows(corners, depths, width, 0, height);
 }

@@ -42,6 +42,7 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
 
 // Pre-passes over the whole viewport (width x height), on the frame thread.
 // Corners as ScreenPoints, depths of corners 1, 2, 3 in lanes 0, 1, 2.
+void drawDepthOnlyTriangle(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t height);
 void drawLayerDepthTriangle(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t height);
 
 // Mode 20's passes.
