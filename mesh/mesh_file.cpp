@@ -112,7 +112,8 @@ bool buildMeshFromFileData() {
     read3dsMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
   else
     readAscMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
-  return true;
+  // No vertex to place the mesh by: refused like a file without vertices.
+  return countNonFiniteVertices(vertexPositions, vertexCount) < vertexCount;
 }
 
 MeshFileAdded loadMeshFile(MeshLoadMode mode) {
@@ -161,7 +162,14 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
   if (keptFaces > 0) std::memcpy(faces, faceVertices, (size_t)keptFaces * sizeof(Face));
 
   read3dsMesh(data, size, positions + keptVertices, faces + keptFaces);
-  fitMeshToUnitCube(positions + keptVertices, n);
+  if (fitMeshToUnitCube(positions + keptVertices, n) == n) {
+    // Not one finite vertex: refused like a file without vertices.
+    pageFree(faces, faceBytes);
+    pageFree(positions, positionBytes);
+    releaseFileImage(data, size);
+    platformMessageBox(unreadableMessage);
+    return nothing;
+  }
   for (int32_t f = keptFaces; f < newFaceCount; f++) {
     faces[f].a += keptVertices;
     faces[f].b += keptVertices;

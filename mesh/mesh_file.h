@@ -42,7 +42,10 @@ StartupMeshFileResult chooseStartupMeshFile();
 // vertexCount and faceCount, a whole allocateMeshStore, then the reading pass
 // into vertexPositions and faceVertices; prepareMesh is the caller's. False
 // when the image is rejected or the store cannot be allocated ("Memory
-// fail." shown); the current mesh is then untouched.
+// fail." shown); the current mesh is then untouched. False too when no
+// vertex read has finite coordinates; the store then holds what was read
+// (only the start-up file can be such: later loads refuse one before it is
+// kept).
 bool buildMeshFromFileData();
 // Set by buildMeshFromFileData when it failed for want of memory (the
 // message has been shown) rather than for the file's content.
@@ -58,7 +61,8 @@ struct MeshFileAdded {
 // Shows the dialog and loads a 3DS file into the current mesh: replace, or
 // merge (both parts fitted to the unit cube, the new faces' indices raised by
 // the existing vertex count). Gives the numbers of vertices and faces added.
-// Cancel, a file that cannot be read, is rejected or holds no vertex, and any
+// Cancel, a file that cannot be read, is rejected or holds no vertex (or no
+// vertex with finite coordinates), and any
 // allocation failure give (0, 0), and the counts, the store's arrays and
 // meshFileData stay exactly as they were. Every failure but the cancel shows
 // its message ("Memory fail." or "Not an 3d object file or read error.").

@@ -41,9 +41,11 @@ inline bool facesAway(int32_t f) {
   return (bits & 0x80000000u) == 0;
 }
 
-// The face's corners; false when the face has nothing to draw in the band.
+// The face's corners; false when the face has nothing to draw in the band
+// (or a corner is not finite: such faces are not drawn).
 inline bool loadCorners(int32_t f, const ScreenRegion& region, FaceCorners* c) {
   const Face& face = faceVertices[f];
+  if (!finiteCorners(viewVertexPositions, face)) return false;
   c->vertex[0] = face.a;
   c->vertex[1] = face.b;
   c->vertex[2] = face.c;

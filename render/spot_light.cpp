@@ -15,7 +15,8 @@
 // ground and the shadow are then drawn by the two raster workers, each in its
 // own half of the rows before its faces, which gives the picture of one pass
 // over all rows (a pixel is darkened once, whichever triangles cover it, and
-// the ground's depth is the same everywhere).
+// the ground's depth is the same everywhere). Faces with a corner that is not
+// finite cast no shadow.
 #include <immintrin.h>
 
 #include <cstring>
@@ -64,6 +65,7 @@ void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd) {
   const ScreenPoint* points = shadowPoints.data();
   for (int32_t f = 0; f < faceCount; ++f) {
     const Face& face = faceVertices[f];
+    if (!finiteCorners(viewVertexPositions, face)) continue;
     drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
   }
 }

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/status.h"
 #include "shell/mesh_rollback.h"
 #include "shell/settings.h"
 #include "shell/text.h"
@@ -56,6 +57,8 @@ void currentObjectAction() {
   mergedVertexCount = mergedFaceCount = 0;
   releaseAnalysisData();
   buildCurrentObject();  // re-created store, then prepareMesh with edges
+  if (buttonOption(buttonCurrentObject) == 0)  // the file's mesh read again
+    reportSetAsideVertices(countNonFiniteVertices(vertexPositions, vertexCount));
   endMeshChange();
 }
 

@@ -12,6 +12,7 @@
 #include "shell/buttons.h"
 #include "shell/long_pipe.h"
 #include "shell/screen.h"
+#include "shell/status.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
@@ -54,6 +55,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   prepareMesh(false);
   prepareLightsAndImages();
   drawPanel();
+  reportSetAsideVertices(countNonFiniteVertices(vertexPositions, vertexCount));
   return true;
 }
 

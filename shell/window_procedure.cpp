@@ -77,6 +77,8 @@ void loadFurtherMesh(MeshLoadMode mode) {
   }
   prepareMesh(false);
   if (mode == meshLoadReplace) mergedVertexCount = mergedFaceCount = 0;
+  if (added.vertices > 0)
+    reportSetAsideVertices(countNonFiniteVertices(vertexPositions + (vertexCount - added.vertices), added.vertices));
   // A failed load (its message shown) is no change at all: not even the
   // refit of the kept mesh.
   if (endMeshChange()) releaseAnalysisData();
