@@ -1,8 +1,9 @@
 // Face tree for the segment searches. Faces fall into three groups:
 // - never hit: E1 = V1 - V0 or E2 = V2 - V0 is exactly zero, so the test's
-//   determinant is 0 (or not a number) and every comparison fails;
-// - open: faces with coordinates that are not finite, and faces with (nearly)
-//   collinear corners (|E1 x E2| below 0.001 |E1| |E2|) while their number
+//   determinant is 0 (or not a number) and every comparison fails; or a
+//   corner is not finite, so the determinant is infinite or not a number,
+//   its reciprocal 0 or not a number, and no distance t passes t > 0.000001;
+// - open: faces with (nearly) collinear corners (|E1 x E2| below 0.001 |E1| |E2|) while their number
 //   times the edge count is at most 2e8: their determinant can be rounding
 //   noise for any segment, so they are tested for every edge;
 // - the rest go into a binary tree of boxes split at the median centroid of
@@ -358,7 +359,7 @@ bool buildFaceTree() {
       return neverHit;  // the determinant is 0
     const Vec3 p[3] = {vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c]};
     for (const Vec3& q : p)
-      if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))) return openFace;
+      if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))) return neverHit;
     double a[3] = {(double)p[1].x - p[0].x, (double)p[1].y - p[0].y, (double)p[1].z - p[0].z};
     double b[3] = {(double)p[2].x - p[0].x, (double)p[2].y - p[0].y, (double)p[2].z - p[0].z};
     double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};

@@ -19,10 +19,12 @@
 // test that decides the answer is segmentHitsTriangle itself. Faces fall in
 // three groups:
 // - never hit: E1 = V1 - V0 or E2 = V2 - V0 is exactly zero, so the test's
-//   determinant is 0 and every comparison fails;
-// - open, tested for every ray: corners that are not finite, and (nearly)
-//   collinear corners (|E1 x E2| below 0.0001 |E1| |E2|), whose determinant
-//   can be rounding noise, while there are at most openLimit of them;
+//   determinant is 0 and every comparison fails; or a corner is not finite,
+//   so E1 or E2 is not, the determinant is infinite or not a number, its
+//   reciprocal 0 or not a number, and t = (E2 . Q) r is never above 0.000001;
+// - open, tested for every ray: (nearly) collinear corners (|E1 x E2| below
+//   0.0001 |E1| |E2|), whose determinant can be rounding noise, while there
+//   are at most openLimit of them;
 // - boxed: the rest, in the tree.
 // A face's box is padded by 0.004 of its largest extent plus 0.00002 of the
 // largest coordinate of the scene (corners and lights), and the segment is
@@ -38,9 +40,14 @@
 // coordinate times |E1| |E2| / |E1 x E2| of it (at most inPlaneLimit per
 // light, beyond which the rest rely on the tree) are also tested for every
 // ray starting at that light. A ray with a direction or origin that is not
-// finite is settled by the plain scan.
+// finite hits nothing: a direction that is not finite makes the determinant
+// infinite or not a number as above, an origin that is not finite makes u
+// so.
 //
-// Tree arrays come from page memory and are kept for the next picture.
+// Tree arrays come from page memory and are given back once the picture is
+// done. When they cannot be had the picture shows "Memory fail." and is
+// drawn without shadows, or, for a mesh of at most scanFaceLimit faces
+// (where it ends within about a second), with the plain scan.
 #include "render/advanced/ray_shadow_span.h"
 
 #include <algorithm>
@@ -64,6 +71,7 @@ constexpr int leafSize = 4;
 constexpr int32_t openLimit = 256;
 constexpr int32_t inPlaneLimit = 4096;  // per light
 constexpr int stackSize = 128;
+constexpr int32_t scanFaceLimit = 100;
 
 struct alignas(16) ShadowNode {
   float lo[4], hi[4];  // fourth lanes -FLT_MAX, FLT_MAX: neutral in the slab test
@@ -87,8 +95,17 @@ bool reserve(Buffer& b, size_t bytes) {
   return b.memory != nullptr;
 }
 
+void release(Buffer& b) {
+  if (b.memory) pageFree(b.memory, b.bytes);
+  b = Buffer{};
+}
+
+// Without a tree: the plain scan (not built), or no shadows at all (its
+// memory could not be had for a mesh too large to scan).
+enum TreeState { treeNotBuilt, treeReady, treeUnavailable };
+
 struct ShadowTree {
-  bool ready = false;
+  TreeState state = treeNotBuilt;
   Buffer nodeBuffer, cornerBuffer, faceBuffer, openBuffer, openCornerBuffer, boxBuffer, orderBuffer;
   ShadowNode* nodes = nullptr;
   int32_t nodeCount = 0;
@@ -227,22 +244,34 @@ bool searchTree(__m128 origin, __m128 direction, float length, int32_t skipFace)
   }
 }
 
+// "Memory fail.", the tree's memory given back, and the filler's answer
+// without it.
+void treeUnavailableNow() {
+  platformMessageBox("Memory fail.");
+  finishRayShadowTree();
+  tree.state = faceCount <= scanFaceLimit ? treeNotBuilt : treeUnavailable;
+}
+
 }  // namespace
 
 void buildRayShadowTree() {
-  tree.ready = false;
+  tree.state = treeNotBuilt;
   const int32_t n = faceCount;
   const size_t count = n > 0 ? (size_t)n : 0;
   if (!reserve(tree.boxBuffer, count * 3 * sizeof(__m128) + 64) || !reserve(tree.orderBuffer, count * 4 + 64) ||
       !reserve(tree.cornerBuffer, count * 3 * sizeof(__m128) + 64) || !reserve(tree.faceBuffer, count * 4 + 64) ||
       !reserve(tree.nodeBuffer, (count + 2) * sizeof(ShadowNode)) ||
       !reserve(tree.openBuffer, (size_t)openLimit * 4 + 64) ||
-      !reserve(tree.openCornerBuffer, (size_t)openLimit * 3 * sizeof(__m128) + 64))
-    return;  // the filler scans all faces
+      !reserve(tree.openCornerBuffer, (size_t)openLimit * 3 * sizeof(__m128) + 64)) {
+    treeUnavailableNow();
+    return;
+  }
   for (int l = 0; l < 3; ++l) {
     if (!reserve(tree.inPlaneBuffer[l], (size_t)inPlaneLimit * 4 + 64) ||
-        !reserve(tree.inPlaneCornerBuffer[l], (size_t)inPlaneLimit * 3 * sizeof(__m128) + 64))
+        !reserve(tree.inPlaneCornerBuffer[l], (size_t)inPlaneLimit * 3 * sizeof(__m128) + 64)) {
+      treeUnavailableNow();
       return;
+    }
     tree.inPlane[l] = static_cast<int32_t*>(tree.inPlaneBuffer[l].memory);
     tree.inPlaneCorners[l] = static_cast<__m128*>(tree.inPlaneCornerBuffer[l].memory);
     tree.inPlaneCount[l] = 0;
@@ -295,9 +324,9 @@ void buildRayShadowTree() {
       const __m128 v0 = corner(g.a), v1 = corner(g.b), v2 = corner(g.c);
       const __m128 e1 = _mm_sub_ps(v1, v0), e2 = _mm_sub_ps(v2, v0);
       const bool finite = allFinite(v0) && allFinite(v1) && allFinite(v2);
-      if (finite && (isZero(e1) || isZero(e2))) continue;  // never hit
-      bool isOpen = !finite;
-      if (finite) {
+      if (!finite || isZero(e1) || isZero(e2)) continue;  // never hit
+      bool isOpen = false;
+      {
         alignas(16) float a[4], b[4];
         _mm_store_ps(a, e1);
         _mm_store_ps(b, e2);
@@ -332,10 +361,7 @@ void buildRayShadowTree() {
           }
         }
       }
-      if (pass == 0) {
-        if (!finite) ++tree.openCount;
-        continue;
-      }
+      if (pass == 0) continue;
       if (isOpen) {
         const int32_t k = tree.openCount++;
         tree.open[k] = f;
@@ -355,10 +381,6 @@ void buildRayShadowTree() {
       box[2] = _mm_mul_ps(_mm_add_ps(lo, hi), _mm_set1_ps(0.5f));
       tree.order[boxed++] = f;
     }
-    if (pass == 0) {
-      if (tree.openCount > openLimit) return;  // many broken corners: the filler scans all faces
-      tree.openCount = 0;
-    }
   }
 
   tree.nodeCount = 0;
@@ -371,10 +393,21 @@ void buildRayShadowTree() {
     tree.corners[3 * (size_t)i + 1] = corner(g.b);
     tree.corners[3 * (size_t)i + 2] = corner(g.c);
   }
-  tree.ready = true;
+  tree.state = treeReady;
 }
 
-void finishRayShadowTree() { tree.ready = false; }
+void finishRayShadowTree() {
+  tree.state = treeNotBuilt;
+  for (Buffer* b : {&tree.nodeBuffer, &tree.cornerBuffer, &tree.faceBuffer, &tree.openBuffer, &tree.openCornerBuffer,
+                    &tree.boxBuffer, &tree.orderBuffer})
+    release(*b);
+  for (int l = 0; l < 3; ++l) {
+    release(tree.inPlaneBuffer[l]);
+    release(tree.inPlaneCornerBuffer[l]);
+    tree.inPlaneCount[l] = 0;
+  }
+  tree.nodeCount = tree.openCount = 0;
+}
 
 bool rayShadowBlockedByScan(__m128 origin, __m128 direction, float length, int32_t skipFace) {
   float t;
@@ -390,8 +423,9 @@ bool rayShadowBlocked(__m128 origin, __m128 direction, float length, int32_t ski
   // The test needs 0.000001 < t <= length: a shorter (or not a number) length
   // is never blocked.
   if (!(length > 0.000001f)) return false;
-  if (!tree.ready || rayShadowPlainScan || !allFinite(origin) || !allFinite(direction))
-    return rayShadowBlockedByScan(origin, direction, length, skipFace);
+  if (!allFinite(origin) || !allFinite(direction)) return false;
+  if (tree.state == treeUnavailable) return false;
+  if (tree.state != treeReady || rayShadowPlainScan) return rayShadowBlockedByScan(origin, direction, length, skipFace);
   float t;
   for (int32_t k = 0; k < tree.openCount; ++k) {
     if (tree.open[k] == skipFace) continue;
