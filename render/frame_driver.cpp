@@ -86,7 +86,10 @@ void renderFrame() {
   clearDepth(mode);
   buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
   runPairOnWorkers(transformPositions, transformNormals);
-  if (mode == 0) drawSpotLightScene();
+  if (mode == 0)
+    drawSpotLightScene();
+  else
+    releaseSpotLightScene();
   if (draggedVertex != -1 || draggedFace != -1 || draggedEdge != -1) applyDragDisplay();
   applyScreenOffset();
   if (mode == 20) prepareDepthPeeling();
