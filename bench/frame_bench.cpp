@@ -16,7 +16,8 @@
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void frameTime(benchmark::State& state) {
   installBenchSphere(faces);
   button(buttonDrawModel).currentOption = (uint8_t)mode;
   for (auto _ : state) {
-    renderFrame();
+    renderFrame(currentRenderSettings());
     angleY = (angleY + 1) & 255;
     benchmark::ClobberMemory();
   }

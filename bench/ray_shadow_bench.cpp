@@ -15,6 +15,7 @@
 
 #include "bench/bench_support.h"
 #include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/advanced/ray_shadow_span.h"
 #include "render/frame_driver.h"
@@ -22,7 +23,8 @@
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ void rayShadowPicture(benchmark::State& state) {
   button(buttonDrawModel).currentOption = 22;
   rayShadowPlainScan = state.range(1) != 0;
   for (auto _ : state) {
-    renderFrame();
+    renderFrame(currentRenderSettings());
     benchmark::ClobberMemory();
   }
   rayShadowPlainScan = false;
@@ -62,10 +64,10 @@ void rayShadowPictureWithBrokenVertices(benchmark::State& state) {
   const int32_t broken = (int32_t)state.range(1);
   for (int32_t k = 0; k < broken; ++k)
     vertexPositions[(int64_t)vertexCount * (2 * k + 1) / (2 * broken)].x = std::nanf("");
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   button(buttonDrawModel).currentOption = 22;
   for (auto _ : state) {
-    renderFrame();
+    renderFrame(currentRenderSettings());
     benchmark::ClobberMemory();
   }
   state.counters["faces"] = faceCount;
@@ -93,7 +95,7 @@ void rayShadowTreeBuild(benchmark::State& state) {
   setUpBenchScreen();
   installBenchSphere((int)state.range(0));
   button(buttonDrawModel).currentOption = 22;
-  renderFrame();
+  renderFrame(currentRenderSettings());
   for (auto _ : state) {
     buildRayShadowTree();
     benchmark::ClobberMemory();

@@ -8,11 +8,8 @@
 
 #include <cfloat>
 
-#include "meshops/edge_list.h"
-#include "meshops/normals.h"
 #include "platform/platform.h"
-#include "render/texcoords.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 
 int32_t vertexCount = 0;
 int32_t faceCount = 0;
@@ -203,14 +200,4 @@ int32_t countNonFiniteVertices(const Vec3* vertices, int32_t count) {
   int32_t n = 0;
   for (int32_t i = 0; i < count; ++i) n += !finitePosition(vertices[i]);
   return n;
-}
-
-void prepareMesh(bool skipEdges) {
-  // Derived arrays too small for the counts (their allocation failed, and
-  // "Memory fail." was shown): nothing is written past them.
-  if (!meshStoreHoldsCounts()) return;
-  fitMeshToUnitCube(vertexPositions, vertexCount);
-  computeMeshNormals(200);
-  generateTexCoords();
-  if (!skipEdges) edgeCount = buildEdgeList();
 }

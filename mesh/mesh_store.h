@@ -81,6 +81,3 @@ inline bool finiteCorners(const Vec3* positions, const Face& f) {
 int32_t fitMeshToUnitCube(Vec3* vertices, int32_t count);
 int32_t countNonFiniteVertices(const Vec3* vertices, int32_t count);
 
-// Rebuilds the derived arrays after a change of the geometry: fit, face and
-// vertex normals, texture coordinates and (unless skipEdges) the edge table.
-void prepareMesh(bool skipEdges);

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "mesh/analysis.h"
 #include "mesh/bezier_state.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
 #include "mesh/raw_texture.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
 #include "render/generated_images.h"
@@ -30,8 +32,9 @@
 #include "shell/editing_state.h"
 #include "shell/long_pipe.h"
 #include "shell/panel.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/settings.h"
 #include "shell/undo.h"
 #include "tests/test_support.h"
 
@@ -95,7 +98,7 @@ void activateTo(uint16_t id, int n) {
 // and unused vertices for the clean-up actions.
 void deleteSomeFaces() {
   for (int32_t f = 0; f < faceCount / 3; ++f) faceVertices[f] = {0, 0, 0};
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   drawFrame();
 }
 
@@ -155,8 +158,8 @@ class MemoryFailureTest : public testing::Test {
     platformQueueChooserAnswer(sample("sphere.3ds").c_str());
     ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
     ASSERT_TRUE(buildMeshFromFileData());
-    prepareMesh(false);
-    generateTexture();
+    prepareMesh(false, texProjectionSetting());
+    generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
     drawPanel();
     drawFrame();
     clearUndoHistory();
@@ -173,7 +176,7 @@ class MemoryFailureTest : public testing::Test {
     const uint8_t mode = button(buttonDrawModel).currentOption;
     for (int m = 0; m <= 22; ++m) {
       button(buttonDrawModel).currentOption = (uint8_t)m;
-      renderFrame();
+      renderFrame(currentRenderSettings());
     }
     button(buttonDrawModel).currentOption = mode;
     drawFrame();
@@ -389,7 +392,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
 TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
   freshMesh();
   button(buttonDrawModel).currentOption = 20;
-  renderFrame();
+  renderFrame(currentRenderSettings());
   const std::vector<uint32_t> picture(frameBuffer, frameBuffer + (size_t)viewWidth * viewHeight);
   const MeshState before = MeshState::take();
   int failures = 0;
@@ -397,7 +400,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
     ASSERT_LT(n, 50);
     pageAllocFailAfter(n);
     testing::internal::CaptureStderr();
-    renderFrame();
+    renderFrame(currentRenderSettings());
     const std::string messages = testing::internal::GetCapturedStderr();
     const bool fired = !pageAllocFailPending();
     pageAllocFailAfter(0);
@@ -405,7 +408,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
     ++failures;
     EXPECT_EQ(messages, "message: Memory fail.\n") << n;
     EXPECT_TRUE(MeshState::take() == before) << n;
-    renderFrame();
+    renderFrame(currentRenderSettings());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), frameBuffer)) << n;
   }
   EXPECT_GT(failures, 0);
@@ -440,7 +443,7 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
   const size_t pixels = (size_t)viewWidth * viewHeight;
   auto frameIn = [](int mode) {
     button(buttonDrawModel).currentOption = (uint8_t)mode;
-    renderFrame();
+    renderFrame(currentRenderSettings());
   };
   int modesWithMemory = 0;
   for (int mode = 0; mode <= 22; ++mode) {
@@ -488,25 +491,25 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
 TEST_F(MemoryFailureTest, SpotLightFramesReportAFailureOnce) {
   freshMesh();
   button(buttonDrawModel).currentOption = 1;
-  renderFrame();
+  renderFrame(currentRenderSettings());
   button(buttonDrawModel).currentOption = 0;
   std::string messages;
   for (int frame = 0; frame < 3; ++frame) {
     pageAllocFailAfter(1);
     testing::internal::CaptureStderr();
-    renderFrame();
+    renderFrame(currentRenderSettings());
     messages += testing::internal::GetCapturedStderr();
     EXPECT_FALSE(pageAllocFailPending());
   }
   pageAllocFailAfter(0);
   EXPECT_EQ(messages, "message: Memory fail.\n");
   testing::internal::CaptureStderr();
-  renderFrame();
+  renderFrame(currentRenderSettings());
   button(buttonDrawModel).currentOption = 1;
-  renderFrame();
+  renderFrame(currentRenderSettings());
   button(buttonDrawModel).currentOption = 0;
   pageAllocFailAfter(1);
-  renderFrame();
+  renderFrame(currentRenderSettings());
   pageAllocFailAfter(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
 }

@@ -20,15 +20,18 @@
 
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/draw_text.h"
+#include "render/screen.h"
+#include "shell/panel_images.h"
+#include "shell/settings.h"
 #include "tests/chunk_builder_3ds.h"
 #include "tests/test_support.h"
 
@@ -269,7 +272,7 @@ class NonFiniteVerticesPicture : public testing::Test {
     ASSERT_TRUE(platformInit(options, &width, &height));
     setUpTestScreen(700, 400);  // 268 x 300 viewport
     ASSERT_TRUE(platformCreateWindow("non-finite", screenWidth, screenHeight + 30));
-    prepareLightsAndImages();
+    prepareLightsAndImages(buttonOption(buttonBumps));
     dir = makeTempDir("nonfinite");
     ASSERT_FALSE(dir.empty());
     angleX = 20, angleY = 70, angleZ = 5;
@@ -291,7 +294,7 @@ class NonFiniteVerticesPicture : public testing::Test {
     platformQueueChooserAnswer(path.c_str());
     if (chooseStartupMeshFile() != startupMeshFileRead) return false;
     if (!buildMeshFromFileData()) return false;
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
     return true;
   }
 
@@ -300,7 +303,7 @@ class NonFiniteVerticesPicture : public testing::Test {
   };
   static Frame frameOf(int mode) {
     button(buttonDrawModel).currentOption = (uint8_t)mode;
-    renderFrame();
+    renderFrame(currentRenderSettings());
     const size_t pixels = (size_t)viewWidth * viewHeight;
     return {std::vector<uint32_t>(frameBuffer, frameBuffer + pixels),
             std::vector<uint32_t>(depthBuffer, depthBuffer + pixels)};
@@ -341,11 +344,11 @@ TEST_F(NonFiniteVerticesPicture, OneBadVertexHidesOnlyItsFaces) {
     } else {
       const AscMesh rest = without(sphere, k);
       installTestMesh(rest.positions, rest.faces);
-      prepareMesh(false);
+      prepareMesh(false, texProjectionSetting());
       for (int mode : pictureModes) expected.push_back(frameOf(mode));
       bad.positions[k].x = inf;  // no ASC number says so: straight into the store
       installTestMesh(bad.positions, bad.faces);
-      prepareMesh(false);
+      prepareMesh(false, texProjectionSetting());
     }
     ASSERT_EQ(countNonFiniteVertices(vertexPositions, vertexCount), 1);
     for (size_t i = 0; i < std::size(pictureModes); ++i) {
@@ -373,14 +376,14 @@ TEST_F(NonFiniteVerticesPicture, HugeCoordinatesDrawTheMeshAsTheScaledCopy) {
   AscMesh sphere;
   makeSphere(900, &sphere.positions, &sphere.faces);
   installTestMesh(sphere.positions, sphere.faces);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   std::vector<Frame> expected;
   for (int mode : pictureModes) expected.push_back(frameOf(mode));
 
   std::vector<Vec3> scaled = sphere.positions;
   for (Vec3& p : scaled) p = {std::ldexp(p.x, 126), std::ldexp(p.y, 126), std::ldexp(p.z, 126)};
   installTestMesh(scaled, sphere.faces);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   for (size_t i = 0; i < std::size(pictureModes); ++i) {
     SCOPED_TRACE(pictureModes[i]);
     EXPECT_EQ(frameOf(pictureModes[i]).picture, expected[i].picture);
@@ -407,8 +410,9 @@ TEST_F(NonFiniteVerticesPicture, HugeCoordinatesDrawTheMeshAsTheScaledCopy) {
   EXPECT_LT(differing, covered / 100);
 }
 
-// A file with no finite vertex is refused like one without vertices, at
-// start-up (exit code 0) and by the keys N and M (the mesh stays).
+// A file with no finite vertex is refused like an empty one, at start-up
+// (the same exit code, the reason named) and by the keys N and M (the mesh
+// stays).
 TEST_F(NonFiniteVerticesPicture, MeshWithoutAFiniteVertexIsRefused) {
   AscMesh broken;
   broken.positions = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
@@ -416,10 +420,15 @@ TEST_F(NonFiniteVerticesPicture, MeshWithoutAFiniteVertexIsRefused) {
   broken.write = [](size_t v, int axis, float) { return axis == (int)v ? "9" + std::string(45, '9') : ""; };
   const std::string path = dir + "/broken.asc";
   writeFileBytes(path, ascText(broken));
+  const std::string empty = dir + "/empty.asc";
+  writeFileBytes(empty, "");
   for (const char* program : {programBaseline, programSse3}) {
-    const ProgramRun run = runProgram(program, {"--headless", path}, "");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "message: Not an 3d object file or read error.\n");
+    const ProgramRun refused = runProgram(program, {"--headless", "--script", "-", empty}, "");
+    const ProgramRun run = runProgram(program, {"--headless", "--script", "-", path}, "");
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_EQ(run.exitCode, refused.exitCode);
+    EXPECT_EQ(run.err.rfind("message: Not an 3d object file or read error.\n", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("broken.asc: no vertex has finite coordinates"), std::string::npos) << run.err;
   }
 
   using namespace chunk3ds;
@@ -430,7 +439,7 @@ TEST_F(NonFiniteVerticesPicture, MeshWithoutAFiniteVertexIsRefused) {
   platformQueueChooserAnswer(sample("torus.3ds").c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
   ASSERT_TRUE(buildMeshFromFileData());
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   const std::vector<Vec3> positions(vertexPositions, vertexPositions + vertexCount);
   const int32_t faces = faceCount;
   for (const char key : {'N', 'M'}) {
@@ -438,7 +447,9 @@ TEST_F(NonFiniteVerticesPicture, MeshWithoutAFiniteVertexIsRefused) {
     platformQueueChooserAnswer(broken3ds.c_str());
     testing::internal::CaptureStderr();
     windowProcedure(messageKeyDown, (uint32_t)key, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Not an 3d object file or read error.\n");
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages.rfind("message: Not an 3d object file or read error.\n", 0), 0u) << messages;
+    EXPECT_NE(messages.find("no vertex has finite coordinates"), std::string::npos) << messages;
     ASSERT_EQ(vertexCount, (int32_t)positions.size());
     EXPECT_EQ(faceCount, faces);
     EXPECT_EQ(std::memcmp(vertexPositions, positions.data(), positions.size() * sizeof(Vec3)), 0);
@@ -470,7 +481,7 @@ TEST_F(NonFiniteVerticesPicture, ProgressLineCountsTheVerticesSetAside) {
   platformQueueChooserAnswer(sample("torus.3ds").c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
   ASSERT_TRUE(buildMeshFromFileData());
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   for (const char key : {'N', 'M'}) {
     SCOPED_TRACE(key);
     fillWords(statusBuffer, 500 * 30, 0);
