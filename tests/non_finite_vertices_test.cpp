@@ -221,7 +221,7 @@ TEST(NonFiniteVertices, TransformMarksThemNotANumber) {
 
 std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
-// A mesh as ASC text, one coordinate given as written (the others with six
+// A mesh as ASC text, some coordinates spelt out by the case (the others with six
 // decimals), the way a user's file gives it.
 struct AscMesh {
   std::vector<Vec3> positions;
