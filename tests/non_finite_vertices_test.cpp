@@ -496,4 +496,59 @@ TEST_F(NonFiniteVerticesPicture, ProgressLineCountsTheVerticesSetAside) {
   EXPECT_TRUE(statusShows("Calculating edges ..")) << "nothing set aside: the line as the preparation left it";
 }
 
+// The repairs keep the vertices set aside as they are and give no other
+// vertex their values: after each one the vertices used by faces are finite
+// but for (at most) the three bad ones, and a mesh with faces remains (the
+// weld at its widest tolerance takes many).
+TEST_F(NonFiniteVerticesPicture, RepairsDoNotSpreadTheValuesSetAside) {
+  auto activate = [](uint16_t id, int option) {
+    ButtonRecord& b = button(id);
+    b.currentOption = (uint8_t)((option + b.optionCount - 1) % b.optionCount);
+    windowProcedure(messageScriptButton, id, 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"do displ.", [&] { activate(buttonDoDisplace, 0); }},
+      {"do triang.", [&] { activate(buttonDoTriangulate, 0); }},
+      {"Rm red ver", [&] {
+         button(buttonSetWeldTolerance).currentOption = 6;
+         activate(buttonRemoveRedundant, 0);
+       }},
+      {"Rm unu ver", [&] { activate(buttonRemoveUnused, 0); }},
+      {"Sm ins edg", [&] {
+         activate(buttonMarkCollided, 1);
+         activate(buttonSmoothInside, 0);
+       }},
+  };
+  std::vector<Vec3> v;
+  std::vector<Face> f;
+  makeSphere(800, &v, &f);
+  std::vector<Vec3> twice = v;  // a second sphere through the first: edges pierce faces
+  for (Vec3& p : twice) p = {p.x * 0.8f + 0.5f, p.y * 0.8f, p.z * 0.8f};
+  const int32_t n = (int32_t)v.size();
+  for (const Face& face : std::vector<Face>(f)) f.push_back({face.a + n, face.b + n, face.c + n});
+  v.insert(v.end(), twice.begin(), twice.end());
+  v[40].x = inf;
+  v[n + 300] = {nan, nan, nan};
+  v[n + 301].z = -inf;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetButtonTable();
+    installTestMesh(v, f);
+    prepareMesh(false, texProjectionSetting());
+    frameOf(1);  // the view the area tools work from
+    c.run();
+    std::vector<bool> used(vertexCount, false);
+    for (int32_t k = 0; k < faceCount; ++k)
+      for (int32_t corner : {faceVertices[k].a, faceVertices[k].b, faceVertices[k].c}) used[corner] = true;
+    int32_t broken = 0;
+    for (int32_t k = 0; k < vertexCount; ++k) broken += used[k] && !finitePosition(vertexPositions[k]);
+    EXPECT_LE(broken, 3);
+    EXPECT_GT(faceCount, 500);
+  }
+}
+
 }  // namespace
