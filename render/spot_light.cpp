@@ -55,6 +55,7 @@ struct SpotLightArrays {
   int32_t vertices = 0;         // room for this many vertices
   bool ready = false;           // this frame has its arrays
   bool failureShown = false;    // "Memory fail." shown since the last success
+  bool anyNotFinite = false;    // some vertex is set aside: its faces cast no shadow
   uint64_t frame = 0;           // tag of this frame's cache entries
   ScreenPoint* shadowPoints = nullptr;
   uint64_t* colourCache[2] = {};
@@ -111,7 +112,7 @@ void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd) {
   const ScreenPoint* points = arrays.shadowPoints;
   for (int32_t f = 0; f < faceCount; ++f) {
     const Face& face = faceVertices[f];
-    if (!finiteCorners(viewVertexPositions, face)) continue;
+    if (arrays.anyNotFinite && !finiteCorners(viewVertexPositions, face)) continue;
     drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
   }
 }
@@ -159,7 +160,13 @@ void drawSpotLightScene() {
     return;
   }
   arrays.failureShown = false;
-  for (int32_t v = 0; v < vertexCount; ++v) arrays.shadowPoints[v] = projectShadowPoint(viewVertexPositions[v]);
+  bool anyNotFinite = false;
+  for (int32_t v = 0; v < vertexCount; ++v) {
+    const Vec3& p = viewVertexPositions[v];
+    anyNotFinite = anyNotFinite || !finitePosition(p);
+    arrays.shadowPoints[v] = projectShadowPoint(p);
+  }
+  arrays.anyNotFinite = anyNotFinite;
 }
 
 void releaseSpotLightScene() {
