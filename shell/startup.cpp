@@ -17,6 +17,7 @@
 #include "shell/mesh_file_actions.h"
 #include "render/screen.h"
 #include "shell/settings.h"
+#include "shell/status.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
@@ -73,6 +74,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   showMeshFileInTitle();
   prepareLightsAndImages(buttonOption(buttonBumps));
   drawPanel();
+  reportSetAsideVertices(countNonFiniteVertices(vertexPositions, vertexCount));
   return true;
 }
 
