@@ -90,7 +90,10 @@ void renderFrame(const RenderSettings& settings) {
   clearDepth(traits);
   buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
   runPairOnWorkers(transformPositions, transformNormals);
-  if (traits.spotLightScene) drawSpotLightScene();
+  if (traits.spotLightScene)
+    drawSpotLightScene();
+  else
+    releaseSpotLightScene();
   if (settings.drag.vertex != -1 || settings.drag.face != -1 || settings.drag.edge != -1) applyDragDisplay();
   applyScreenOffset();
   const bool peeling = traits.rasterization == Rasterization::byPeeling;

@@ -39,6 +39,9 @@ inline void drawFrameLine(const Vec3& p, const Vec3& q, uint32_t colour) {
 void drawCollidedEdges() {
   for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
     if (((analysis.collidedEdgeFlags[e >> 3] >> (e & 7)) & 1) == 0) continue;
+    if (!finitePosition(meshStore.viewVertexPositions[meshStore.edgeList[e].lower]) ||
+        !finitePosition(meshStore.viewVertexPositions[meshStore.edgeList[e].higher]))
+      continue;
     drawFrameLine(meshStore.viewVertexPositions[meshStore.edgeList[e].lower], meshStore.viewVertexPositions[meshStore.edgeList[e].higher], overlayGreen);
   }
 }
@@ -56,6 +59,7 @@ void drawChunkMarkers() {
   clearPickBuffer();
   if (analysis.faceChunkIds == nullptr) return;
   for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    if (!finiteCorners(meshStore.viewVertexPositions, meshStore.faceVertices[f])) continue;
     const uint32_t chunk = analysis.faceChunkIds[f];
     const uint32_t colour = chunkColour(chunk);
     const Vec3& p0 = meshStore.viewVertexPositions[meshStore.faceVertices[f].a];

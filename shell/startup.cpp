@@ -18,6 +18,7 @@
 #include "render/screen.h"
 #include "shell/panel.h"
 #include "shell/settings.h"
+#include "shell/status.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
@@ -74,6 +75,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   showMeshFileInTitle();
   prepareLightsAndImages(buttonOption(buttonBumps));
   drawPanel();
+  reportSetAsideVertices(countNonFiniteVertices(meshStore.vertexPositions, meshStore.vertexCount));
   return true;
 }
 

@@ -70,6 +70,7 @@ void drawLineMode(int mode) {
   const uint32_t* image = mode == 11 ? screen.envMap : screen.texture;
   for (int32_t i = 0; i < meshStore.edgeCount; ++i) {
     int32_t va = meshStore.edgeList[i].lower, vb = meshStore.edgeList[i].higher;
+    if (!finitePosition(meshStore.viewVertexPositions[va]) || !finitePosition(meshStore.viewVertexPositions[vb])) continue;
     RoundedEnd a = roundEnd(meshStore.viewVertexPositions[va]);
     RoundedEnd b = roundEnd(meshStore.viewVertexPositions[vb]);
     if (mode == 11 || mode == 12) {

@@ -30,6 +30,7 @@ void drawNormal(const Vec3& from, const Vec3& normal) {
 
 void drawFaceNormals() {
   for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    if (!finiteCorners(meshStore.viewVertexPositions, meshStore.faceVertices[f])) continue;
     const Vec3& p0 = meshStore.viewVertexPositions[meshStore.faceVertices[f].a];
     const Vec3& p1 = meshStore.viewVertexPositions[meshStore.faceVertices[f].b];
     const Vec3& p2 = meshStore.viewVertexPositions[meshStore.faceVertices[f].c];
@@ -39,5 +40,6 @@ void drawFaceNormals() {
 }
 
 void drawVertexNormals() {
-  for (int32_t v = 0; v < meshStore.vertexCount; ++v) drawNormal(meshStore.viewVertexPositions[v], meshStore.viewVertexNormals[v]);
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v)
+    if (finitePosition(meshStore.viewVertexPositions[v])) drawNormal(meshStore.viewVertexPositions[v], meshStore.viewVertexNormals[v]);
 }

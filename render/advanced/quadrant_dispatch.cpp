@@ -63,6 +63,7 @@ void rasterizeQuadrantModes(int workerIndex) {
   for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     if (cull && facesAway(f)) continue;
     const Face& face = meshStore.faceVertices[f];
+    if (!finiteCorners(meshStore.viewVertexPositions, face)) continue;  // a vertex set aside
     const Vec3 &pa = meshStore.viewVertexPositions[face.a], &pb = meshStore.viewVertexPositions[face.b], &pc = meshStore.viewVertexPositions[face.c];
     const ScreenPoint a = packScreenPoint(pa.x, pa.y), b = packScreenPoint(pb.x, pb.y),
                       c = packScreenPoint(pc.x, pc.y);
