@@ -89,7 +89,10 @@ void renderFrame() {
   if (mode == 0) drawSpotLightScene();
   if (draggedVertex != -1 || draggedFace != -1 || draggedEdge != -1) applyDragDisplay();
   applyScreenOffset();
-  if (mode == 20) prepareDepthPeeling();
+  if (mode == 20)
+    prepareDepthPeeling();
+  else
+    releaseDepthPeeling();
   if (mode == 17 || mode == 18 || mode == 19 || mode == 22) drawDepthPrePass(mode);
   if (mode == 22) buildRayShadowTree();  // read by the four shading workers
   if (mode == 20) {

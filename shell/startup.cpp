@@ -1,5 +1,5 @@
 // Start-up in its fixed order: desktop metrics and layout, the per-pixel
-// buffers, the window, the one-time tables, the start-up mesh and its
+// buffers, the window, the worker pool, the one-time tables, the start-up mesh and its
 // preparation, lights and images, the panel. Shutdown releases the mesh and
 // the window.
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "shell/buttons.h"
 #include "shell/long_pipe.h"
 #include "shell/screen.h"
+#include "shell/worker_fanout.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
@@ -33,6 +34,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     *exitCode = 1;
     return false;
   }
+  startWorkerPool();
   prepareOneTimeTables();
   placePipeRing();
   zoom = (float)(viewHeight / 2);
@@ -59,6 +61,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
 
 void shutdownSystem() {
   releaseMeshStore(meshStoreWhole);
+  stopWorkerPool();
   platformDestroyWindow();
   platformShutdown();
 }
