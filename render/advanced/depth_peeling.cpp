@@ -10,7 +10,7 @@
 // cell index (noList where the count is 0). Then four workers, one per
 // quadrant, insert every face's depths into their pixels' lists (an
 // insertion sort that drops the farthest entry of a full list) and shade
-// every face with drawPeelSpan (lit four pixels at a time, glass_spans.h).
+// every face with drawPeelSpan (lit pixelLanes at a time, glass_spans.h).
 // The block behind peelBuffer is kept from frame to frame while it holds the
 // frame's cells and is not four times larger than they need (fresh pages
 // cost the kernel's clearing every frame); it is made with an eighth to
@@ -180,7 +180,7 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
     }
     if (k == 10) continue;
     batch.add(x, s, k == 0 ? -1 : 0, (float)(10 - (int)k) * 0.1f);
-    if (batch.count == 4) {
+    if (batch.full()) {
       if (!lights) lights = &spanLights(context, &local);
       lightTexturedGlassBatch(batch, *lights, frame);
     }
