@@ -5,6 +5,7 @@
 #include "render/frame_driver.h"
 
 #include "mesh/mesh_store.h"
+#include "platform/platform.h"
 #include "render/frame_stages.h"
 #include "render/advanced/ray_shadow_span.h"
 #include "render/raster_dispatch.h"
@@ -78,25 +79,47 @@ void applyScreenOffset() {
   }
 }
 
+// Adds the time since the previous lap to a stage, when timing.
+class StageClock {
+ public:
+  explicit StageClock(FrameStageTimes* times) : times_(times), mark_(times ? platformSeconds() : 0.0) {}
+  void lap(FrameStage stage) {
+    if (!times_) return;
+    const double now = platformSeconds();
+    times_->seconds[stage] += now - mark_;
+    mark_ = now;
+  }
+
+ private:
+  FrameStageTimes* times_;
+  double mark_;
+};
+
 }  // namespace
 
-void renderFrame() {
+void renderFrame(FrameStageTimes* times) {
+  StageClock clock(times);
   const int mode = renderMode();
   clearPicture(mode);
   clearDepth(mode);
+  clock.lap(stageClears);
   buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
   runPairOnWorkers(transformPositions, transformNormals);
+  clock.lap(stageTransform);
   if (mode == 0) drawSpotLightScene();
+  clock.lap(stagePrePass);
   if (draggedVertex != -1 || draggedFace != -1 || draggedEdge != -1) applyDragDisplay();
   applyScreenOffset();
+  clock.lap(stageTransform);
   if (mode == 20)
     prepareDepthPeeling();
   else
     releaseDepthPeeling();
   if (mode == 17 || mode == 18 || mode == 19 || mode == 22) drawDepthPrePass(mode);
   if (mode == 22) buildRayShadowTree();  // read by the four shading workers
+  clock.lap(stagePrePass);
   if (mode == 20) {
-    // Peeling draws the picture itself.
+    drawDepthPeeling();
   } else if (mode >= 9 && mode <= 14) {
     rasterizeRegion(1);
   } else if (mode <= 8) {
@@ -106,5 +129,7 @@ void renderFrame() {
   }
   if (mode == 20) finishDepthPeeling();
   if (mode == 22) finishRayShadowTree();
+  clock.lap(stageRaster);
   drawOverlays();
+  clock.lap(stageOverlays);
 }

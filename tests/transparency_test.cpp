@@ -67,6 +67,7 @@ class TransparencyTest : public ::testing::Test {
     fillWords(depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
     if (mode == 20) {
       prepareDepthPeeling();
+      drawDepthPeeling();
       if (keepPeelBuffer) return;
       finishDepthPeeling();
       return;

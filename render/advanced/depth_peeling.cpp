@@ -239,7 +239,10 @@ void prepareDepthPeeling() {
     auxDepthBuffer[p] = n ? position : noList;
     position += n;
   }
-  runOnWorkers(peelRegion, 4);
+}
+
+void drawDepthPeeling() {
+  if (peelBuffer) runOnWorkers(peelRegion, 4);
 }
 
 void finishDepthPeeling() {
