@@ -16,10 +16,12 @@
 #include "render/advanced/phong.h"
 #include "render/frame_driver.h"
 #include "render/frame_stages.h"
+#include "render/render_settings.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -48,12 +50,13 @@ void advancedRasterWork(benchmark::State& state) {
   const int faces = (int)state.range(0), mode = (int)state.range(1);
   installBenchSphere(faces);
   button(buttonDrawModel).currentOption = (uint8_t)mode;
-  renderFrame();
+  renderFrame(currentRenderSettings());
   const size_t pixels = (size_t)viewWidth * viewHeight;
   for (auto _ : state) {
     fillWords(frameBuffer, pixels, mode >= 21 ? 0xFFFFFFFFu : 0u);
     fillWords(depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
     if (mode >= 17 && mode <= 19) drawDepthPrePass(mode);
+    frameSettings = currentRenderSettings();
     for (int q = 0; q < 4; ++q) rasterizeQuadrantModes(q);
     benchmark::ClobberMemory();
   }

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
 #include "meshops/edge_list.h"
 #include "meshops/normals.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
 
 namespace {
 

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 void setUpBenchScreen() {
   static bool done = false;
@@ -21,13 +23,13 @@ void setUpBenchScreen() {
   zoom = (float)(viewHeight / 2);
   normalizeVec4(lightDirection);
   prepareOneTimeTables();
-  prepareLightsAndImages();
+  prepareLightsAndImages(buttonOption(buttonBumps));
 }
 
 void runTimedFrames(benchmark::State& state) {
   FrameStageTimes times;
   for (auto _ : state) {
-    renderFrame(&times);
+    renderFrame(currentRenderSettings(), &times);
     angleY = (angleY + 1) & 255;
     benchmark::ClobberMemory();
   }
@@ -64,5 +66,5 @@ void installBenchSphere(int faceTarget) {
   allocateMeshStore(meshStoreWhole);
   std::memcpy(vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
   std::memcpy(faceVertices, faces.data(), faces.size() * sizeof(Face));
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
 }

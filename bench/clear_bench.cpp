@@ -5,7 +5,8 @@
 
 #include "bench/bench_support.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
+#include "core/fill_words.h"
+#include "render/screen.h"
 
 namespace {
 

@@ -16,8 +16,10 @@
 #include "mesh/mesh_store.h"
 #include "meshops/face_removal.h"
 #include "platform/platform.h"
+#include "render/remove_inside_faces.h"
+#include "render/visibility_pass.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
-// Loading a large 3DS file to the first frame: whole-file read, counting and
-// reading passes, the mesh store, prepareMesh and one rendered frame.
+// Loading a large mesh file to the first frame: whole-file read, the
+// format's reader, the mesh store, prepareMesh and one rendered frame; a
+// 3DS file, and binary STL, binary PLY and OBJ files of the same
+// 1,000,000-face sphere, the latter through the start-up choice.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,12 +12,14 @@
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -47,11 +51,11 @@ const std::string& bigFile() {
   setScreenMetrics(1918, 1080);
   allocateScreenBuffers();
   resetButtonTable();
-  prepareLightsAndImages();
+  prepareLightsAndImages(buttonOption(buttonBumps));
   zoom = (float)(viewHeight / 2);
   installSphere(500, 1000);
-  prepareMesh(false);
-  renderFrame();
+  prepareMesh(false, texProjectionSetting());
+  renderFrame(currentRenderSettings());
   path = "/tmp/taminel-bench-1m.3ds";
   if (!save3dsTo(path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return path;
@@ -75,12 +79,41 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
       state.SkipWithError("cannot build the mesh");
       return;
     }
-    prepareMesh(false);
-    renderFrame();
+    prepareMesh(false, texProjectionSetting());
+    renderFrame(currentRenderSettings());
   }
   state.counters["faces"] = faceCount;
   state.counters["objects_bytes"] = (double)meshFileSize;
 }
 BENCHMARK(BM_Load3dsToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The sphere of bigFile() written once as /tmp/taminel-bench-1m.EXT.
+std::string formatFile(const char* extension) {
+  bigFile();
+  const std::string path = std::string("/tmp/taminel-bench-1m.") + extension;
+  installSphere(500, 1000);
+  if (!saveMeshFile(path.c_str(), MeshView{vertexPositions, vertexCount, faceVertices, faceCount}))
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return path;
+}
+
+void BM_LoadToFirstFrame(benchmark::State& state, const char* extension) {
+  const std::string path = formatFile(extension);
+  for (auto _ : state) {
+    platformQueueChooserAnswer(path.c_str());
+    releaseMeshStore(meshStoreWhole);
+    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData()) {
+      state.SkipWithError("cannot read the file");
+      return;
+    }
+    prepareMesh(false, texProjectionSetting());
+    renderFrame(currentRenderSettings());
+  }
+  state.counters["faces"] = faceCount;
+  state.counters["file_bytes"] = (double)meshFileSize;
+}
+BENCHMARK_CAPTURE(BM_LoadToFirstFrame, stl, "stl")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_LoadToFirstFrame, ply, "ply")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_LoadToFirstFrame, obj, "obj")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -16,9 +16,11 @@
 #include "mesh/mesh_store.h"
 #include "meshops/edge_list.h"
 #include "meshops/normals.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
-#include "shell/worker_fanout.h"
+#include "render/screen.h"
+#include "core/worker_fanout.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -130,7 +132,7 @@ void BM_EdgeList(benchmark::State& state) {
 void BM_PrepareMesh(benchmark::State& state) {
   bool shuffled = state.range(0);
   install(sphere(shuffled));
-  for (auto _ : state) prepareMesh(false);
+  for (auto _ : state) prepareMesh(false, texProjectionSetting());
   label(state, shuffled);
 }
 

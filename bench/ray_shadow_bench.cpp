@@ -20,7 +20,8 @@
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void rayShadowPicture(benchmark::State& state) {
   button(buttonDrawModel).currentOption = 22;
   rayShadowPlainScan = state.range(1) != 0;
   for (auto _ : state) {
-    renderFrame();
+    renderFrame(currentRenderSettings());
     benchmark::ClobberMemory();
   }
   rayShadowPlainScan = false;
@@ -56,7 +57,7 @@ void rayShadowTreeBuild(benchmark::State& state) {
   setUpBenchScreen();
   installBenchSphere((int)state.range(0));
   button(buttonDrawModel).currentOption = 22;
-  renderFrame();
+  renderFrame(currentRenderSettings());
   for (auto _ : state) {
     buildRayShadowTree();
     benchmark::ClobberMemory();

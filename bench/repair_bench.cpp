@@ -22,11 +22,12 @@
 #include "mesh/mesh_store.h"
 #include "meshops/make_displacement.h"
 #include "meshops/mesh_cleanup.h"
+#include "meshops/prepare_mesh.h"
 #include "meshops/remove_redundant_vertices.h"
 #include "platform/platform.h"
 #include "render/generated_images.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "shell/settings.h"
 
 namespace {
@@ -142,7 +143,7 @@ void BM_RemoveRedundantVertices(benchmark::State& state) {
     state.PauseTiming();
     restore(mesh);
     state.ResumeTiming();
-    removeRedundantVertices(tolerance);
+    removeRedundantVertices(tolerance, normalCareSetting());
   }
   report(state, mesh, vertexCount, faceCount);
 }
@@ -152,7 +153,7 @@ void BM_RemoveRedundantVerticesNormalCare(benchmark::State& state) {
   const BenchMesh& mesh = benchMesh(exportedSphere, state.range(0));
   const float tolerance = weldTolerances[state.range(1)];
   install(mesh);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   // The weld reads the positions the prepareMesh fitted.
   BenchMesh fitted{std::vector<Vec3>(vertexPositions, vertexPositions + vertexCount), mesh.faces};
   button(buttonNormalCare).currentOption = 1;
@@ -160,7 +161,7 @@ void BM_RemoveRedundantVerticesNormalCare(benchmark::State& state) {
     state.PauseTiming();
     restore(fitted);
     state.ResumeTiming();
-    removeRedundantVertices(tolerance);
+    removeRedundantVertices(tolerance, normalCareSetting());
   }
   button(buttonNormalCare).currentOption = 0;
   report(state, mesh, vertexCount, faceCount);
@@ -184,7 +185,7 @@ void BM_MakeDisplacement(benchmark::State& state) {
   setUpScreen();
   const BenchMesh& mesh = benchMesh(plainSphere, state.range(0));
   install(mesh);
-  prepareMesh(true);
+  prepareMesh(true, texProjectionSetting());
   fillTexturePattern(0);  // stripes
   BenchMesh fitted{std::vector<Vec3>(vertexPositions, vertexPositions + vertexCount), mesh.faces};
   targetColour = 0xFFFFFF;
@@ -192,7 +193,7 @@ void BM_MakeDisplacement(benchmark::State& state) {
     state.PauseTiming();
     restore(fitted);
     state.ResumeTiming();
-    makeDisplacement();
+    makeDisplacement(displacementSetting());
   }
   report(state, mesh, vertexCount, faceCount);
 }

@@ -18,12 +18,14 @@
 
 #include "mesh/mesh_store.h"
 #include "meshops/mesh_cleanup.h"
+#include "meshops/prepare_mesh.h"
 #include "meshops/remove_cracks.h"
 #include "meshops/triangulate.h"
 #include "platform/platform.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ void install(const BenchMesh& mesh, bool halfArea) {
   allocateMeshStore(meshStoreWhole);
   std::memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
   std::memcpy(faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   buildRotationMatrix(10, 20, 0, rotationMatrix);
   std::memcpy(viewMatrix, rotationMatrix, sizeof(viewMatrix));
   scaleMatrix3(viewMatrix, viewHeight * 0.4f);
@@ -97,17 +99,17 @@ void install(const BenchMesh& mesh, bool halfArea) {
 void cleanUpSubdivision() {
   vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
   allocateMeshStore(keepGeometry);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   removeDegenerateFaces();
 }
 
 void subdivisionSequence() {
-  triangulate();
+  triangulate(triangulateSetting());
   cleanUpSubdivision();
   removeCracks();
   removeDegenerateFaces();
   allocateMeshStore(keepGeometry);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
 }
 
 void report(benchmark::State& state, int32_t inputFaces, int32_t inputVertices, double seconds) {
@@ -129,7 +131,7 @@ void BM_Triangulate(benchmark::State& state) {
     vertices = vertexCount;
     state.ResumeTiming();
     double start = platformSeconds();
-    triangulate();
+    triangulate(triangulateSetting());
     seconds += platformSeconds() - start;
   }
   report(state, faces, vertices, seconds);
@@ -142,7 +144,7 @@ void BM_RemoveCracksHalfSubdivided(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     install(mesh, true);
-    triangulate();
+    triangulate(triangulateSetting());
     cleanUpSubdivision();
     faces = faceCount;
     vertices = vertexCount;

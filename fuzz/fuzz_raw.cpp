@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "mesh/raw_texture.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fillWords(texture, 512 * 512, untouched);
   const std::string path = fuzzWriteFile("texture.raw", file.data(), file.size());
   platformQueueChooserAnswer(path.c_str());
-  loadRawTexture();
+  loadRawTexture(texture);
   if (file.size() < rawTextureBytes) {
     for (size_t k = 0; k < 512 * 512; ++k) FUZZ_CHECK(texture[k] == untouched);
   } else {

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ void fuzzCheckFacesInRange(const Face* faces, int32_t faceTotal, int32_t vertexT
 }
 
 void fuzzPrepareAndCheck() {
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   std::vector<std::pair<int32_t, int32_t>> expected;
   for (int32_t f = 0; f < faceCount; ++f) {
     const int32_t corner[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};

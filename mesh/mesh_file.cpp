@@ -1,25 +1,31 @@
 // Mesh file choice and loading.
 //
-// A file is read whole into page memory. The start-up file's bytes are kept
-// (meshFileData) so the mesh can be rebuilt from them; a run-time load builds
-// the new position and face arrays beside the current mesh and swaps them in
-// only when everything has been had, so a failure leaves the mesh as it was.
+// A file is read whole into page memory and its format told by its content
+// (or name); the format's reader gives the file's vertices and faces. The
+// start-up file's bytes are kept (meshFileData) so the mesh can be rebuilt
+// from them; a run-time load builds the new position and face arrays beside
+// the current mesh and swaps them in only when everything has been had, so a
+// failure leaves the mesh as it was.
 #include "mesh/mesh_file.h"
-
-#include "mesh/read_asc.h"
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "mesh/mesh_store.h"
-#include "mesh/read_3ds.h"
 #include "mesh/recreate_mesh_store.h"
 
 uint8_t* meshFileData = nullptr;
 size_t meshFileSize = 0;
 MeshFileKind meshFileKind = threeDs;
+std::string meshFilePath;
 
-static const FileFilter meshFileFilters[] = {
+const FileFilter meshFileFilters[] = {
+    {"All meshes (*.stl *.obj *.ply *.off *.3ds *.asc)", "*.stl;*.obj;*.ply;*.off;*.3ds;*.asc"},
+    {"STL (*.stl)", "*.stl"},
+    {"OBJ (*.obj)", "*.obj"},
+    {"PLY (*.ply)", "*.ply"},
+    {"OFF (*.off)", "*.off"},
     {"3ds objects (*.3ds)", "*.3ds"},
     {"asc objects (*.asc)", "*.asc"},
     {"All files (*.*)", "*.*"},
@@ -34,53 +40,86 @@ const char* const unreadableMessage = "Not an 3d object file or read error.";
 const char* const memoryMessage = "Memory fail.";
 constexpr size_t fileSpareBytes = 16;  // readWholeFile's zero bytes after the image
 
+// The mesh the start-up choice read, waiting for buildMeshFromFileData.
+MeshGeometry pendingGeometry;
+
 void releaseFileImage(uint8_t* data, size_t size) {
   if (data != nullptr) pageFree(data, size + fileSpareBytes);
 }
 
-void keepFileImage(uint8_t* data, size_t size, MeshFileKind kind) {
+void keepFileImage(uint8_t* data, size_t size, MeshFileKind kind, const char* path) {
   releaseFileImage(meshFileData, meshFileSize);
   meshFileData = data;
   meshFileSize = size;
   meshFileKind = kind;
+  meshFilePath = path;
+  pendingGeometry = MeshGeometry();
 }
 
 bool chooseMeshFile() {
   return platformChooseFile(meshFileDialog.path, (int)sizeof meshFileDialog.path, meshFileDialog.filters);
 }
 
-MeshFileKind kindOfImage(const uint8_t* data, size_t size) {
-  return size >= 2 && data[0] == 0x4D && data[1] == 0x4D ? threeDs : asc;
+// Decodes a file image; the reason names the format when it can.
+bool decodeImage(const uint8_t* data, size_t size, MeshFileKind kind, MeshGeometry* mesh, std::string* reason) {
+  if (readMeshImage(data, size, kind, mesh, reason)) return true;
+  if (*reason != "out of memory") {
+    const std::string name = meshFileKindName(kind);
+    if (reason->compare(0, name.size(), name) != 0) *reason = name + " " + *reason;
+    *reason = "not a mesh file: " + *reason;
+  }
+  return false;
 }
 
-// The counting pass, and a mesh to show: an image without a single vertex is
-// refused like a malformed one, so the system never goes on with an empty mesh.
-bool countUsable3ds(const uint8_t* data, size_t size, Mesh3dsCounts* counts) {
-  *counts = scan3dsCounts(data, size);
-  return counts->accepted && counts->vertices > 0;
+enum ReadOutcome { meshRead, meshUnreadable, meshOutOfMemory };
+
+// The file at `path` whole, its format and its mesh.
+ReadOutcome readMeshFileAt(const char* path, uint8_t** data, size_t* size, MeshFileKind* kind, MeshGeometry* mesh,
+                           std::string* reason) {
+  const FileReadResult read = readWholeFileResult(path, data, size, reason);
+  if (read != fileRead) return read == fileOutOfMemory ? meshOutOfMemory : meshUnreadable;
+  bool decoded = false;
+  if (*size == 0) {
+    *reason = "the file is empty";
+  } else if (!meshFileKindOf(*data, *size, path, kind)) {
+    *reason = "not a mesh file: neither STL, OBJ, PLY, OFF, 3DS nor ASC";
+  } else {
+    decoded = decodeImage(*data, *size, *kind, mesh, reason);
+  }
+  if (decoded) return meshRead;
+  releaseFileImage(*data, *size);
+  *data = nullptr;
+  return *reason == "out of memory" ? meshOutOfMemory : meshUnreadable;
+}
+
+void showFailure(ReadOutcome outcome, const char* path, const std::string& reason) {
+  if (outcome == meshOutOfMemory) {
+    platformMessageBox(memoryMessage);
+    return;
+  }
+  const std::string text = std::string(unreadableMessage) + "\n" + path + ": " + reason;
+  platformMessageBox(text.c_str());
 }
 
 bool fitsInt32(int64_t count) { return count <= std::numeric_limits<int32_t>::max(); }
 
 }  // namespace
 
-StartupMeshFileResult chooseStartupMeshFile() {
+StartupMeshFileResult chooseStartupMeshFile(std::string* reasonOut) {
   if (!chooseMeshFile()) return startupMeshFileCancelled;
   uint8_t* data = nullptr;
   size_t size = 0;
-  const FileReadResult read = readWholeFileResult(meshFileDialog.path, &data, &size);
-  if (read != fileRead) {
-    platformMessageBox(read == fileOutOfMemory ? memoryMessage : unreadableMessage);
+  MeshFileKind kind = threeDs;
+  MeshGeometry mesh;
+  std::string reason;
+  const ReadOutcome outcome = readMeshFileAt(meshFileDialog.path, &data, &size, &kind, &mesh, &reason);
+  if (outcome != meshRead) {
+    showFailure(outcome, meshFileDialog.path, reason);
+    if (reasonOut) *reasonOut = outcome == meshOutOfMemory ? memoryMessage : reason;
     return startupMeshFileUnreadable;
   }
-  MeshFileKind kind = kindOfImage(data, size);
-  Mesh3dsCounts counts;
-  if (kind == threeDs && !countUsable3ds(data, size, &counts)) {
-    releaseFileImage(data, size);
-    platformMessageBox(unreadableMessage);
-    return startupMeshFileUnreadable;
-  }
-  keepFileImage(data, size, kind);
+  keepFileImage(data, size, kind, meshFileDialog.path);
+  pendingGeometry = std::move(mesh);
   platformInvalidate();
   return startupMeshFileRead;
 }
@@ -90,56 +129,58 @@ bool meshBuildOutOfMemory = false;
 bool buildMeshFromFileData() {
   meshBuildOutOfMemory = false;
   if (meshFileData == nullptr) return false;
-  int32_t vertices = 0, faces = 0;
-  if (meshFileKind == threeDs) {
-    Mesh3dsCounts counts;
-    if (!countUsable3ds(meshFileData, meshFileSize, &counts)) return false;
-    vertices = counts.vertices;
-    faces = counts.faces;
-  } else {
-    AscCounts counts = scanAscCounts(meshFileData, meshFileSize);
-    if (!counts.accepted || counts.vertices <= 0) return false;
-    vertices = counts.vertices;
-    faces = counts.faces;
+  MeshGeometry mesh = std::move(pendingGeometry);
+  pendingGeometry = MeshGeometry();
+  if (mesh.positions.empty()) {
+    std::string reason;
+    if (!readMeshImage(meshFileData, meshFileSize, meshFileKind, &mesh, &reason)) {
+      meshBuildOutOfMemory = reason == "out of memory";
+      if (meshBuildOutOfMemory) platformMessageBox(memoryMessage);
+      return false;
+    }
   }
   // The whole store is had anew before the current mesh is let go, so when
   // memory runs out that mesh stays as it was.
-  if (!recreateMeshStore(vertices, faces)) {
+  if (!recreateMeshStore((int32_t)mesh.positions.size(), (int32_t)mesh.faces.size())) {
     meshBuildOutOfMemory = true;
     return false;
   }
-  if (meshFileKind == threeDs)
-    read3dsMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
-  else
-    readAscMesh(meshFileData, meshFileSize, vertexPositions, faceVertices);
+  std::memcpy(vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  std::memcpy(faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
   return true;
 }
 
 MeshFileAdded loadMeshFile(MeshLoadMode mode) {
+  if (!chooseMeshFile()) return MeshFileAdded{0, 0};
+  return loadMeshFileAt(meshFileDialog.path, mode);
+}
+
+MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* reasonOut) {
   const MeshFileAdded nothing{0, 0};
-  if (!chooseMeshFile()) return nothing;
   uint8_t* data = nullptr;
   size_t size = 0;
-  const FileReadResult read = readWholeFileResult(meshFileDialog.path, &data, &size);
-  if (read != fileRead) {
-    platformMessageBox(read == fileOutOfMemory ? memoryMessage : unreadableMessage);
+  MeshFileKind kind = threeDs;
+  MeshGeometry mesh;
+  std::string reason;
+  const ReadOutcome outcome = readMeshFileAt(path, &data, &size, &kind, &mesh, &reason);
+  if (outcome != meshRead) {
+    showFailure(outcome, path, reason);
+    if (reasonOut) *reasonOut = outcome == meshOutOfMemory ? memoryMessage : reason;
     return nothing;
   }
-  Mesh3dsCounts counts;
-  if (!countUsable3ds(data, size, &counts)) {
+  auto refuse = [&](const char* why) {
     releaseFileImage(data, size);
-    platformMessageBox(unreadableMessage);
+    if (reasonOut) *reasonOut = why;
     return nothing;
-  }
-  int32_t n = counts.vertices;
-  int32_t m = counts.faces;
+  };
+  const int32_t n = (int32_t)mesh.positions.size();
+  const int32_t m = (int32_t)mesh.faces.size();
 
   int32_t keptVertices = mode == meshLoadMerge ? vertexCount : 0;
   int32_t keptFaces = mode == meshLoadMerge ? faceCount : 0;
   if (!fitsInt32((int64_t)keptVertices + n) || !fitsInt32((int64_t)keptFaces + m)) {
-    releaseFileImage(data, size);
     platformMessageBox(memoryMessage);  // more records than the store can count
-    return nothing;
+    return refuse(memoryMessage);
   }
   int32_t newVertexCount = keptVertices + n;
   int32_t newFaceCount = keptFaces + m;
@@ -150,8 +191,7 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
   Face* faces = positions != nullptr ? (Face*)allocateMeshArray(faceBytes) : nullptr;
   if (faces == nullptr) {
     if (positions != nullptr) pageFree(positions, positionBytes);
-    releaseFileImage(data, size);
-    return nothing;
+    return refuse(memoryMessage);
   }
 
   if (keptVertices > 0) {
@@ -160,7 +200,9 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
   }
   if (keptFaces > 0) std::memcpy(faces, faceVertices, (size_t)keptFaces * sizeof(Face));
 
-  read3dsMesh(data, size, positions + keptVertices, faces + keptFaces);
+  std::memcpy(positions + keptVertices, mesh.positions.data(), (size_t)n * sizeof(Vec3));
+  std::memcpy(faces + keptFaces, mesh.faces.data(), (size_t)m * sizeof(Face));
+  mesh = MeshGeometry();
   fitMeshToUnitCube(positions + keptVertices, n);
   for (int32_t f = keptFaces; f < newFaceCount; f++) {
     faces[f].a += keptVertices;
@@ -181,12 +223,11 @@ MeshFileAdded loadMeshFile(MeshLoadMode mode) {
     faceCount = oldFaceCount;
     pageFree(faces, faceBytes);
     pageFree(positions, positionBytes);
-    releaseFileImage(data, size);
-    return nothing;
+    return refuse(memoryMessage);
   }
   installGeometry(positions, positionBytes, faces, faceBytes);
 
-  keepFileImage(data, size, threeDs);
+  keepFileImage(data, size, kind, path);
   platformInvalidate();
   return MeshFileAdded{n, m};
 }

@@ -5,16 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "mesh/mesh_format.h"
 #include "platform/platform.h"
-
-enum MeshFileKind { threeDs, asc };
 
 // The bytes of the last mesh file read (page memory from readWholeFile, with
 // its spare zero bytes), replaced only by a successful read.
 extern uint8_t* meshFileData;
 extern size_t meshFileSize;
-extern MeshFileKind meshFileKind;  // threeDs when the first word is 0x4D4D
+extern MeshFileKind meshFileKind;  // the format its content (or name) gave
+// The path of the mesh file read last (start-up, or a later load), "" when
+// none has been.
+extern std::string meshFilePath;
 
 // The one open-file dialog record for mesh files: the remembered path (the
 // dialog opens with it filled in) and the filter list, ending with a null.
@@ -30,19 +33,19 @@ enum StartupMeshFileResult {
   startupMeshFileUnreadable,  // the message has been shown; the system ends
 };
 
-// Shows the dialog and reads the chosen file whole. A 3DS image must pass the
-// counting pass and hold at least one vertex; any other image is an ASC file,
-// which its own reader checks when the mesh is built. On failure shows "Not an
-// 3d object file or read error." ("Memory fail." when the file's image cannot
-// be had) and leaves meshFileData as it was. On
-// success asks for a repaint.
-StartupMeshFileResult chooseStartupMeshFile();
+// Shows the dialog, reads the chosen file whole and reads its mesh (any
+// format of mesh_format.h, which must hold at least one vertex); the mesh
+// waits for buildMeshFromFileData. On failure shows "Not an 3d object file
+// or read error." with a second line "PATH: REASON" ("Memory fail." when
+// the file's image cannot be had), gives the reason in *reason when asked,
+// and leaves meshFileData as it was. On success asks for a repaint.
+StartupMeshFileResult chooseStartupMeshFile(std::string* reason = nullptr);
 
-// Builds the current mesh from meshFileData (3DS or ASC): the counting pass sets
-// vertexCount and faceCount, a whole allocateMeshStore, then the reading pass
-// into vertexPositions and faceVertices; prepareMesh is the caller's. False
-// when the image is rejected or the store cannot be allocated ("Memory
-// fail." shown); the current mesh is then untouched.
+// Builds the current mesh from meshFileData: the store re-created for the
+// file's counts and the file's vertices and faces copied in (the mesh the
+// start-up choice read, or the kept bytes read again); prepareMesh is the
+// caller's. False when the image is rejected or the store cannot be
+// allocated ("Memory fail." shown); the current mesh is then untouched.
 bool buildMeshFromFileData();
 // Set by buildMeshFromFileData when it failed for want of memory (the
 // message has been shown) rather than for the file's content.
@@ -55,13 +58,21 @@ struct MeshFileAdded {
   int32_t faces;
 };
 
-// Shows the dialog and loads a 3DS file into the current mesh: replace, or
-// merge (both parts fitted to the unit cube, the new faces' indices raised by
-// the existing vertex count). Gives the numbers of vertices and faces added.
-// Cancel, a file that cannot be read, is rejected or holds no vertex, and any
-// allocation failure give (0, 0), and the counts, the store's arrays and
-// meshFileData stay exactly as they were. Every failure but the cancel shows
-// its message ("Memory fail." or "Not an 3d object file or read error.").
+// Shows the dialog and loads a mesh file of any format into the current
+// mesh: replace, or merge (both parts fitted to the unit cube, the new faces'
+// indices raised by the existing vertex count). Gives the numbers of vertices
+// and faces added. Cancel, a file that cannot be read, is rejected or holds
+// no vertex, and any allocation failure give (0, 0), and the counts, the
+// store's arrays and meshFileData stay exactly as they were. Every failure
+// but the cancel shows its message ("Memory fail.", or "Not an 3d object
+// file or read error." with the line "PATH: REASON").
 // The caller stores the merged counts and runs prepareMesh and
 // releaseAnalysisData, after a failure as well.
 MeshFileAdded loadMeshFile(MeshLoadMode mode);
+// The same for the file at `path`, without the dialog; *reason (when given)
+// says why a load failed.
+MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* reason = nullptr);
+
+// The file dialog's filter list: all meshes first, then one per format, then
+// all files.
+extern const FileFilter meshFileFilters[];

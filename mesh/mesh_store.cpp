@@ -6,11 +6,8 @@
 
 #include <immintrin.h>
 
-#include "meshops/edge_list.h"
-#include "meshops/normals.h"
 #include "platform/platform.h"
-#include "render/texcoords.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 
 int32_t vertexCount = 0;
 int32_t faceCount = 0;
@@ -174,14 +171,4 @@ void fitMeshToUnitCube(Vec3* vertices, int32_t count) {
     __m128 v = loadVec3(&vertices[i].x);
     storeVec3(&vertices[i].x, _mm_mul_ps(_mm_sub_ps(v, centre), scale));
   }
-}
-
-void prepareMesh(bool skipEdges) {
-  // Derived arrays too small for the counts (their allocation failed, and
-  // "Memory fail." was shown): nothing is written past them.
-  if (!meshStoreHoldsCounts()) return;
-  fitMeshToUnitCube(vertexPositions, vertexCount);
-  computeMeshNormals(200);
-  generateTexCoords();
-  if (!skipEdges) edgeCount = buildEdgeList();
 }

@@ -69,7 +69,3 @@ void* allocateMeshArray(size_t bytes);
 // Centres the bounding box on the origin and scales its largest half-extent
 // to 1, in place.
 void fitMeshToUnitCube(Vec3* vertices, int32_t count);
-
-// Rebuilds the derived arrays after a change of the geometry: fit, face and
-// vertex normals, texture coordinates and (unless skipEdges) the edge table.
-void prepareMesh(bool skipEdges);

@@ -1,17 +1,20 @@
-// Writers of the current mesh as last drawn (viewVertexPositions, in face
-// and vertex order, nothing sorted or renumbered) into the working directory.
-// Each builds the whole file image in page memory and writes it at once,
-// through a temporary file renamed over the target, so an existing file is
-// either replaced whole or left as it was.
+// Writers of a mesh, in face and vertex order, nothing sorted or renumbered.
+// Each builds the whole file image in memory and writes it at once, through
+// a temporary file renamed over the target, so an existing file is either
+// replaced whole or left as it was.
 //
 // Failures are shown: "Memory fail." when the image cannot be had, and
-// "Cannot write PATH." when the file cannot be written (also for a mesh too
-// large for the format, or a store whose arrays are missing).
+// "Cannot write PATH." with a second line "PATH: REASON" when the file
+// cannot be written (also for a mesh too large for the format, or a store
+// whose arrays are missing).
 #pragma once
 
 #include <cstddef>
 
-// Writes "object.asc".
+#include "mesh/mesh_geometry.h"
+
+// `save obj.`: the current mesh as last drawn (viewVertexPositions) into the
+// working directory. Writes "object.asc".
 void saveAsc();
 // Writes "object.3ds". Leaves vertexCount and faceCount as they were.
 void save3ds();
@@ -19,6 +22,20 @@ void save3ds();
 // The same into the file at `path`; true when it was written.
 bool saveAscTo(const char* path);
 bool save3dsTo(const char* path);
+
+// The current mesh as last drawn: viewVertexPositions and faceVertices.
+MeshView viewedMesh();
+
+// Any mesh into the file at `path`.
+bool saveAscMesh(const char* path, const MeshView& mesh);
+bool save3dsMesh(const char* path, const MeshView& mesh);
+// In the format of the name's extension: .stl (binary), .obj, .ply (binary
+// little-endian), .3ds or .asc, any case. A name with another ending is
+// refused ("Cannot write PATH." and the endings it could have).
+bool saveMeshFile(const char* path, const MeshView& mesh);
+
+// Shows "Cannot write PATH." and, below it, "PATH: REASON".
+void reportUnwritten(const char* path, const char* reason);
 
 // Writes a coordinate at `destination`: the truncated integer part of the
 // absolute value, ".", and 1 to 6 truncated fraction digits, the exact digits

@@ -3,8 +3,6 @@
 // 0x00RRGGBB, row after row, first row first.
 #include "mesh/raw_texture.h"
 
-#include "shell/screen.h"
-
 namespace {
 
 const FileFilter rawFilters[] = {
@@ -13,7 +11,7 @@ const FileFilter rawFilters[] = {
     {nullptr, nullptr},
 };
 
-void convertToTexture(const uint8_t* bytes) {
+void convertToTexture(const uint8_t* bytes, uint32_t* texture) {
   for (size_t k = 0; k < 512 * 512; ++k, bytes += 3)
     texture[k] = (uint32_t)bytes[0] | ((uint32_t)bytes[1] << 8) | ((uint32_t)bytes[2] << 16);
 }
@@ -24,7 +22,7 @@ RawTextureDialog rawTextureDialog = {{0}, rawFilters};
 uint8_t* rawFileData = nullptr;
 size_t rawFileSize = 0;
 
-void loadRawTexture() {
+void loadRawTexture(uint32_t* texture) {
   if (!platformChooseFile(rawTextureDialog.path, (int)sizeof rawTextureDialog.path, rawTextureDialog.filters))
     return;
   uint8_t* data = nullptr;
@@ -38,6 +36,6 @@ void loadRawTexture() {
   if (rawFileData) pageFree(rawFileData, rawFileSize + 16);
   rawFileData = data;
   rawFileSize = size;
-  convertToTexture(rawFileData);
+  convertToTexture(rawFileData, texture);
   platformInvalidate();
 }

@@ -22,9 +22,10 @@ extern RawTextureDialog rawTextureDialog;
 extern uint8_t* rawFileData;
 extern size_t rawFileSize;
 
-// Shows the dialog and loads the chosen file into `texture`; a cancel
+// Shows the dialog and loads the chosen file into `texture` (512 x 512
+// pixels); a cancel
 // changes nothing. A file that cannot be read or is shorter than 786432
 // bytes shows "Not an RAW 512X512 file or read error." and leaves the
 // texture as it was; bytes after the first 786432 are ignored. The maps
 // derived from the texture are not rebuilt. Asks for a repaint on success.
-void loadRawTexture();
+void loadRawTexture(uint32_t* texture);

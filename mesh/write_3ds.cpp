@@ -1,4 +1,5 @@
-// 3DS writer: the binary file of the current mesh as last drawn.
+// 3DS writer: the binary file of a mesh (`save obj.`: the current mesh as
+// last drawn).
 //
 // Little-endian chunks, each a uint16 id and a uint32 length that counts its
 // 6-byte header and everything inside it:
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/mesh_geometry.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
 #include "platform/platform.h"
@@ -89,12 +91,12 @@ struct VertexSlot {
 };
 
 // Greedy split of the faces in order, then the vertices no face uses.
-void planSplit(VertexSlot* slots, std::vector<ObjectPlan>* objects) {
-  for (int32_t v = 0; v < vertexCount; ++v) slots[v].object = -1;
+void planSplit(const MeshView& m, VertexSlot* slots, std::vector<ObjectPlan>* objects) {
+  for (int32_t v = 0; v < m.vertexCount; ++v) slots[v].object = -1;
   ObjectPlan current{0, 0, 0};
   int32_t id = 0;
-  for (int32_t f = 0; f < faceCount; ++f) {
-    const int32_t corners[3] = {faceVertices[f].a, faceVertices[f].b, faceVertices[f].c};
+  for (int32_t f = 0; f < m.faceCount; ++f) {
+    const int32_t corners[3] = {m.faces[f].a, m.faces[f].b, m.faces[f].c};
     uint32_t added = 0;
     for (int k = 0; k < 3; ++k) {
       bool repeated = (k > 0 && corners[k] == corners[0]) || (k > 1 && corners[k] == corners[1]);
@@ -116,13 +118,13 @@ void planSplit(VertexSlot* slots, std::vector<ObjectPlan>* objects) {
   if (current.faces > 0) objects->push_back(current);
 
   uint32_t unused = 0;
-  for (int32_t v = 0; v < vertexCount; ++v) unused += slots[v].object < 0;
+  for (int32_t v = 0; v < m.vertexCount; ++v) unused += slots[v].object < 0;
   for (; unused > 0; unused -= unused < objectLimit ? unused : objectLimit) {
-    objects->push_back(ObjectPlan{faceCount, 0, unused < objectLimit ? unused : objectLimit});
+    objects->push_back(ObjectPlan{m.faceCount, 0, unused < objectLimit ? unused : objectLimit});
   }
 }
 
-uint8_t* putSplitObject(uint8_t* at, const ObjectPlan& object, int32_t id, VertexSlot* slots,
+uint8_t* putSplitObject(const MeshView& m, uint8_t* at, const ObjectPlan& object, int32_t id, VertexSlot* slots,
                         int32_t* nextUnused) {
   at = putObjectStart(at, object);
   uint8_t* vertexAt = at;
@@ -130,14 +132,14 @@ uint8_t* putSplitObject(uint8_t* at, const ObjectPlan& object, int32_t id, Verte
   if (object.faces == 0) {
     for (uint32_t n = 0; n < object.vertices; ++*nextUnused) {
       if (slots[*nextUnused].object != -1) continue;
-      vertexAt = putVertex(vertexAt, viewVertexPositions[*nextUnused]);
+      vertexAt = putVertex(vertexAt, m.positions[*nextUnused]);
       ++n;
     }
     return faceAt;
   }
   uint32_t listed = 0;
   for (uint32_t n = 0; n < object.faces; ++n) {
-    const Face& face = faceVertices[object.firstFace + n];
+    const Face& face = m.faces[object.firstFace + n];
     const int32_t corners[3] = {face.a, face.b, face.c};
     uint32_t local[3];
     for (int k = 0; k < 3; ++k) {
@@ -145,7 +147,7 @@ uint8_t* putSplitObject(uint8_t* at, const ObjectPlan& object, int32_t id, Verte
       if (slot.object != id) {
         slot.object = id;
         slot.local = listed++;
-        vertexAt = putVertex(vertexAt, viewVertexPositions[corners[k]]);
+        vertexAt = putVertex(vertexAt, m.positions[corners[k]]);
       }
       local[k] = slot.local;
     }
@@ -154,25 +156,23 @@ uint8_t* putSplitObject(uint8_t* at, const ObjectPlan& object, int32_t id, Verte
   return faceAt;
 }
 
-void reportUnwritten(const char* path) { platformMessageBox(("Cannot write " + std::string(path) + ".").c_str()); }
-
 }  // namespace
 
-bool save3dsTo(const char* path) {
-  if ((vertexCount > 0 && viewVertexPositions == nullptr) || (faceCount > 0 && faceVertices == nullptr)) {
-    reportUnwritten(path);
+bool save3dsMesh(const char* path, const MeshView& m) {
+  if ((m.vertexCount > 0 && m.positions == nullptr) || (m.faceCount > 0 && m.faces == nullptr)) {
+    reportUnwritten(path, "the mesh is not there");
     return false;
   }
-  bool single = (uint32_t)vertexCount <= objectLimit && (uint32_t)faceCount <= objectLimit;
+  bool single = (uint32_t)m.vertexCount <= objectLimit && (uint32_t)m.faceCount <= objectLimit;
   std::vector<ObjectPlan> objects;
   VertexSlot* slots = nullptr;
-  size_t slotBytes = (size_t)vertexCount * sizeof(VertexSlot);
+  size_t slotBytes = (size_t)m.vertexCount * sizeof(VertexSlot);
   if (single) {
-    objects.push_back(ObjectPlan{0, (uint32_t)faceCount, (uint32_t)vertexCount});
+    objects.push_back(ObjectPlan{0, (uint32_t)m.faceCount, (uint32_t)m.vertexCount});
   } else {
     slots = (VertexSlot*)allocateMeshArray(slotBytes);
     if (slots == nullptr) return false;
-    planSplit(slots, &objects);
+    planSplit(m, slots, &objects);
   }
 
   uint64_t size = 2 * headerBytes;
@@ -180,7 +180,7 @@ bool save3dsTo(const char* path) {
   uint8_t* image = size <= UINT32_MAX ? (uint8_t*)allocateMeshArray((size_t)size) : nullptr;
   if (image == nullptr) {
     if (slots) pageFree(slots, slotBytes);
-    if (size > UINT32_MAX) reportUnwritten(path);  // beyond the format's 32-bit lengths
+    if (size > UINT32_MAX) reportUnwritten(path, "the mesh is too large for 3DS's 32-bit chunk lengths");
     return false;
   }
 
@@ -189,23 +189,26 @@ bool save3dsTo(const char* path) {
   if (single) {
     const ObjectPlan& object = objects[0];
     at = putObjectStart(at, object);
-    for (int32_t v = 0; v < vertexCount; ++v) at = putVertex(at, viewVertexPositions[v]);
+    for (int32_t v = 0; v < m.vertexCount; ++v) at = putVertex(at, m.positions[v]);
     at = putFaceListStart(at, object);
-    for (int32_t f = 0; f < faceCount; ++f) {
-      const Face& face = faceVertices[f];
+    for (int32_t f = 0; f < m.faceCount; ++f) {
+      const Face& face = m.faces[f];
       at = putFace(at, (uint32_t)face.a, (uint32_t)face.b, (uint32_t)face.c);
     }
   } else {
-    for (int32_t v = 0; v < vertexCount; ++v) slots[v].object = slots[v].object >= 0 ? -2 : -1;
+    for (int32_t v = 0; v < m.vertexCount; ++v) slots[v].object = slots[v].object >= 0 ? -2 : -1;
     int32_t nextUnused = 0;
-    for (size_t o = 0; o < objects.size(); ++o) at = putSplitObject(at, objects[o], (int32_t)o, slots, &nextUnused);
+    for (size_t o = 0; o < objects.size(); ++o) at = putSplitObject(m, at, objects[o], (int32_t)o, slots, &nextUnused);
     pageFree(slots, slotBytes);
   }
 
-  bool written = writeWholeFile(path, image, (size_t)size);
+  std::string reason;
+  bool written = writeWholeFile(path, image, (size_t)size, &reason);
   pageFree(image, (size_t)size);
-  if (!written) reportUnwritten(path);
+  if (!written) reportUnwritten(path, reason.c_str());
   return written;
 }
+
+bool save3dsTo(const char* path) { return save3dsMesh(path, viewedMesh()); }
 
 void save3ds() { save3dsTo("object.3ds"); }

@@ -1,4 +1,5 @@
-// ASC writer: the text file of the current mesh as last drawn.
+// ASC writer: the text file of a mesh (`save obj.`: the current mesh as last
+// drawn).
 //
 //   Ambient light color: Red=0.3 Green=0.3 Blue=0.3
 //   Named Object: "Object01"
@@ -17,10 +18,11 @@
 #include <cstring>
 #include <string>
 
+#include "mesh/mesh_geometry.h"
+#include "core/format_decimal.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
 #include "platform/platform.h"
-#include "shell/text.h"
 
 namespace {
 
@@ -38,21 +40,21 @@ char* putDecimal(char* at, uint32_t value) {
   return at + std::strlen(at);
 }
 
-size_t headerLines(char* line) {
+size_t headerLines(const MeshView& m, char* line) {
   char* at = line;
   at = put(at, "Ambient light color: Red=0.3 Green=0.3 Blue=0.3\r\n");
   at = put(at, "Named Object: \"Object01\"\r\n");
   at = put(at, "Tri-mesh, Vertices:  ");
-  at = putDecimal(at, (uint32_t)vertexCount);
+  at = putDecimal(at, (uint32_t)m.vertexCount);
   at = put(at, " Faces:  ");
-  at = putDecimal(at, (uint32_t)faceCount);
+  at = putDecimal(at, (uint32_t)m.faceCount);
   at = put(at, " \r\n");
   at = put(at, "Vertex list: \r\n");
   return (size_t)(at - line);
 }
 
-size_t vertexLine(char* line, int32_t i) {
-  const Vec3& p = viewVertexPositions[i];
+size_t vertexLine(const MeshView& m, char* line, int32_t i) {
+  const Vec3& p = m.positions[i];
   char* at = line;
   at = put(at, "Vertex  ");
   at = putDecimal(at, (uint32_t)i);
@@ -68,8 +70,8 @@ size_t vertexLine(char* line, int32_t i) {
 
 size_t faceListHeading(char* line) { return (size_t)(put(line, "Face list: \r\n") - line); }
 
-size_t faceLines(char* line, int32_t f) {
-  const Face& face = faceVertices[f];
+size_t faceLines(const MeshView& m, char* line, int32_t f) {
+  const Face& face = m.faces[f];
   char* at = line;
   at = put(at, "Face ");
   at = putDecimal(at, (uint32_t)f);
@@ -86,37 +88,38 @@ size_t faceLines(char* line, int32_t f) {
 
 // Formats every line into `line`; with an image, appends it there. Gives the
 // total length.
-size_t buildAscImage(char* image) {
+size_t buildAscImage(const MeshView& m, char* image) {
   char line[lineCapacity];
   size_t total = 0;
   auto emit = [&](size_t length) {
     if (image) std::memcpy(image + total, line, length);
     total += length;
   };
-  emit(headerLines(line));
-  for (int32_t i = 0; i < vertexCount; ++i) emit(vertexLine(line, i));
+  emit(headerLines(m, line));
+  for (int32_t i = 0; i < m.vertexCount; ++i) emit(vertexLine(m, line, i));
   emit(faceListHeading(line));
-  for (int32_t f = 0; f < faceCount; ++f) emit(faceLines(line, f));
+  for (int32_t f = 0; f < m.faceCount; ++f) emit(faceLines(m, line, f));
   return total;
 }
 
-void reportUnwritten(const char* path) { platformMessageBox(("Cannot write " + std::string(path) + ".").c_str()); }
-
 }  // namespace
 
-bool saveAscTo(const char* path) {
-  if ((vertexCount > 0 && viewVertexPositions == nullptr) || (faceCount > 0 && faceVertices == nullptr)) {
-    reportUnwritten(path);
+bool saveAscMesh(const char* path, const MeshView& m) {
+  if ((m.vertexCount > 0 && m.positions == nullptr) || (m.faceCount > 0 && m.faces == nullptr)) {
+    reportUnwritten(path, "the mesh is not there");
     return false;
   }
-  size_t size = buildAscImage(nullptr);
+  size_t size = buildAscImage(m, nullptr);
   char* image = (char*)allocateMeshArray(size);
   if (image == nullptr) return false;
-  buildAscImage(image);
-  bool written = writeWholeFile(path, image, size);
+  buildAscImage(m, image);
+  std::string reason;
+  bool written = writeWholeFile(path, image, size, &reason);
   pageFree(image, size);
-  if (!written) reportUnwritten(path);
+  if (!written) reportUnwritten(path, reason.c_str());
   return written;
 }
+
+bool saveAscTo(const char* path) { return saveAscMesh(path, viewedMesh()); }
 
 void saveAsc() { saveAscTo("object.asc"); }

@@ -10,13 +10,13 @@
 #include <atomic>
 #include <bit>
 
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "meshops/face_tree.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
-#include "shell/status.h"
-#include "shell/text.h"
-#include "shell/worker_fanout.h"
+#include "core/fill_words.h"
+#include "core/progress.h"
+#include "core/worker_fanout.h"
 
 uint8_t* collidedEdgeFlags = nullptr;
 static size_t collidedEdgeFlagsBytes = 0;
@@ -55,17 +55,17 @@ void releaseCollidedEdgeFlags() {
 }
 
 void detectCollidedEdges() {
-  showStatus("Collided edges detecting ..");
+  announceProgress("Collided edges detecting ..");
   collidedEdgeCount = 0;
   if (collidedEdgeFlags == nullptr) {
-    clearStatus();
+    clearProgress();
     return;
   }
   const size_t movedBytes = ((size_t)(vertexCount > 0 ? vertexCount : 0) + 80) * 12;
   void* moved = allocateMeshArray(movedBytes);
   if (moved == nullptr || !buildFaceTree()) {
     if (moved != nullptr) pageFree(moved, movedBytes);
-    clearStatus();
+    clearProgress();
     return;
   }
   fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
@@ -77,5 +77,5 @@ void detectCollidedEdges() {
   for (int32_t i = 0; i < edges / 8; ++i) count += std::popcount(collidedEdgeFlags[i]);
   for (int32_t e = edges / 8 * 8; e < edges; ++e) count += (collidedEdgeFlags[e >> 3] >> (e & 7)) & 1;
   collidedEdgeCount = count;
-  clearStatus();
+  clearProgress();
 }

@@ -28,7 +28,7 @@
 
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
-#include "shell/status.h"
+#include "core/progress.h"
 
 uint16_t* faceChunkIds = nullptr;
 static size_t faceChunkIdsBytes = 0;
@@ -263,7 +263,7 @@ void releaseFaceChunkIds() {
 }
 
 int32_t detectChunks() {
-  showStatus("Chunks detecting ..");
+  announceProgress("Chunks detecting ..");
   const int32_t faces = faceCount > 0 ? faceCount : 0;
   const int32_t vertices = vertexCount > 0 ? vertexCount : 0;
   search = ChunkSearch{};
@@ -287,7 +287,7 @@ int32_t detectChunks() {
   if (!ok) {
     releaseWork();
     if (labels != nullptr) pageFree(labels, labelBytes);
-    clearStatus();
+    clearProgress();
     return 0;
   }
   int32_t chunk = 0;
@@ -304,6 +304,6 @@ int32_t detectChunks() {
   releaseWork();
   faceChunkIds = labels;
   faceChunkIdsBytes = labelBytes;
-  clearStatus();
+  clearProgress();
   return chunk;
 }

@@ -34,8 +34,8 @@
 #include "mesh/mesh_store.h"
 #include "meshops/edge_list.h"
 #include "platform/platform.h"
-#include "shell/status.h"
-#include "shell/worker_fanout.h"
+#include "core/progress.h"
+#include "core/worker_fanout.h"
 
 namespace {
 
@@ -251,13 +251,13 @@ void runJobs(void (*job)(int)) {
 }  // namespace
 
 int32_t buildEdgeList() {
-  showStatus("Calculating edges ..");
+  announceProgress("Calculating edges ..");
   const size_t keyCount = (size_t)faceCount * 3;
   const size_t freshBytes = edgeListBytes(faceCount);
   uint64_t* fresh = static_cast<uint64_t*>(pageAlloc(freshBytes));
   if (!fresh) {
     platformMessageBox("Memory fail.");
-    clearStatus();
+    clearProgress();
     return edgeCount;
   }
 
@@ -297,6 +297,6 @@ int32_t buildEdgeList() {
   edgeList = reinterpret_cast<Edge*>(fresh);
   edgeListCapacity = freshBytes;
   build.keys = nullptr;
-  clearStatus();
+  clearProgress();
   return (int32_t)distinct;
 }

@@ -45,7 +45,7 @@
 #include "mesh/mesh_store.h"
 #include "meshops/segment_hits_triangle.h"
 #include "platform/platform.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Displacement: p = p + n * s per vertex, s = (blue + green + red of its
 // texel, 0 .. 765) * k with k the approximate reciprocal of
-// displacementFactor, each product and sum in single precision. Normals are
+// the displacement factor, each product and sum in single precision. Normals are
 // used as they are (not renormalised) and the mesh is not refitted here; the
 // caller's prepareMesh does both. The texture coordinates are taken modulo
 // 512 so that a stray coordinate cannot read outside the texture.
@@ -10,11 +10,8 @@
 #include <cstring>
 
 #include "mesh/mesh_store.h"
-#include "render/vecmath.h"
-#include "shell/buttons.h"
-#include "shell/screen.h"
-#include "shell/settings.h"
-#include "shell/status.h"
+#include "core/vecmath.h"
+#include "core/progress.h"
 
 namespace {
 
@@ -26,11 +23,11 @@ inline bool signBitSet(float value) {
 
 }  // namespace
 
-void makeDisplacement() {
-  showStatus("Making displacement ..");
-  const float k = approxReciprocal1((float)displacementFactor);
-  const bool facingOnly = buttonOption(buttonTriangulateScope) == 1;
-  const uint32_t skipped = targetColour & 0xFFFFFF;
+void makeDisplacement(const DisplacementOptions& options) {
+  announceProgress("Making displacement ..");
+  const float k = approxReciprocal1((float)options.factor);
+  const bool facingOnly = options.facingOnly;
+  const uint32_t skipped = options.skippedColour & 0xFFFFFF;
   Vec3* positions = vertexPositions;
   const Vec3* normals = vertexNormals;
   const Vec3* viewNormals = viewVertexNormals;
@@ -38,7 +35,7 @@ void makeDisplacement() {
   const int32_t n = vertexCount;
   for (int32_t v = 0; v < n; ++v) {
     const uint32_t uv = texCoords[v];
-    const uint32_t texel = texture[((uv >> 16) & 511) * 512 + (uv & 511)];
+    const uint32_t texel = options.texture[((uv >> 16) & 511) * 512 + (uv & 511)];
     if ((texel & 0xFFFFFF) == skipped) continue;
     if (facingOnly && !signBitSet(viewNormals[v].z)) continue;
     const float s = (float)((texel & 0xFF) + ((texel >> 8) & 0xFF) + ((texel >> 16) & 0xFF)) * k;
@@ -48,5 +45,5 @@ void makeDisplacement() {
     p.y = p.y + normal.y * s;
     p.z = p.z + normal.z * s;
   }
-  clearStatus();
+  clearProgress();
 }

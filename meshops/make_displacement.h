@@ -1,10 +1,17 @@
 // Displacement of the vertices along their normals by texture brightness.
 #pragma once
 
+#include <cstdint>
+
+struct DisplacementOptions {
+  const uint32_t* texture;  // 512 x 512 texels 0x00RRGGBB
+  int32_t factor;           // the displacement factor (divisor of the brightness)
+  uint32_t skippedColour;   // texels of this colour leave their vertex in place
+  bool facingOnly;          // only vertices whose last view normal has its z sign bit set
+};
+
 // Moves every vertex along its vertex normal by (blue + green + red of the
 // texel at its texture coordinates) times the approximate reciprocal of
-// displacementFactor. Texels of targetColour leave their vertex in place,
-// and with `t&d wh|pos` on "posi" only vertices whose view normal (of the
-// last frame) has its z sign bit set move. Shows "Making displacement .."
-// while it works. The caller runs prepareMesh with skip-edges set.
-void makeDisplacement();
+// options.factor. Shows "Making displacement .." while it works. The caller
+// runs prepareMesh with skip-edges set.
+void makeDisplacement(const DisplacementOptions& options);

@@ -4,11 +4,11 @@
 // four workers over quarter ranges; the results are the same either way.
 #include "mesh/mesh_store.h"
 #include "meshops/normals.h"
-#include "shell/status.h"
-#include "shell/worker_fanout.h"
+#include "core/progress.h"
+#include "core/worker_fanout.h"
 
 void computeMeshNormals(int threshold) {
-  showStatus("Calculating normals ..");
+  announceProgress("Calculating normals ..");
   if (faceCount < threshold)
     computeFaceNormals(wholeMesh);
   else
@@ -17,5 +17,5 @@ void computeMeshNormals(int threshold) {
     computeVertexNormals(wholeMesh);
   else
     runOnWorkers(computeVertexNormals, 4);
-  clearStatus();
+  clearProgress();
 }

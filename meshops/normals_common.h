@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 
 // Records [first, end) of job jobIndex over count records: worker i of four
 // takes i*q .. (i+1)*q - 1 with q = count / 4, worker 3 also the remainder;

@@ -39,9 +39,9 @@
 #include "mesh/mesh_store.h"
 #include "meshops/normals_common.h"
 #include "platform/platform.h"
-#include "render/vecmath.h"
-#include "shell/status.h"
-#include "shell/worker_fanout.h"
+#include "core/vecmath.h"
+#include "core/progress.h"
+#include "core/worker_fanout.h"
 
 namespace {
 
@@ -408,13 +408,13 @@ inline int32_t thirdVertex(const Face& f, int32_t a, int32_t b) {
 }  // namespace
 
 void removeCracks() {
-  showStatus("Remove cracks ..");
+  announceProgress("Remove cracks ..");
   scratch.count = 0;
   scratch.failed = false;
   edgeMidpoint = takeScratch<int32_t>((size_t)edgeCount);
   if (!edgeMidpoint || !buildVertexGrid()) {
     releaseScratch();
-    clearStatus();
+    clearProgress();
     return;
   }
   if (edgeCount >= workerEdgeThreshold)
@@ -426,7 +426,7 @@ void removeCracks() {
   for (int32_t e = 0; e < edgeCount; ++e) splitRoom += edgeMidpoint[e] >= 0;
   if (splitRoom == 0) {
     releaseScratch();
-    clearStatus();
+    clearProgress();
     return;
   }
   size_t faceBytes = ((size_t)faceCount + splitRoom + 100) * sizeof(Face);
@@ -434,7 +434,7 @@ void removeCracks() {
   if (!faces || !buildFaceIndex(faceVertices)) {
     if (faces) pageFree(faces, faceBytes);
     releaseScratch();
-    clearStatus();
+    clearProgress();
     return;
   }
   std::memcpy(faces, faceVertices, (size_t)faceCount * sizeof(Face));
@@ -466,5 +466,5 @@ void removeCracks() {
     installGeometry(vertexPositions, vertexPositionsCapacity, faces, faceBytes);
     faceCount += added;
   }
-  clearStatus();
+  clearProgress();
 }

@@ -50,9 +50,8 @@
 
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
-#include "shell/buttons.h"
-#include "shell/status.h"
-#include "shell/worker_fanout.h"
+#include "core/progress.h"
+#include "core/worker_fanout.h"
 
 namespace {
 
@@ -384,26 +383,26 @@ void applyWelds(int32_t* slots) {
 
 }  // namespace
 
-void removeRedundantVertices(float tolerance) {
-  showStatus("Remove redundant vertices ..");
+void removeRedundantVertices(float tolerance, bool normalCare) {
+  announceProgress("Remove redundant vertices ..");
   const int32_t n = vertexCount;
   if (n <= 0) {
-    clearStatus();
+    clearProgress();
     return;
   }
   WorkArray<int32_t> absorbers;
   if (!absorbers.take(n)) {
-    clearStatus();
+    clearProgress();
     return;
   }
   std::fill(absorbers.data, absorbers.data + n, noAbsorber);
   bool ok = true;
   if (tolerance > 0.0f) {
-    if (buttonOption(buttonNormalCare) == 1)
+    if (normalCare)
       findEdgeAbsorbers(absorbers.data, tolerance);
     else
       ok = findGridAbsorbers(absorbers.data, tolerance);
   }
   if (ok) applyWelds(absorbers.data);
-  clearStatus();
+  clearProgress();
 }

@@ -10,4 +10,4 @@
 // "Remove redundant vertices .." while it works. When its work memory cannot
 // be had it shows "Memory fail." and leaves the mesh as it was.
 // The caller runs prepareMesh with edges afterwards.
-void removeRedundantVertices(float tolerance);
+void removeRedundantVertices(float tolerance, bool normalCare);

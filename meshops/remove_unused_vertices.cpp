@@ -9,18 +9,18 @@
 
 #include "meshops/mesh_cleanup.h"
 #include "platform/platform.h"
-#include "shell/status.h"
+#include "core/progress.h"
 
 int32_t removeUnusedVertices(Face* faces, Vec3* positions, int32_t faceTotal, int32_t vertexTotal) {
-  showStatus("Remove unused vertices ..");
+  announceProgress("Remove unused vertices ..");
   if (vertexTotal <= 0) {
-    clearStatus();
+    clearProgress();
     return 0;
   }
   const size_t bytes = (size_t)vertexTotal * sizeof(int32_t) + 16;
   int32_t* slots = static_cast<int32_t*>(allocateMeshArray(bytes));
   if (!slots) {
-    clearStatus();
+    clearProgress();
     return vertexTotal;
   }
   // Fresh page memory is zero: 0 = unused, 1 = used.
@@ -35,6 +35,6 @@ int32_t removeUnusedVertices(Face* faces, Vec3* positions, int32_t faceTotal, in
   }
   for (int64_t i = 0; i < cornerTotal; ++i) corners[i] = slots[corners[i]];
   pageFree(slots, bytes);
-  clearStatus();
+  clearProgress();
   return kept;
 }

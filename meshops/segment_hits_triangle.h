@@ -15,7 +15,7 @@
 #include <immintrin.h>
 
 #include "mesh/mesh_store.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 
 // Vector form: every argument has 0 in its fourth lane. True on a hit, with
 // the distance along D in *t.

@@ -11,10 +11,10 @@
 #include "meshops/collided_edges.h"
 #include "meshops/face_tree.h"
 #include "platform/platform.h"
-#include "render/vecmath.h"
-#include "shell/screen.h"
-#include "shell/status.h"
-#include "shell/worker_fanout.h"
+#include "core/vecmath.h"
+#include "core/fill_words.h"
+#include "core/progress.h"
+#include "core/worker_fanout.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void smoothRange(int worker) {
 }  // namespace
 
 void smoothInsideEdges() {
-  showStatus("Smooth inside edges..");
+  announceProgress("Smooth inside edges..");
   const int32_t edges = edgeCount > 0 ? edgeCount : 0;
   const size_t movedBytes = ((size_t)(vertexCount > 0 ? vertexCount : 0) + 80) * 12;
   const size_t movesBytes = (size_t)edges * sizeof(EdgeMove) + 16;
@@ -70,7 +70,7 @@ void smoothInsideEdges() {
     if (edgeMoves != nullptr) pageFree(edgeMoves, movesBytes);
     if (moved != nullptr) pageFree(moved, movedBytes);
     edgeMoves = nullptr;
-    clearStatus();
+    clearProgress();
     return;
   }
   fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
@@ -84,5 +84,5 @@ void smoothInsideEdges() {
   pageFree(edgeMoves, movesBytes);
   pageFree(moved, movedBytes);
   edgeMoves = nullptr;
-  clearStatus();
+  clearProgress();
 }

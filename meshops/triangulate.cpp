@@ -30,11 +30,8 @@
 
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
-#include "render/transform.h"
-#include "shell/buttons.h"
-#include "shell/screen.h"
-#include "shell/status.h"
-#include "shell/worker_fanout.h"
+#include "core/progress.h"
+#include "core/worker_fanout.h"
 
 namespace {
 
@@ -161,15 +158,15 @@ bool buildRunStarts(int32_t* runStart) {
 
 }  // namespace
 
-bool triangulate() {
-  showStatus("Do triangulation ..");
+bool triangulate(const TriangulateOptions& options) {
+  announceProgress("Do triangulation ..");
   size_t positionBytes = (size_t)((int64_t)vertexCount + edgeCount + 10) * sizeof(Vec3);
   size_t slotBytes = (size_t)faceCount * 4 * sizeof(Face) + 40 * 48;
   Vec3* positions = static_cast<Vec3*>(allocateMeshArray(positionBytes));
   Face* slots = positions ? static_cast<Face*>(allocateMeshArray(slotBytes)) : nullptr;
   if (!slots) {
     if (positions) pageFree(positions, positionBytes);
-    clearStatus();
+    clearProgress();
     return false;
   }
   // Scratch for the run table; without it the lookup bisects the whole table.
@@ -190,14 +187,12 @@ bool triangulate() {
   work.faceCount = faceCount;
   work.vertexCount = vertexCount;
   work.edgeCount = edgeCount;
-  std::memcpy(work.matrix, viewMatrix, sizeof(work.matrix));
-  float cx = (float)viewCenter[0], cy = (float)viewCenter[1];
-  float ax = targetCornerA[0], bx = targetCornerB[0], ay = targetCornerA[1], by = targetCornerB[1];
-  work.xLow = (ax < bx ? ax : bx) - cx;
-  work.xHigh = (ax < bx ? bx : ax) - cx;
-  work.yLow = (ay < by ? ay : by) - cy;
-  work.yHigh = (ay < by ? by : ay) - cy;
-  work.nearSideOnly = buttonOption(buttonTriangulateScope) == 1;
+  std::memcpy(work.matrix, options.viewMatrix, sizeof(work.matrix));
+  work.xLow = options.area.left - options.centreX;
+  work.xHigh = options.area.right - options.centreX;
+  work.yLow = options.area.top - options.centreY;
+  work.yHigh = options.area.bottom - options.centreY;
+  work.nearSideOnly = options.nearSideOnly;
   runOnWorkers(subdivideFaces, workerCount);
 
   // Move the packed runs together and clear what is left behind.
@@ -215,6 +210,6 @@ bool triangulate() {
   installGeometry(positions, positionBytes, slots, slotBytes);
   vertexCount += edgeCount;
   faceCount = (int32_t)total;
-  clearStatus();
+  clearProgress();
   return true;
 }

@@ -6,6 +6,11 @@
 // name line that Return then takes relative to the shown directory; a click
 // selects an entry and a click on the selected entry opens it. The window's
 // picture is saved on entry and put back on exit, and a repaint is asked for.
+//
+// In the save mode Return on a file takes its name into the name line; Return
+// on a typed name that has no extension adds the shown filter's one (when it
+// has a single "*.ext"), refuses a name whose folder does not exist, and asks
+// "overwrite? Y/N" before a file that exists is chosen.
 // The headless backend answers from a queue filled by the script.
 #include <sys/stat.h>
 
@@ -34,6 +39,8 @@ struct Chooser {
   int selected;  // -1 when the listing is empty
   int top;       // first entry shown
   std::string typed;
+  bool saving;             // the save mode
+  std::string overwrite;   // the existing file whose overwriting waits for Y/N
   bool acceptChars;  // set by the first key press inside the chooser
   bool done;
   bool chosen;
@@ -75,8 +82,8 @@ std::string fitHead(const std::string& text, int width) {
   return width <= 1 ? text.substr(0, (size_t)std::max(width, 0)) : text.substr(0, (size_t)width - 1) + ">";
 }
 
-const char* buttonsText = "[Open] [Cancel]";
-int buttonsColumn() { return chooser.columns - (int)strlen(buttonsText); }
+const char* buttonsText() { return chooser.saving ? "[Save] [Cancel]" : "[Open] [Cancel]"; }
+int buttonsColumn() { return chooser.columns - (int)strlen(buttonsText()); }
 
 void draw() {
   layOut();
@@ -88,7 +95,7 @@ void draw() {
   fillClientRect(chooser.boxX + width - 3, chooser.boxY + 2, 1, height - 4, inkGrey);
 
   int count = (int)chooser.entries.size();
-  std::string title = "Open";
+  std::string title = chooser.saving ? "Save As" : "Open";
   std::string where = count > chooser.listRows
                           ? std::to_string(chooser.top + 1) + "-" +
                                 std::to_string(std::min(count, chooser.top + chooser.listRows)) + " of " + std::to_string(count)
@@ -116,8 +123,14 @@ void draw() {
   drawCells(nameRow, 0, "File name: " + fitTail(chooser.typed + "_", chooser.columns - 11), inkWhite, inkBlack);
   const char* shown = chooser.filterCount ? chooser.filters[chooser.filter].shown : "All files (*.*)";
   drawCells(nameRow + 1, 0, fitHead(std::string("Files of type: ") + shown, chooser.columns), inkWhite, inkBlack);
-  drawCells(nameRow + 2, 0, fitHead("Tab type  Bksp up  Esc cancel", std::max(0, buttonsColumn() - 1)), inkGrey, inkBlack);
-  drawCells(nameRow + 2, buttonsColumn(), buttonsText, inkWhite, inkBlack);
+  if (!chooser.overwrite.empty()) {
+    const std::string ask = chooserBaseName(chooser.overwrite) + " exists: overwrite? Y/N";
+    drawCells(nameRow + 2, 0, fitTail(ask, std::max(0, buttonsColumn() - 1)), inkBlack, inkWhite);
+  } else {
+    drawCells(nameRow + 2, 0, fitHead("Tab type  Bksp up  Esc cancel", std::max(0, buttonsColumn() - 1)), inkGrey,
+              inkBlack);
+  }
+  drawCells(nameRow + 2, buttonsColumn(), buttonsText(), inkWhite, inkBlack);
 }
 
 void keepSelectionVisible() {
@@ -162,7 +175,7 @@ void choosePath(const std::string& path) {
     return;
   }
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
+  if (!chooser.saving && stat(path.c_str(), &info) != 0) {
     platformMessageBox("File not found.");
     return;
   }
@@ -176,7 +189,23 @@ void openSelected() {
   const ChooserEntry entry = chooser.entries[(size_t)chooser.selected];
   if (entry.name == "..") goToParent();
   else if (entry.directory) showDirectory(chooserJoinPath(chooser.directory, entry.name), "");
+  else if (chooser.saving) chooser.typed = entry.name;
   else choosePath(chooserJoinPath(chooser.directory, entry.name));
+}
+
+// The save mode's Return on a typed file name.
+void saveTyped(std::string target) {
+  if (chooserBaseName(target).find('.') == std::string::npos) target += chooserPatternExtension(currentPattern());
+  struct stat info;
+  if (stat(chooserParentDirectory(target).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    platformMessageBox("No such folder.");
+    return;
+  }
+  if (stat(target.c_str(), &info) == 0) {
+    chooser.overwrite = target;  // asked before it is chosen
+    return;
+  }
+  choosePath(target);
 }
 
 void openTyped() {
@@ -185,14 +214,33 @@ void openTyped() {
   if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     chooser.typed.clear();
     showDirectory(target, "");
+  } else if (chooser.saving) {
+    saveTyped(target);
   } else {
     choosePath(target);
+  }
+}
+
+// While "overwrite? Y/N" is asked: Y or Return chooses the file, N or
+// Escape goes back to the listing; other keys wait.
+void answerOverwrite(uint32_t key) {
+  if (key == 'Y' || key == keyReturn) {
+    const std::string target = chooser.overwrite;
+    chooser.overwrite.clear();
+    choosePath(target);
+  } else if (key == 'N' || key == keyEscape) {
+    chooser.overwrite.clear();
   }
 }
 
 void pressKey(uint32_t first) {
   chooser.acceptChars = true;
   uint32_t key = first & 0xFFFF;
+  if (!chooser.overwrite.empty()) {
+    answerOverwrite(key);
+    if (!chooser.done) keepSelectionVisible();
+    return;
+  }
   switch (key) {
     case keyUp: --chooser.selected; break;
     case keyDown: ++chooser.selected; break;
@@ -216,11 +264,13 @@ void pressKey(uint32_t first) {
 }
 
 void typeChar(uint32_t code) {
+  if (!chooser.overwrite.empty()) return;
   if (!chooser.acceptChars || code < 0x20 || code == 0x7F || code > 0xFF) return;
   if (chooser.typed.size() < 1024) chooser.typed += (char)(uint8_t)code;
 }
 
 void pressMouse(int x, int y) {
+  if (!chooser.overwrite.empty()) return;
   if (x < cellX(0) || y < cellY(0)) return;
   int column = (x - cellX(0)) / 8, row = (y - cellY(0)) / 16;
   if (column >= chooser.columns || row >= chooser.rows) return;
@@ -281,9 +331,10 @@ bool chooseFromAnswers(char* path, int capacity) {
 
 }  // namespace
 
-bool chooseFileInteractive(char* path, int capacity, const FileFilter* filters) {
+bool chooseFileInteractive(char* path, int capacity, const FileFilter* filters, bool saving) {
   if (!clientImage || !path || capacity <= 0) return false;
   chooser = Chooser();
+  chooser.saving = saving;
   chooser.path = path;
   chooser.capacity = capacity;
   chooser.filters = filters;
@@ -292,6 +343,7 @@ bool chooseFileInteractive(char* path, int capacity, const FileFilter* filters) 
   std::string directory, name;
   chooserStartPoint(path, &directory, &name);
   showDirectory(directory, name);
+  if (saving) chooser.typed = name;  // the remembered name, to be kept or edited
 
   std::vector<uint32_t> saved(clientImage, clientImage + (size_t)clientImageWidth * clientImageHeight);
   draw();
@@ -322,5 +374,11 @@ bool platformChooseFile(char* path, int capacity, const FileFilter* filters) {
   // With a window, an answer given beforehand (the command line's mesh file,
   // a script's `answer`) is taken as it stands; otherwise the user chooses.
   if (!queuedAnswers.empty()) return chooseFromAnswers(path, capacity);
-  return chooseFileInteractive(path, capacity, filters);
+  return chooseFileInteractive(path, capacity, filters, false);
+}
+
+bool platformChooseSaveFile(char* path, int capacity, const FileFilter* filters) {
+  // A script's answer is its decision, overwriting included.
+  if (headlessMode || !queuedAnswers.empty()) return chooseFromAnswers(path, capacity);
+  return chooseFileInteractive(path, capacity, filters, true);
 }

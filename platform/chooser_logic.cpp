@@ -122,6 +122,13 @@ std::string chooserBaseName(const std::string& path) {
   return clean == "/" ? "" : clean.substr(clean.rfind('/') + 1);
 }
 
+std::string chooserPatternExtension(const char* pattern) {
+  if (!pattern || std::strncmp(pattern, "*.", 2) != 0) return "";
+  const std::string extension = pattern + 1;
+  if (extension.size() < 2 || extension.find_first_of("*?;. ", 1) != std::string::npos) return "";
+  return extension;
+}
+
 bool chooserPathFits(const std::string& path, int capacity) { return capacity > 0 && path.size() < (size_t)capacity; }
 
 void chooserStartPoint(const char* remembered, std::string* directory, std::string* name) {

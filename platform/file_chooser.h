@@ -33,6 +33,9 @@ std::string chooserBaseName(const std::string& path);
 // A path fits a buffer of `capacity` characters when it leaves room for the
 // terminating zero.
 bool chooserPathFits(const std::string& path, int capacity);
+// The extension a pattern of the single form "*.ext" gives (".ext"); "" for
+// any other pattern.
+std::string chooserPatternExtension(const char* pattern);
 // Where the chooser opens for a remembered path: the path itself when it is
 // a directory, else its directory with `name` its last component; the
 // working directory when the path is empty or its directory does not exist.
@@ -41,4 +44,6 @@ void chooserStartPoint(const char* remembered, std::string* directory, std::stri
 // The chooser drawn into the client area with its own modal loop over
 // platformPeekMessage (see choose_file.cpp). Runs on either backend; with
 // the headless backend it cancels as soon as the queue runs dry.
-bool chooseFileInteractive(char* path, int capacity, const FileFilter* filters);
+// `saving` turns on the save mode (a name of a file that need not exist,
+// the filter's extension added, overwriting confirmed).
+bool chooseFileInteractive(char* path, int capacity, const FileFilter* filters, bool saving = false);

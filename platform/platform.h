@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------- messages
 
@@ -146,6 +147,15 @@ struct FileFilter {
   const char* pattern;
 };
 bool platformChooseFile(char* path, int capacity, const FileFilter* filters);
+// The same chooser for a file to be written: a typed name (the shown
+// filter's extension added when it has none), a file that need not exist,
+// and "overwrite? Y/N" before an existing one is chosen. Headless: the
+// queued answers, taken as they stand.
+bool platformChooseSaveFile(char* path, int capacity, const FileFilter* filters);
+
+// Sets the window's title (headless: kept for platformWindowTitle).
+void platformSetWindowTitle(const char* title);
+const char* platformWindowTitle();
 
 // Headless answers for the chooser, queued by the script: an empty path is a
 // cancel. The chooser takes the oldest one; with none queued it asks
@@ -177,12 +187,15 @@ bool pageAllocFailPending();
 // nullptr.
 bool readWholeFile(const char* path, uint8_t** data, size_t* size);
 // The same, telling why it failed: the file could not be had as above, or
-// the memory for its image could not.
+// the memory for its image could not. `reason`, when given, receives the
+// cause of a failure in words ("No such file or directory", "is a folder",
+// "not a regular file", "changed while it was read", "Memory fail.").
 enum FileReadResult { fileRead, fileUnreadable, fileOutOfMemory };
-FileReadResult readWholeFileResult(const char* path, uint8_t** data, size_t* size);
+FileReadResult readWholeFileResult(const char* path, uint8_t** data, size_t* size, std::string* reason = nullptr);
 // Writes a whole file atomically: a temporary file in the same directory,
-// renamed over the target. False on any failure (the target is untouched).
-bool writeWholeFile(const char* path, const void* data, size_t size);
+// renamed over the target. False on any failure (the target is untouched);
+// `reason`, when given, then says why ("Permission denied", "is a folder").
+bool writeWholeFile(const char* path, const void* data, size_t size, std::string* reason = nullptr);
 
 // Writes a 32-bit 0x00RRGGBB image as an 8-bit RGB PNG. False on failure.
 bool writePng(const char* path, const uint32_t* pixels, int width, int height, int stride);

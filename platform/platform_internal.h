@@ -45,3 +45,4 @@ void sdlPumpEvents();
 // pending) into queued messages.
 void sdlWaitEvents(int milliseconds);
 bool sdlMessageBox(const char* text);
+void sdlSetWindowTitle(const char* title);

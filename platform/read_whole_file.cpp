@@ -3,6 +3,7 @@
 // shrinks or grows while it is read is refused rather than read half-changed.
 // The buffer carries 16 zero bytes past the end for vector loads.
 #include <errno.h>
+#include <string.h>
 #include <stdint.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,30 +31,38 @@ ssize_t readFully(int fd, uint8_t* into, size_t count) {
 
 }  // namespace
 
-FileReadResult readWholeFileResult(const char* path, uint8_t** data, size_t* size) {
+FileReadResult readWholeFileResult(const char* path, uint8_t** data, size_t* size, std::string* reason) {
   *data = nullptr;
   *size = 0;
+  auto refuse = [&](int fd, const char* why) {
+    if (reason) *reason = why;
+    if (fd >= 0) close(fd);
+    return fileUnreadable;
+  };
   // Non-blocking so that opening a FIFO cannot hang; regular files ignore it.
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fileUnreadable;
+  if (fd < 0) return refuse(-1, strerror(errno));
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-      (uint64_t)info.st_size > SIZE_MAX - 4096) {
-    close(fd);
-    return fileUnreadable;
-  }
+  if (fstat(fd, &info) != 0) return refuse(fd, strerror(errno));
+  if (S_ISDIR(info.st_mode)) return refuse(fd, "is a folder");
+  if (!S_ISREG(info.st_mode)) return refuse(fd, "not a regular file");
+  if (info.st_size < 0 || (uint64_t)info.st_size > SIZE_MAX - 4096) return refuse(fd, "too large");
   size_t expected = (size_t)info.st_size;
   uint8_t* buffer = (uint8_t*)pageAlloc(expected + 16);
   if (!buffer) {
     close(fd);
+    if (reason) *reason = "Memory fail.";
     return fileOutOfMemory;
   }
   // One byte more than expected tells whether the file has grown.
   uint8_t extra;
-  bool whole = readFully(fd, buffer, expected) == (ssize_t)expected && readFully(fd, &extra, 1) == 0;
+  const ssize_t got = readFully(fd, buffer, expected);
+  const int readError = got < 0 ? errno : 0;
+  bool whole = got == (ssize_t)expected && readFully(fd, &extra, 1) == 0;
   close(fd);
   if (!whole) {
     pageFree(buffer, expected + 16);
+    if (reason) *reason = readError ? strerror(readError) : "changed while it was read";
     return fileUnreadable;
   }
   *data = buffer;

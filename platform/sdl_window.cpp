@@ -222,6 +222,10 @@ void sdlWaitEvents(int milliseconds) {
   sdlPumpEvents();
 }
 
+void sdlSetWindowTitle(const char* title) {
+  if (window) SDL_SetWindowTitle(window, title);
+}
+
 bool sdlMessageBox(const char* text) {
   if (!videoStarted) return false;
   bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, window) == 0;

@@ -3,10 +3,22 @@
 // SDL adds a real window that shows it (sdl_window.cpp).
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform_internal.h"
 
 bool headlessMode = false;
+
+namespace {
+std::string windowTitle;
+}
+
+void platformSetWindowTitle(const char* title) {
+  windowTitle = title ? title : "";
+  if (!headlessMode) sdlSetWindowTitle(windowTitle.c_str());
+}
+
+const char* platformWindowTitle() { return windowTitle.c_str(); }
 
 bool platformInit(const PlatformOptions& options, int* desktopWidth, int* desktopHeight) {
   headlessMode = options.headless;
@@ -28,7 +40,8 @@ bool platformCreateWindow(const char* title, int clientWidth, int clientHeight) 
   clientImageWidth = clientWidth;
   clientImageHeight = clientHeight;
   clientImageDirty = true;
-  if (!headlessMode && !sdlCreateWindow(title ? title : "", clientWidth, clientHeight)) {
+  windowTitle = title ? title : "";
+  if (!headlessMode && !sdlCreateWindow(windowTitle.c_str(), clientWidth, clientHeight)) {
     platformDestroyWindow();
     return false;
   }

@@ -3,6 +3,7 @@
 // the target. Until the rename the old file is untouched; on any failure the
 // temporary is removed.
 #include <errno.h>
+#include <string.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,17 +53,31 @@ void syncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-bool writeWholeFile(const char* path, const void* data, size_t size) {
-  if (!path || !*path) return false;
+bool writeWholeFile(const char* path, const void* data, size_t size, std::string* reason) {
+  auto refuse = [&](const char* why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (!path || !*path) return refuse("no file name");
   std::string target = path;
+  struct stat info;
+  if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) return refuse("is a folder");
   std::string temporary;
   int fd = createTemporary(target, &temporary);
-  if (fd < 0) return false;
+  if (fd < 0) return refuse(strerror(errno));
   bool written = writeFully(fd, (const uint8_t*)data, size) && fsync(fd) == 0;
-  if (close(fd) != 0) written = false;
-  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+  int error = written ? 0 : errno;
+  if (close(fd) != 0) {
+    if (written) error = errno;
+    written = false;
+  }
+  if (written && rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+    written = false;
+  }
+  if (!written) {
     unlink(temporary.c_str());
-    return false;
+    return refuse(strerror(error));
   }
   syncDirectoryOf(target);
   return true;

@@ -9,9 +9,9 @@
 // therefore already this pass's new values.
 #include <cstdint>
 
+#include "core/random.h"
 #include "render/generated_images.h"
-#include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void smoothBumpMap() {
   }
 }
 
-void buildBumpMap() {
-  fillHeights(buttonOption(buttonBumps));
+void buildBumpMap(int source) {
+  fillHeights(source);
   for (int pass = 0; pass < 4; ++pass) smoothBumpMap();
 }

@@ -10,7 +10,7 @@
 
 #include "render/light_intensity.h"
 #include "render/lights.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 void buildEnvMap() {
   uint32_t* texel = envMap;

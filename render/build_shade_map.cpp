@@ -9,7 +9,7 @@
 
 #include "render/light_intensity.h"
 #include "render/lights.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 void buildShadeMap() {
   uint32_t* texel = shadeMap;

@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "render/raster_common.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 
 template <int N>
 struct CoordinateCorner {

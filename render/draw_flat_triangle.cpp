@@ -15,7 +15,7 @@
 #include <immintrin.h>
 
 #include "render/rasterizers.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

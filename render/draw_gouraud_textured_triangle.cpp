@@ -18,7 +18,7 @@
 
 #include "render/classic_texture_rasterizers.h"
 #include "render/coordinate_walk.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

@@ -9,11 +9,10 @@
 #include "render/frame_stages.h"
 #include "render/advanced/ray_shadow_span.h"
 #include "render/raster_dispatch.h"
+#include "render/render_settings.h"
 #include "render/transform.h"
-#include "shell/buttons.h"
-#include "shell/editing_state.h"
-#include "shell/screen.h"
-#include "shell/worker_fanout.h"
+#include "render/screen.h"
+#include "core/worker_fanout.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ bool usesFixedDepth(int mode) { return mode <= 8 || mode == 11 || mode == 12; }
 
 void clearPicture(int mode) {
   const size_t pixels = (size_t)viewWidth * viewHeight;
-  if (buttonOption(buttonMotionBlur) == 1)  // "off"
+  if (!frameSettings.motionBlur)
     fillWords(frameBuffer, pixels, mode >= 21 ? 0xFFFFFFFFu : 0u);
   else
     motionBlur();
@@ -37,25 +36,25 @@ void clearDepth(int mode) {
 }
 
 // Moves the dragged element's view positions by the drag offset, for display
-// only; the mesh itself changes when the drag is committed. draggedVertex and
-// draggedEdge hold 1 + the index, draggedFace the index; -1 = none.
+// only; the mesh itself changes when the drag is committed.
 void applyDragDisplay() {
-  const float dx = (float)(dragCurrentPoint[0] - dragStartPoint[0]);
-  const float dy = (float)(dragCurrentPoint[1] - dragStartPoint[1]);
+  const DragDisplay& drag = frameSettings.drag;
+  const float dx = (float)(drag.current[0] - drag.start[0]);
+  const float dy = (float)(drag.current[1] - drag.start[1]);
   auto shift = [&](int32_t v) {
     if (v < 0 || v >= vertexCount) return;
     viewVertexPositions[v].x += dx;
     viewVertexPositions[v].y += dy;
   };
-  if (draggedVertex >= 1) shift(draggedVertex - 1);
-  if (draggedFace >= 0 && draggedFace < faceCount) {
-    shift(faceVertices[draggedFace].a);
-    shift(faceVertices[draggedFace].b);
-    shift(faceVertices[draggedFace].c);
+  if (drag.vertex >= 1) shift(drag.vertex - 1);
+  if (drag.face >= 0 && drag.face < faceCount) {
+    shift(faceVertices[drag.face].a);
+    shift(faceVertices[drag.face].b);
+    shift(faceVertices[drag.face].c);
   }
-  if (draggedEdge >= 1 && draggedEdge <= edgeCount) {
-    shift(edgeList[draggedEdge - 1].lower);
-    shift(edgeList[draggedEdge - 1].higher);
+  if (drag.edge >= 1 && drag.edge <= edgeCount) {
+    shift(edgeList[drag.edge - 1].lower);
+    shift(edgeList[drag.edge - 1].higher);
   }
 }
 
@@ -69,9 +68,10 @@ void applyScreenOffset() {
     viewVertexPositions[i].y += cy;
   }
   if (mergedVertexCount == 0) return;
-  const float mx = (float)(viewCenter[0] + 2 * (placementOffsetXY[0] - 200));
-  const float my = (float)(viewCenter[1] + 2 * (placementOffsetXY[1] - 200));
-  const float md = (float)(2 * (placementOffsetZ - 200));
+  const MergedPlacement& placement = frameSettings.placement;
+  const float mx = (float)(viewCenter[0] + 2 * (placement.offsetXY[0] - 200));
+  const float my = (float)(viewCenter[1] + 2 * (placement.offsetXY[1] - 200));
+  const float md = (float)(2 * (placement.offsetZ - 200));
   for (int32_t i = own; i < vertexCount; ++i) {
     viewVertexPositions[i].x += mx;
     viewVertexPositions[i].y += my;
@@ -97,9 +97,12 @@ class StageClock {
 
 }  // namespace
 
-void renderFrame(FrameStageTimes* times) {
+RenderSettings frameSettings;
+
+void renderFrame(const RenderSettings& settings, FrameStageTimes* times) {
   StageClock clock(times);
-  const int mode = renderMode();
+  frameSettings = settings;
+  const int mode = settings.mode;
   clearPicture(mode);
   clearDepth(mode);
   clock.lap(stageClears);
@@ -108,7 +111,7 @@ void renderFrame(FrameStageTimes* times) {
   clock.lap(stageTransform);
   if (mode == 0) drawSpotLightScene();
   clock.lap(stagePrePass);
-  if (draggedVertex != -1 || draggedFace != -1 || draggedEdge != -1) applyDragDisplay();
+  if (settings.drag.vertex != -1 || settings.drag.face != -1 || settings.drag.edge != -1) applyDragDisplay();
   applyScreenOffset();
   clock.lap(stageTransform);
   if (mode == 20)

@@ -1,6 +1,8 @@
 // One complete picture of the mesh in frameBuffer.
 #pragma once
 
+#include "render/render_settings.h"
+
 // Wall-clock seconds of the frame's stages, added up over the frames drawn
 // with it: the two clears (or the fade), the rotation and transform with the
 // screen offset, the mode's preparation (mode 0's scene, mode 20's counts and
@@ -13,6 +15,6 @@ struct FrameStageTimes {
 
 // Draws the frame; with `times`, also adds each stage's time to it (without,
 // no clock is read).
-void renderFrame(FrameStageTimes* times = nullptr);
+void renderFrame(const RenderSettings& settings, FrameStageTimes* times = nullptr);
 // Fades frameBuffer instead of clearing it (motion blur).
 void motionBlur();

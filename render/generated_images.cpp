@@ -1,9 +1,8 @@
 // The generated texture: vertical red and white stripes 16 texels wide, an
-// xor grey pattern, or plain white; chosen by the `texture` button.
+// xor grey pattern, or plain white.
 #include "render/generated_images.h"
 
-#include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 void fillTexturePattern(int option) {
   for (uint32_t r = 0; r < 512; ++r) {
@@ -17,7 +16,7 @@ void fillTexturePattern(int option) {
   }
 }
 
-void generateTexture() {
-  fillTexturePattern(buttonOption(buttonTexture));
-  buildBumpMap();
+void generateTexture(int pattern, int bumpSource) {
+  fillTexturePattern(pattern);
+  buildBumpMap(bumpSource);
 }

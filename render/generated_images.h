@@ -1,10 +1,11 @@
 // The generated texture (stripes, xor pattern, white) and the bump map.
 #pragma once
 
-// By the `texture` button's option; then buildBumpMap.
-void generateTexture();
-// By the `bumps` button's option: random heights or from the texture, smoothed.
-void buildBumpMap();
+// The texture `pattern` (as fillTexturePattern); then buildBumpMap(bumpSource).
+void generateTexture(int pattern, int bumpSource);
+// The bump map from `source` (the options of `bumps`: 0 random heights, 1
+// from the texture), smoothed.
+void buildBumpMap(int source);
 
 // The pattern of one `texture` option (0 "str.", 1 "xor", 2 "none") into
 // `texture`, without rebuilding the bump map (start-up wants the bump map

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 
 #include "render/frame_driver.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 void motionBlur() {
   const size_t w = viewWidth, h = viewHeight;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "core/random.h"
 #include "mesh/mesh_store.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
@@ -16,18 +17,16 @@
 #include "render/advanced/normal_overlays.h"
 #include "render/frame_stages.h"
 #include "render/overlays.h"
-#include "shell/buttons.h"
-#include "shell/pick_buffer.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/pick_buffer.h"
+#include "render/render_settings.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
 
 
 
 namespace {
 
 constexpr uint32_t overlayGreen = 0x00FF00;
-constexpr int optionOn = 1;         // "off " / "on  " buttons
-constexpr int targetAreaOn = 0;     // `set t.area` lists "on  " first
 
 inline int32_t roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
@@ -89,7 +88,8 @@ void drawTargetArea() {
 
 void drawOverlays() {
   drawNormalAndControlNetOverlays();
-  if (collidedEdgeFlags != nullptr && buttonOption(buttonMarkCollided) == optionOn) drawCollidedEdges();
-  if (buttonOption(buttonSearchChunks) == optionOn) drawChunkMarkers();
-  if (buttonOption(buttonSetTargetArea) == targetAreaOn) drawTargetArea();
+  const RenderSettings& settings = frameSettings;
+  if (collidedEdgeFlags != nullptr && settings.collidedEdges) drawCollidedEdges();
+  if (settings.chunkMarkers) drawChunkMarkers();
+  if (settings.targetArea) drawTargetArea();
 }

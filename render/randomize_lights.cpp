@@ -7,9 +7,10 @@
 // A). shininessFlag and the spare words of A and B are kept.
 #include <cmath>
 
+#include "core/random.h"
 #include "render/lights.h"
 #include "render/transform.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "render/draw_flat_triangle_float_z.h"
 #include "render/raster_common.h"
 #include "render/rasterizers.h"
-#include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/render_settings.h"
+#include "render/screen.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct FaceCorners {
   int16_t depth[3];
 };
 
-inline bool cullingOn() { return buttonOption(buttonCulling) == 0; }  // "on"
+inline bool cullingOn() { return frameSettings.culling; }
 
 inline bool facesAway(int32_t f) {
   uint32_t bits;
@@ -248,8 +248,8 @@ ScreenRegion quadrantOf(int workerIndex) {
 }  // namespace
 
 void rasterizeRegion(int workerIndex) {
-  if (renderMode() >= 15) { rasterizeQuadrantModes(workerIndex); return; }
-  const int mode = renderMode();
+  const int mode = frameSettings.mode;
+  if (mode >= 15) { rasterizeQuadrantModes(workerIndex); return; }
   switch (mode) {
     case 0:
       drawSpotLightSceneBand(bandOf(workerIndex).yStart, bandOf(workerIndex).yEnd);

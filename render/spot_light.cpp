@@ -25,8 +25,8 @@
 #include "render/lights.h"
 #include "render/rasterizers.h"
 #include "render/transform.h"
-#include "render/vecmath.h"
-#include "shell/screen.h"
+#include "core/vecmath.h"
+#include "render/screen.h"
 
 namespace {
 

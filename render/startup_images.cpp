@@ -13,7 +13,7 @@
 
 void prepareOneTimeTables() { convertBezierPatchTables(); }
 
-void prepareLightsAndImages() {
+void prepareLightsAndImages(int bumpSource) {
   for (LightSource& light : lightSources) {
     Vec3 d{light.direction[0], light.direction[1], light.direction[2]};
     normalizeVec3(d);
@@ -24,7 +24,7 @@ void prepareLightsAndImages() {
   for (PhongLight& light : phongLights) normalizeVec4(light.direction);
   buildEnvMap();
   buildShadeMap();
-  buildBumpMap();
+  buildBumpMap(bumpSource);
   fillTexturePattern(0);
   generateFurMap();
 }

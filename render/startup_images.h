@@ -5,5 +5,6 @@
 // indices, the first pipe ring).
 void prepareOneTimeTables();
 // Light sources, the shade and environment maps, bump map, texture and fur
-// map, in their start-up order.
-void prepareLightsAndImages();
+// map, in their start-up order; the bump map from `bumpSource` (as
+// buildBumpMap).
+void prepareLightsAndImages(int bumpSource);

@@ -11,10 +11,9 @@
 #include <cmath>
 
 #include "mesh/bezier_state.h"
-#include "render/vecmath.h"
-#include "shell/buttons.h"
-#include "shell/editing_state.h"
-#include "shell/screen.h"
+#include "core/vecmath.h"
+#include "render/render_settings.h"
+#include "render/screen.h"
 
 int32_t angleX = 0, angleY = 0, angleZ = 0;
 float zoom = 1.0f;
@@ -42,7 +41,8 @@ inline __m128 transformOne(__m128 v, __m128 r0, __m128 r1, __m128 r2) {
 // The merged mesh's own rotation: one unit about x, (px - 190) units about
 // y and py units about z, from the rotation-pad marker.
 void buildMergedRotation(float* matrix) {
-  buildRotationMatrix(1, (int16_t)(placementRotation[0] - 190), placementRotation[1], matrix);
+  const MergedPlacement& placement = frameSettings.placement;
+  buildRotationMatrix(1, (int16_t)(placement.rotation[0] - 190), placement.rotation[1], matrix);
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ void invertMatrix3(const float* m, float* inverse) {
 void transformPositions(int) {
   for (int i = 0; i < 9; ++i) viewMatrix[i] = rotationMatrix[i];
   scaleMatrix3(viewMatrix, zoom);
-  if (buttonOption(buttonBezierSurface) != 0 && bezierControlPoints && bezierScreenPoints) {
+  if (frameSettings.bezierObject && bezierControlPoints && bezierScreenPoints) {
     transformPoints(bezierControlPoints, bezierScreenPoints, bezierControlPointCount, viewMatrix);
     float cx = (float)viewCenter[0], cy = (float)viewCenter[1];
     for (int32_t i = 0; i < bezierControlPointCount; ++i) {
@@ -142,7 +142,7 @@ void transformPositions(int) {
   int32_t own = vertexCount - mergedVertexCount;
   transformPoints(vertexPositions, viewVertexPositions, own, viewMatrix);
   if (mergedVertexCount != 0) {
-    float mergedScale = (float)placementScale / 200.0f * zoom;
+    float mergedScale = (float)frameSettings.placement.scale / 200.0f * zoom;
     float merged[9];
     buildMergedRotation(merged);
     scaleMatrix3(merged, mergedScale);

@@ -3,7 +3,7 @@
 # Sanitizer) in build-fuzz/ and runs one of them, or all of them one after
 # the other, for the given number of seconds each:
 #
-#   scripts/fuzz.sh fuzz_3ds|fuzz_asc|fuzz_raw|fuzz_script|all SECONDS
+#   scripts/fuzz.sh fuzz_3ds|fuzz_asc|fuzz_raw|fuzz_script|fuzz_stl|fuzz_obj|fuzz_ply|fuzz_off|all SECONDS
 #
 # (the "fuzz_" may be left off). Each target starts from its seeds in
 # fuzz/corpus/<target>/ (the 3DS target also from the assimp test models,
@@ -16,10 +16,10 @@ cd "$(dirname "$0")/.."
 TARGET="${1:-}"
 SECONDS_EACH="${2:-}"
 if [ -z "$TARGET" ] || ! [[ "$SECONDS_EACH" =~ ^[0-9]+$ ]]; then
-  echo "usage: $0 fuzz_3ds|fuzz_asc|fuzz_raw|fuzz_script|all SECONDS" >&2
+  echo "usage: $0 fuzz_3ds|fuzz_asc|fuzz_raw|fuzz_script|fuzz_stl|fuzz_obj|fuzz_ply|fuzz_off|all SECONDS" >&2
   exit 2
 fi
-ALL=(fuzz_3ds fuzz_asc fuzz_raw fuzz_script)
+ALL=(fuzz_3ds fuzz_asc fuzz_raw fuzz_script fuzz_stl fuzz_obj fuzz_ply fuzz_off)
 if [ "$TARGET" = all ]; then
   TARGETS=("${ALL[@]}")
 else
@@ -63,6 +63,11 @@ for t in "${TARGETS[@]}"; do
     fuzz_asc) options+=(-max_len=16384 -dict=fuzz/asc.dict) ;;
     fuzz_raw) options+=(-max_len=4096) ;;
     fuzz_script) options+=(-max_len=12288 -dict=fuzz/script.dict) ;;
+    fuzz_stl | fuzz_obj | fuzz_ply | fuzz_off)
+      options+=(-max_len=16384)
+      folder=$(echo "${t#fuzz_}" | tr a-z A-Z)
+      [ -d "/usr/share/assimp/models/$folder" ] && seeds+=("/usr/share/assimp/models/$folder")
+      ;;
   esac
   echo "== $t for $SECONDS_EACH s"
   # close_fd_mask=2: the code's own messages on standard error are dropped;

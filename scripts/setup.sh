@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libcli11-dev
-          libgtest-dev libbenchmark-dev console-setup-linux assimp-testmodels xvfb)
+          libgtest-dev libbenchmark-dev console-setup-linux assimp-testmodels xvfb
+          libtinyobjloader-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

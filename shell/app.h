@@ -8,6 +8,7 @@
 
 struct StartupOptions {
   PlatformOptions platform;
+  const char* programName = "taminel";  // for the messages on standard error
   const char* meshFile = nullptr;  // answers the start-up dialog
   const char* scriptFile = nullptr;  // "-" = standard input
 };

@@ -7,7 +7,7 @@
 
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

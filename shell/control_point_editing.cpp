@@ -4,14 +4,15 @@
 // re-tessellates the surface with the point taken at its dragged position;
 // the release stores the position the last frame showed.
 #include "mesh/bezier_state.h"
-#include "mesh/bezier_surface.h"
+#include "meshops/bezier_surface.h"
 #include "render/transform.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
 #include "shell/panel.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void moveControlPoint(int16_t x, int16_t y) {
   const float dx = (float)(int16_t)(controlPointDragPoint[0] - controlPointDragStart[0]);
   const float dy = (float)(int16_t)(controlPointDragPoint[1] - controlPointDragStart[1]);
   const Vec3 position = backToModel(bezierScreenPoints[draggedControlPoint], dx * perPixel, dy * perPixel);
-  retessellateBezierObject(draggedControlPoint, position);
+  retessellateBezierObject(draggedControlPoint, position, texProjectionSetting());
 }
 
 void commitControlPoint() {

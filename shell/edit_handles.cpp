@@ -10,8 +10,8 @@
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
-#include "shell/pick_buffer.h"
-#include "shell/screen.h"
+#include "render/pick_buffer.h"
+#include "render/screen.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-// The yellow of every pick handle (and of the target-area corners).
-constexpr uint32_t handleYellow = 0xFFFF00;
+#include "render/pick_buffer.h"  // handleYellow
 
 // Element drag: draggedVertex and draggedEdge hold 1 + the index, draggedFace
 // the face index itself; -1 = none. At most one is set at a time.

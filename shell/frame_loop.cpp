@@ -7,10 +7,14 @@
 #include "shell/buttons.h"
 #include "shell/editing_tools.h"
 #include "shell/long_pipe.h"
+#include "shell/mesh_file_actions.h"
 #include "shell/panel.h"
-#include "shell/pick_buffer.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/pick_buffer.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
+#include "shell/settings.h"
+#include "shell/statistics.h"
 
 double lastRenderSeconds = 0.0;
 extern int16_t rotateDragVector[2];
@@ -41,7 +45,7 @@ void drawFrame() {
   } else {
     if (renderMode() != 22) {
       const double start = platformSeconds();
-      renderFrame();
+      renderFrame(currentRenderSettings());
       lastRenderSeconds = platformSeconds() - start;
     }
     drawStatistics();
@@ -57,6 +61,7 @@ void drawFrame() {
   showPanelWindow();
   platformShowImage(scrollStrip, 20, screenWidth - 30, 0, 20, 250);
   platformDrawText(10, 10, renderModeNames + 36 * renderMode(), 36);
+  drawSavedLine(10 + 37 * 8, viewWidth - (10 + 37 * 8));
   platformPresent();
 }
 

@@ -13,12 +13,12 @@
 
 #include "render/advanced/draw_line.h"
 #include "render/transform.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
-#include "shell/pick_buffer.h"
-#include "shell/screen.h"
+#include "render/pick_buffer.h"
+#include "render/screen.h"
 #include "shell/settings.h"
 
 int32_t pipeSegmentCount = 8;

@@ -1,7 +1,10 @@
 // Entry: parses the command line and runs the system.
-//   taminel [--screen WxH] [--headless] [--script FILE|-] [MESHFILE]
+//   taminel [--screen WxH] [--headless --script FILE|-] [MESHFILE]
+// Exit codes: 0 done (or the start-up dialog cancelled), 1 the start-up mesh
+// or the window could not be had, 2 a usage error or a malformed script.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "shell/app.h"
@@ -24,11 +27,29 @@ int main(int argc, char** argv) {
   app.add_option("--screen", screen, "Desktop size WxH (default: the display's; headless 1366x768)");
   app.add_flag("--headless", headless, "Run without a window; input comes from the script");
   app.add_option("--script", script, "Script of commands to run (- = standard input)");
-  app.add_option("MESHFILE", meshFile, "Mesh file (.3ds or .asc) that answers the start-up dialog");
+  app.add_option("MESHFILE", meshFile,
+                 "Mesh file (STL, OBJ, PLY, OFF, 3DS or ASC) that answers the start-up dialog");
   app.set_version_flag("--version", std::string(programName) + " " + TAMINEL_VERSION);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // --help and --version end here too, with 0.
+    return app.exit(error) == 0 ? 0 : 2;
+  }
+  if (headless && script.empty()) {
+    std::fprintf(stderr, "%s: --headless needs --script FILE (or - for standard input)\n", programName);
+    return 2;
+  }
+  // Without a display SDL would fall back to a window nobody sees.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !(driver && *driver)) {
+    std::fprintf(stderr, "%s: no display to open a window on (DISPLAY is not set); use --headless --script FILE\n",
+                 programName);
+    return 1;
+  }
 
   StartupOptions options;
+  options.programName = programName;
   options.platform.headless = headless;
   if (!screen.empty()) {
     int w = 0, h = 0;

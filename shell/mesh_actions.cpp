@@ -3,29 +3,34 @@
 // ("Memory fail." shown) leaves the mesh exactly as it was.
 #include "shell/mesh_actions.h"
 
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
-#include "mesh/object_actions.h"
+#include "meshops/object_actions.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
 #include "meshops/face_removal.h"
 #include "meshops/make_displacement.h"
 #include "meshops/mesh_cleanup.h"
+#include "meshops/prepare_mesh.h"
 #include "meshops/remove_cracks.h"
 #include "meshops/remove_redundant_vertices.h"
 #include "meshops/triangulate.h"
 #include "platform/platform.h"
+#include "render/crop_front.h"
+#include "render/remove_inside_faces.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/mesh_rollback.h"
 #include "shell/settings.h"
-#include "shell/text.h"
+#include "render/draw_text.h"
+#include "shell/statistics.h"
 #include "shell/undo.h"
 
 void displaceAction() {
   recordUndoStep("do displ.");
   if (!beginMeshChange()) return;
-  makeDisplacement();
-  prepareMesh(true);  // the faces are unchanged, so are the edges
+  makeDisplacement(displacementSetting());
+  prepareMesh(true, texProjectionSetting());  // the faces are unchanged, so are the edges
   endMeshChange();
 }
 
@@ -35,7 +40,7 @@ void removeUnusedAction() {
   if (!beginMeshChange()) return;
   vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
   if (vertexCount == vertices) dropLastUndoStep();  // nothing unused, or "Memory fail."
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   endMeshChange();
 }
 
@@ -43,10 +48,10 @@ void removeRedundantAction() {
   const int32_t vertices = vertexCount, faces = faceCount;
   recordUndoStep("Rm red ver");
   if (!beginMeshChange()) return;
-  removeRedundantVertices(weldTolerances[buttonOption(buttonSetWeldTolerance)]);
+  removeRedundantVertices(weldTolerances[buttonOption(buttonSetWeldTolerance)], normalCareSetting());
   // Every weld removes a vertex: equal counts mean no weld or "Memory fail.".
   if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   endMeshChange();
 }
 
@@ -55,7 +60,7 @@ void currentObjectAction() {
   if (!beginMeshChange()) return;
   mergedVertexCount = mergedFaceCount = 0;
   releaseAnalysisData();
-  buildCurrentObject();  // re-created store, then prepareMesh with edges
+  buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());  // re-created store, then prepareMesh with edges
   endMeshChange();
 }
 
@@ -64,7 +69,7 @@ void bezierSurfaceAction() {
   if (!beginMeshChange()) return;
   releaseAnalysisData();
   mergedVertexCount = mergedFaceCount = 0;
-  buildBezierObject();  // "off" rebuilds the `cur object` choice
+  buildBezierObject(buttonOption(buttonBezierSurface), buttonOption(buttonCurrentObject), texProjectionSetting());  // "off" rebuilds the `cur object` choice
   endMeshChange();
 }
 
@@ -75,7 +80,7 @@ void bezierSurfaceAction() {
 void triangulateAction() {
   recordUndoStep("do triang.");
   if (!beginMeshChange()) return;
-  if (!triangulate()) {  // "Memory fail." shown, mesh unchanged
+  if (!triangulate(triangulateSetting())) {  // "Memory fail." shown, mesh unchanged
     endMeshChange();
     return;
   }
@@ -83,11 +88,11 @@ void triangulateAction() {
   vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
   // Without derived arrays for the refined counts nothing further can run.
   if (allocateMeshStore(keepGeometry)) {
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
     removeDegenerateFaces();
     removeCracks();
     removeDegenerateFaces();
-    if (allocateMeshStore(keepGeometry)) prepareMesh(false);
+    if (allocateMeshStore(keepGeometry)) prepareMesh(false, texProjectionSetting());
   }
   endMeshChange();
 }
@@ -122,7 +127,7 @@ void smoothInsideAction() {
   recordUndoStep("Sm ins edg");
   if (!beginMeshChange()) return;
   smoothInsideEdges();
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   endMeshChange();
 }
 
@@ -134,7 +139,7 @@ void deleteChunkAction(int option) {
   removeDegenerateFaces();
   vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
   if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   if (endMeshChange()) releaseAnalysisData();
   drawStatistics();
 }
@@ -147,7 +152,7 @@ void removeInsideAction() {
   if (!beginMeshChange()) return;
   if (removeInsideFaces()) {
     vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
   }
   if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();  // no face went
   endMeshChange();
@@ -159,7 +164,7 @@ void cropFrontAction() {
   if (!beginMeshChange()) return;
   if (cropFront()) {
     vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
   }
   if (vertexCount == vertices && faceCount == faces) dropLastUndoStep();  // no face went
   endMeshChange();
@@ -169,10 +174,10 @@ void clipFacesAction() {
   const int32_t before = faceCount;
   recordUndoStep("Clip faces");
   if (!beginMeshChange()) return;
-  clipFacesToArea();
+  clipFacesToArea(targetAreaSetting());
   if (faceCount != before) {
     vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
   } else {
     dropLastUndoStep();  // every face inside the area
   }

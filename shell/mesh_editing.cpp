@@ -11,7 +11,7 @@
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

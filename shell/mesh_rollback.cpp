@@ -16,9 +16,10 @@
 #include "meshops/edge_list.h"
 #include "meshops/normals.h"
 #include "platform/platform.h"
-#include "render/texcoords.h"
+#include "meshops/texcoords.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/settings.h"
 #include "shell/undo.h"
 
 namespace {
@@ -62,7 +63,7 @@ void putBack() {
     return;
   }
   computeMeshNormals(200);
-  generateTexCoords();
+  generateTexCoords(texProjectionSetting());
   const size_t edgeBytes = sizeof(Edge) * (size_t)kept.edges;
   if (edgeBytes + 16 <= edgeListCapacity) {
     if (edgeBytes > 0) std::memcpy(edgeList, kept.edgeTable, edgeBytes);

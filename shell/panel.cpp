@@ -13,8 +13,9 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "render/transform.h"
 #include "shell/long_pipe.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "shell/settings.h"
 
 namespace {

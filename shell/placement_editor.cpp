@@ -5,7 +5,8 @@
 #include "platform/platform.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/panel_images.h"
 
 namespace {
 

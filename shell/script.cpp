@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/long_pipe.h"
+#include "shell/mesh_file_actions.h"
 #include "shell/script_parse.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
 
 namespace {
 
@@ -38,6 +40,16 @@ void fail(const char* what) {
   pendingInput.clear();
   framesToRun = 0;
   platformPostQuit(2);
+}
+
+// A file command that failed: the run ends with exit code 1 (what follows
+// would work on the wrong mesh, or lose the result).
+void failFile(const std::string& what) {
+  std::fprintf(stderr, "script:%d: %s\n", lineNumber, what.c_str());
+  scriptRunning = false;
+  pendingInput.clear();
+  framesToRun = 0;
+  platformPostQuit(1);
 }
 
 void queueInput(uint32_t kind, uint32_t first, uint32_t second) { pendingInput.push_back({kind, first, second}); }
@@ -107,6 +119,13 @@ bool runCommand(const std::vector<std::string>& w) {
     platformQueueChooserAnswer(w[1].c_str());
   } else if (c == "cancel" && w.size() == 1) {
     platformQueueChooserAnswer("");
+  } else if ((c == "open" || c == "merge") && w.size() == 2) {
+    std::string reason;
+    if (!loadFurtherMesh(c == "open" ? meshLoadReplace : meshLoadMerge, w[1].c_str(), &reason))
+      failFile("cannot read '" + w[1] + "': " + reason);
+  } else if (c == "save" && w.size() == 2) {
+    clearSavedLine();
+    if (!saveMeshAs(w[1].c_str())) failFile("cannot write '" + w[1] + "'");
   } else if (c == "stats" && w.size() == 1) {
     printStats();
   } else if (c == "shot" && w.size() == 2) {
@@ -146,7 +165,13 @@ bool readDialogAnswer() {
     runCommand(words);
     return true;
   }
-  fail("the open-file dialog is waiting for 'answer PATH' or 'cancel'");
+  // `open PATH` answers the start-up dialog, so a batch script can begin
+  // with the file it works on.
+  if (words[0] == "open" && words.size() == 2) {
+    platformQueueChooserAnswer(words[1].c_str());
+    return true;
+  }
+  fail("the open-file dialog is waiting for 'answer PATH', 'open PATH' or 'cancel'");
   return false;
 }
 

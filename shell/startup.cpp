@@ -3,16 +3,21 @@
 // preparation, lights and images, the panel. Shutdown releases the mesh and
 // the window.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/long_pipe.h"
-#include "shell/screen.h"
-#include "shell/worker_fanout.h"
+#include "shell/mesh_file_actions.h"
+#include "render/screen.h"
+#include "shell/settings.h"
+#include "core/worker_fanout.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
@@ -29,7 +34,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     *exitCode = 1;
     return false;
   }
-  if (!platformCreateWindow("Taminel SSE3", screenWidth, screenHeight + 30)) {
+  if (!platformCreateWindow(windowTitle().c_str(), screenWidth, screenHeight + 30)) {
     platformMessageBox("Startup failed.");
     *exitCode = 1;
     return false;
@@ -46,15 +51,25 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     *exitCode = 2;
     return false;
   }
-  if (chooseStartupMeshFile() != startupMeshFileRead) return false;
+  std::string reason;
+  const StartupMeshFileResult chosen = chooseStartupMeshFile(&reason);
+  if (chosen == startupMeshFileUnreadable) {
+    // The message has been shown; a file named on the command line is also
+    // reported on standard error, for the shell that ran the program.
+    if (options.meshFile)
+      std::fprintf(stderr, "%s: cannot read '%s': %s\n", options.programName, options.meshFile, reason.c_str());
+    *exitCode = 1;
+  }
+  if (chosen != startupMeshFileRead) return false;
+  // The mesh was read when it was chosen; what can fail here is the memory
+  // (already reported).
   if (!buildMeshFromFileData()) {
-    // A 3DS image was checked when it was chosen; what fails here is an ASC
-    // image its reader rejects, or the memory (already reported).
-    if (!meshBuildOutOfMemory) platformMessageBox("Not an 3d object file or read error.");
+    *exitCode = 1;
     return false;
   }
-  prepareMesh(false);
-  prepareLightsAndImages();
+  prepareMesh(false, texProjectionSetting());
+  showMeshFileInTitle();
+  prepareLightsAndImages(buttonOption(buttonBumps));
   drawPanel();
   return true;
 }

@@ -1,13 +1,15 @@
 // The statistics block under the command panel: edge, face and vertex
 // counts, and the collided-edge and chunk counts while those analyses are on.
+#include "core/format_decimal.h"
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
+#include "shell/statistics.h"
 
-int32_t collidedEdgeCount = 0;
-int32_t chunkCount = 0;
 
 namespace {
 

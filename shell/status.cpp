@@ -2,9 +2,11 @@
 // the long work that follows starts (nothing serves messages meanwhile).
 #include "shell/status.h"
 
+#include "core/progress.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
 
 void showStatus(const char* text) {
   fillWords(statusBuffer, 500 * 30, 0);
@@ -19,3 +21,10 @@ void clearStatus() {
   const int width = viewWidth < 4096 ? viewWidth : 4096;
   platformShowImage(black, 0, 0, 0, width, 30);
 }
+
+namespace {
+
+// The lower layers' progress reports become the progress line.
+const bool progressLineInstalled = (setProgressDisplay(showStatus, clearStatus), true);
+
+}  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "shell/editing_tools.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

@@ -21,9 +21,10 @@
 #include "meshops/edge_list.h"
 #include "meshops/normals.h"
 #include "platform/platform.h"
-#include "render/texcoords.h"
+#include "meshops/texcoords.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/settings.h"
 #include "shell/status.h"
 
 size_t undoMemoryLimit = (size_t)1 << 30;
@@ -169,7 +170,7 @@ void installSnapshot(Snapshot& s) {
 // prepareMesh without the fit: normals, texture coordinates, edge table.
 void rebuildDerivedArrays() {
   computeMeshNormals(200);
-  generateTexCoords();
+  generateTexCoords(texProjectionSetting());
   edgeCount = buildEdgeList();
 }
 

@@ -8,29 +8,34 @@
 // texture shift of the editing tools take their places among these steps.
 #include "shell/window_procedure.h"
 
+#include "core/random.h"
+#include "mesh/analysis.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
 #include "mesh/raw_texture.h"
+#include "meshops/prepare_mesh.h"
 #include "render/frame_driver.h"
 #include "render/generated_images.h"
 #include "render/lights.h"
-#include "render/texcoords.h"
+#include "meshops/texcoords.h"
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
 #include "shell/mesh_actions.h"
+#include "shell/mesh_file_actions.h"
 #include "shell/mesh_rollback.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
 #include "shell/long_pipe.h"
 #include "shell/panel.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "shell/settings.h"
+#include "shell/statistics.h"
 #include "shell/status.h"
-#include "shell/text.h"
+#include "render/draw_text.h"
 #include "shell/undo.h"
 
 int16_t rotateDragAnchor[2] = {0, 0};
@@ -60,34 +65,22 @@ bool elementDragActive() { return draggedVertex != -1 || draggedEdge != -1 || dr
 
 int16_t clampTo(int v, int16_t lo, int16_t hi) { return (int16_t)(v < lo ? lo : v > hi ? hi : v); }
 
-// Keys M and N: a further 3DS file merged into the mesh or replacing it. A
-// cancelled or failed load adds nothing (and leaves no undo step), and the
-// mesh is prepared anyway.
-void loadFurtherMesh(MeshLoadMode mode) {
-  recordUndoStep(mode == meshLoadMerge ? "Merge (M)" : "Load (N)");
-  if (!beginMeshChange()) return;
-  MeshFileAdded added = loadMeshFile(mode);
-  if (added.vertices == 0 && added.faces == 0)
-    dropLastUndoStep();
-  else
-    overlookMeshChangeMessages();  // the dialog may have refused a path first
-  if (mode == meshLoadMerge) {
-    mergedVertexCount = added.vertices;
-    mergedFaceCount = added.faces;
-  }
-  prepareMesh(false);
-  if (mode == meshLoadReplace) mergedVertexCount = mergedFaceCount = 0;
-  // A failed load (its message shown) is no change at all: not even the
-  // refit of the kept mesh.
-  if (endMeshChange()) releaseAnalysisData();
-}
-
 // Ctrl+Z undoes the latest mesh change, Ctrl+Shift+Z and Ctrl+Y redo; they
 // are taken before the panel sees the key (Z and Y carry no button, and
 // without Ctrl they do nothing). Not while a drag holds a pending change.
+// Ctrl+S saves as, Ctrl+O opens (as N does) and Ctrl+Q quits; any other
+// Ctrl+letter acts as the letter.
 void keyPress(uint32_t first) {
   const uint16_t key = (uint16_t)(first & 0xFFFF);
-  if ((first & keyModCtrl) && (key == 'Z' || key == 'Y')) {
+  clearSavedLine();
+  const bool ctrl = (first & keyModCtrl) != 0;
+  if (ctrl && key == 'S') {
+    if (!elementDragActive() && !controlPointDragActive) saveMeshAs(nullptr);
+  } else if (ctrl && key == 'O') {
+    if (!elementDragActive() && !controlPointDragActive) loadFurtherMesh(meshLoadReplace, nullptr);
+  } else if (ctrl && key == 'Q') {
+    quitProgram();
+  } else if (ctrl && (key == 'Z' || key == 'Y')) {
     if (!elementDragActive() && !controlPointDragActive) {
       if (key == 'Y' || (first & keyModShift))
         redoLastChange();
@@ -96,10 +89,10 @@ void keyPress(uint32_t first) {
     }
   } else if (key != keyUp) {
     pressHotkey(key);
-    if (key == 'M') loadFurtherMesh(meshLoadMerge);
-    if (key == 'N') loadFurtherMesh(meshLoadReplace);
-    if (key == 'X') loadRawTexture();
-    if (key == keyEscape) platformPostQuit(0);
+    if (key == 'M') loadFurtherMesh(meshLoadMerge, nullptr);
+    if (key == 'N') loadFurtherMesh(meshLoadReplace, nullptr);
+    if (key == 'X') loadRawTexture(texture);
+    if (key == keyEscape) quitProgram();
   }
   runButtonAction();
 }
@@ -134,7 +127,7 @@ void leftPress(int16_t x, int16_t y) {
     if (faceChunkIds) recordUndoStep("Invert chn");
     if (beginMeshChange()) {
       invertChunk(chunk);
-      prepareMesh(false);
+      prepareMesh(false, texProjectionSetting());
       endMeshChange();
     }
   }
@@ -237,7 +230,7 @@ void drawModelAction(int mode) {
     // and its time stands as every following frame's (what `perf` reports).
     showStatus("Calculating ray casted shadows ..");
     const double start = platformSeconds();
-    renderFrame();
+    renderFrame(currentRenderSettings());
     lastRenderSeconds = platformSeconds() - start;
   }
   clearStatus();
@@ -257,7 +250,7 @@ void longPipeAction(int option) {
   if (option == 2) {
     buildPipeTube();
     mergedVertexCount = mergedFaceCount = 0;
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
     if (endMeshChange()) releaseAnalysisData();
     return;
   }
@@ -265,7 +258,7 @@ void longPipeAction(int option) {
   // all there, so running out of memory keeps the tube.
   buildMeshFromFileData();
   mergedVertexCount = mergedFaceCount = 0;
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   endMeshChange();
 }
 
@@ -301,17 +294,18 @@ void releaseAnalysisData() {
 void runButtonAction() {
   const uint16_t id = activeCommand;
   if (id == 0) return;
+  clearSavedLine();
   const int option = buttonOption(id);
   const Face* facesBefore = faceVertices;
   const int32_t facesCountBefore = faceCount, verticesBefore = vertexCount, edgesBefore = edgeCount;
   switch (id) {
     case buttonZoomIn: zoom = zoom * zoomInFactor; break;
     case buttonZoomOut: zoom = zoom * zoomOutFactor; break;
-    case buttonTexMapping: generateTexCoords(); break;
+    case buttonTexMapping: generateTexCoords(texProjectionSetting()); break;
     case buttonRandomLight: randomizeLights(); break;
     case buttonDrawModel: drawModelAction(option); break;
-    case buttonBumps: buildBumpMap(); break;
-    case buttonTexture: generateTexture(); break;  // the bump map follows the new texture
+    case buttonBumps: buildBumpMap(buttonOption(buttonBumps)); break;
+    case buttonTexture: generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps)); break;  // the bump map follows the new texture
     case buttonSaveObject: saveObjectAction(); break;
     case buttonDoDisplace: displaceAction(); break;
     case buttonDoTriangulate: triangulateAction(); break;
@@ -355,7 +349,7 @@ intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
       keyPress(first);
       return 0;
     case messageDestroy:
-      platformPostQuit(0);
+      quitProgram();
       runButtonAction();
       return 0;
     case messagePaint: repaint(); break;

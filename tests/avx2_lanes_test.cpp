@@ -15,7 +15,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #define TAMINEL_AVX2 1
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 
 namespace {
 

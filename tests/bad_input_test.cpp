@@ -42,6 +42,7 @@ struct BadFile {
   std::string what;
   std::string path;
   bool tooLong;  // refused by the chooser itself, which then stays open
+  std::string reason;  // the second line of a mesh file's message
 };
 
 class BadInputTest : public testing::Test {
@@ -62,21 +63,22 @@ class BadInputTest : public testing::Test {
     ASSERT_GT(longPath.size(), 260u);
 
     files = {
-        {"a directory", dir, false},
-        {"a FIFO", fifo, false},
-        {"a missing file", dir + "/missing.3ds", false},
+        {"a directory", dir, false, "is a folder"},
+        {"a FIFO", fifo, false, "not a regular file"},
+        {"a missing file", dir + "/missing.3ds", false, "No such file or directory"},
         // Size 0 at open, bytes when read: it grew while it was read.
-        {"a file longer than its size", "/proc/self/status", false},
-        {"a path of " + std::to_string(longPath.size()) + " characters", longPath, true},
+        {"a file longer than its size", "/proc/self/status", false, "changed while it was read"},
+        {"a path of " + std::to_string(longPath.size()) + " characters", longPath, true, ""},
     };
     // Size 4096 at open, a few bytes when read: it shrank while it was read.
     const char* shrinking = "/sys/kernel/mm/transparent_hugepage/enabled";
-    if (access(shrinking, R_OK) == 0) files.push_back({"a file shorter than its size", shrinking, false});
+    if (access(shrinking, R_OK) == 0)
+      files.push_back({"a file shorter than its size", shrinking, false, "changed while it was read"});
     if (geteuid() != 0) {
       const std::string locked = dir + "/locked.3ds";
       writeFileBytes(locked, readFileBytes(sample("torus.3ds")));
       ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-      files.push_back({"a file without read permission", locked, false});
+      files.push_back({"a file without read permission", locked, false, "Permission denied"});
     }
   }
 
@@ -84,21 +86,29 @@ class BadInputTest : public testing::Test {
   std::vector<BadFile> files;
 };
 
-// The start-up file: its message, then the end of the run without a mesh
-// (exit code 0 as for a cancel); a path the chooser refuses keeps it open for
-// the next answer, which loads.
+// The start-up file: its message with the file and the reason, the same on
+// standard error for the shell, then the end of the run without a mesh
+// (exit code 1); a path the chooser refuses keeps it open for the next
+// answer, which loads (and with none, the run ends as for a cancel).
 TEST_F(BadInputTest, AtStartUp) {
   for (const BadFile& f : files) {
     SCOPED_TRACE(f.what);
     const ProgramRun run = runHeadless("stats\n", {f.path});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, f.tooLong ? 0 : 1) << run.err;
     const std::vector<std::string> messages = linesStartingWith(run.err, "message: ");
-    ASSERT_EQ(messages.size(), 1u) << run.err;
-    EXPECT_EQ(messages[0], f.tooLong ? "message: Path too long." : "message: Not an 3d object file or read error.");
+    if (f.tooLong) {
+      ASSERT_EQ(messages.size(), 1u) << run.err;
+      EXPECT_EQ(messages[0], "message: Path too long.");
+    } else {
+      ASSERT_EQ(messages.size(), 2u) << run.err;
+      EXPECT_EQ(messages[0], "message: Not an 3d object file or read error.");
+      EXPECT_EQ(messages[1], "message: " + f.path + ": " + f.reason);
+      EXPECT_EQ(linesStartingWith(run.err, "taminel: ").at(0), "taminel: cannot read '" + f.path + "': " + f.reason);
+    }
     EXPECT_TRUE(run.out.empty()) << run.out;  // no mesh, no frame, no statistics
 
     const ProgramRun again = runHeadless("answer " + sample("torus.3ds") + "\nstats\n", {f.path});
-    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.exitCode, f.tooLong ? 0 : 1) << again.err;
     if (f.tooLong) {
       EXPECT_EQ(linesStartingWith(again.out, "stats ").size(), 1u) << again.out << again.err;
     } else {
@@ -118,7 +128,7 @@ TEST_F(BadInputTest, ThroughTheKeysNMAndX) {
       script += std::string("key ") + key + "\nanswer " + f.path + "\n";
       if (f.tooLong) script += "cancel\n";  // the chooser stays open after refusing
       script += "frames 2\nstats\n";
-      ++expectedMessages;
+      expectedMessages += f.tooLong || *key == 'X' ? 1 : 2;
     }
   }
   // A good file after the bad ones merges, also when the dialog has refused
@@ -146,6 +156,7 @@ TEST_F(BadInputTest, ThroughTheKeysNMAndX) {
                                    : *key == 'X' ? "message: Not an RAW 512X512 file or read error."
                                                  : "message: Not an 3d object file or read error.";
       EXPECT_EQ(messages[k++], expected);
+      if (!f.tooLong && *key != 'X') EXPECT_EQ(messages[k++], "message: " + f.path + ": " + f.reason);
     }
   }
   EXPECT_EQ(messages.back(), "message: Path too long.");

@@ -15,15 +15,16 @@
 
 #include "mesh/bezier_data.h"
 #include "mesh/bezier_state.h"
-#include "mesh/bezier_surface.h"
+#include "meshops/bezier_surface.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
-#include "mesh/object_actions.h"
+#include "meshops/object_actions.h"
 #include "meshops/remove_redundant_vertices.h"
 #include "platform/platform.h"
 #include "render/startup_images.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 #include "shell/buttons.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -176,7 +177,7 @@ TEST_F(Bezier, PatchTablesAreZeroBasedOnceAndInRange) {
 }
 
 TEST_F(Bezier, TeapotIsTessellatedPerPatchThenWelded) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot));
+  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   const MeshSnapshot built = snapshot();
   // The same from the (fitted) control points by hand: 32 x 81 vertices and
   // 32 x 128 faces, then the weld.
@@ -196,7 +197,7 @@ TEST_F(Bezier, TeapotIsTessellatedPerPatchThenWelded) {
   EXPECT_EQ(positions.size(), 2592u);
   EXPECT_EQ(faces.size(), 4096u);
   installTestMesh(positions, faces);
-  removeRedundantVertices(0.0009f);
+  removeRedundantVertices(0.0009f, normalCareSetting());
   EXPECT_EQ(vertexCount, built.vertices);
   EXPECT_EQ(faceCount, built.faces);
   EXPECT_EQ(std::string((const char*)vertexPositions, (size_t)vertexCount * 12), built.positions);
@@ -219,7 +220,7 @@ TEST_F(Bezier, WeldedSurfacesAreOpenOnlyWhereTheDataIs) {
     int borderEdges;
   } cases[] = {{bezierTeapot, 2081, 4032, 8 * 16}, {bezierTeacup, 1711, 3328, 8 * 12}, {bezierTeaspoon, 1024, 2032, 14}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(buildBezierSurface(c.surface));
+    ASSERT_TRUE(buildBezierSurface(c.surface, texProjectionSetting()));
     EXPECT_EQ(vertexCount, c.vertices) << c.surface;
     EXPECT_EQ(faceCount, c.faces) << c.surface;
     int border = 0, overused = 0;
@@ -235,7 +236,7 @@ TEST_F(Bezier, WeldedSurfacesAreOpenOnlyWhereTheDataIs) {
 }
 
 TEST_F(Bezier, ControlPointsAreFittedAndRebuildsGiveTheSameBytes) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot));
+  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   const MeshSnapshot first = snapshot();
   float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
   for (int32_t i = 0; i < bezierControlPointCount; ++i) {
@@ -255,35 +256,35 @@ TEST_F(Bezier, ControlPointsAreFittedAndRebuildsGiveTheSameBytes) {
         break;
       }
   EXPECT_GE(onControlPoints, 8);
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot));
+  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   EXPECT_TRUE(snapshot() == first);
-  ASSERT_TRUE(buildBezierSurface(bezierTeacup));
+  ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
   EXPECT_EQ(bezierPatchCount, 26);
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot));
+  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   EXPECT_TRUE(snapshot() == first) << "after another surface";
   EXPECT_EQ(vertexPositionsCapacity, vertexPositionsBytes(32768));
   EXPECT_EQ(faceVerticesCapacity, faceVerticesBytes(1048576));
 }
 
 TEST_F(Bezier, NormalCareDoesNotKeepThePatchesApart) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeacup));
+  ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
   const MeshSnapshot byPosition = snapshot();
   button(buttonNormalCare).currentOption = 1;
-  ASSERT_TRUE(buildBezierSurface(bezierTeacup));
+  ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
   EXPECT_TRUE(snapshot() == byPosition);
   EXPECT_EQ(buttonOption(buttonNormalCare), 1);
 }
 
 TEST_F(Bezier, DraggedControlPointShapesTheSurfaceOnly) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot));
+  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   const MeshSnapshot before = snapshot();
   const std::vector<Vec3> points(bezierControlPoints, bezierControlPoints + bezierControlPointCount);
   // Dragged to where it is: nothing changes.
-  retessellateBezierObject(5, bezierControlPoints[5]);
+  retessellateBezierObject(5, bezierControlPoints[5], texProjectionSetting());
   EXPECT_TRUE(snapshot() == before);
   // Lifted: the rim bulges near it and nowhere else; the stored point stays.
   const Vec3 lifted{points[5].x, points[5].y, points[5].z + 0.3f};
-  retessellateBezierObject(5, lifted);
+  retessellateBezierObject(5, lifted, texProjectionSetting());
   EXPECT_EQ(std::memcmp(bezierControlPoints, points.data(), points.size() * 12), 0);
   ASSERT_EQ(vertexCount, before.vertices);
   const Vec3* old = (const Vec3*)before.positions.data();
@@ -297,7 +298,7 @@ TEST_F(Bezier, DraggedControlPointShapesTheSurfaceOnly) {
   EXPECT_GT(largestLift, 0.05f);
   // After another operation has replaced the store, the drag re-creates it.
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
-  retessellateBezierObject(-1, Vec3{});
+  retessellateBezierObject(-1, Vec3{}, texProjectionSetting());
   EXPECT_TRUE(snapshot() == before);
 }
 
@@ -314,25 +315,25 @@ TEST_F(Bezier, OffRestoresTheCurrentObject) {
   } cases[] = {{0, 2048}, {2, 4}, {1, 76}};
   for (const Case& c : cases) {
     button(buttonCurrentObject).currentOption = (uint8_t)c.object;
-    buildCurrentObject();
+    buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());
     const MeshSnapshot object = snapshot();
     EXPECT_EQ(object.vertices, c.vertices);
     for (int option : {1, 2, 3, 0}) {
       button(buttonBezierSurface).currentOption = (uint8_t)option;
-      buildBezierObject();
+      buildBezierObject(buttonOption(buttonBezierSurface), buttonOption(buttonCurrentObject), texProjectionSetting());
     }
     EXPECT_TRUE(snapshot() == object) << c.object;
   }
 }
 
 TEST_F(Bezier, MemoryFailureKeepsTheCurrentMeshAndSurface) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeacup));
+  ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
   const MeshSnapshot cup = snapshot();
   const std::vector<Vec3> points(bezierControlPoints, bezierControlPoints + bezierControlPointCount);
   for (int failing = 1; failing <= 9; ++failing) {
     testing::internal::CaptureStderr();
     pageAllocFailAfter(failing);
-    EXPECT_FALSE(buildBezierSurface(bezierTeapot)) << failing;
+    EXPECT_FALSE(buildBezierSurface(bezierTeapot, texProjectionSetting())) << failing;
     pageAllocFailAfter(0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n") << failing;
     EXPECT_TRUE(snapshot() == cup) << failing;

@@ -11,9 +11,11 @@
 #include "mesh/builtin_objects.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
-#include "mesh/object_actions.h"
+#include "meshops/object_actions.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "shell/buttons.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -38,7 +40,7 @@ MeshSnapshot snapshot() {
 
 void chooseObject(int option) {
   button(buttonCurrentObject).currentOption = (uint8_t)option;
-  buildCurrentObject();
+  buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());
 }
 
 // Keeps the torus sample's bytes as the start-up mesh file.
@@ -146,7 +148,7 @@ TEST_F(BuiltinObjects, SwitchingReCreatesTheArraysForTheNewCounts) {
 TEST_F(BuiltinObjects, FileRestoresTheLoadedMesh) {
   keepSampleAsMeshFile();
   ASSERT_TRUE(buildMeshFromFileData());
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   const MeshSnapshot file = snapshot();
   EXPECT_EQ(file.vertices, 2048);
   chooseObject(1);

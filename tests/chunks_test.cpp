@@ -11,7 +11,8 @@
 #include "mesh/mesh_store.h"
 #include "meshops/detect_chunks.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/panel_images.h"
 #include "shell/status.h"
 #include "tests/test_support.h"
 

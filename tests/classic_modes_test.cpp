@@ -17,8 +17,10 @@
 #include "render/draw_flat_triangle_float_z.h"
 #include "render/raster_dispatch.h"
 #include "render/rasterizers.h"
+#include "render/render_settings.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -749,8 +751,10 @@ TEST_F(ClassicModesTest, DispatcherDrawsEachModeOverTheWholeFace) {
     const uint32_t depthClear = c.mode == 10 ? farDepthFloatBits : farDepthFixed;
     clear(depthClear);
     if (c.mode == 10) {
+      frameSettings = currentRenderSettings();
       rasterizeRegion(1);
     } else {
+      frameSettings = currentRenderSettings();
       rasterizeRegion(0);
       rasterizeRegion(1);
     }

@@ -13,8 +13,9 @@
 #include "mesh/mesh_store.h"
 #include "meshops/mesh_cleanup.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -11,15 +11,17 @@
 #include <random>
 #include <vector>
 
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "meshops/collided_edges.h"
 #include "meshops/edge_list.h"
 #include "meshops/normals.h"
 #include "meshops/segment_hits_triangle.h"
 #include "platform/platform.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/panel_images.h"
 #include "shell/status.h"
-#include "shell/text.h"
+#include "render/draw_text.h"
 #include "tests/test_support.h"
 
 namespace {

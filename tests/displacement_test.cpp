@@ -12,11 +12,13 @@
 
 #include "mesh/mesh_store.h"
 #include "meshops/make_displacement.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
+#include "meshops/prepare_mesh.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/panel_images.h"
 #include "shell/settings.h"
-#include "shell/text.h"
+#include "render/draw_text.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -107,7 +109,7 @@ TEST_F(DisplacementTest, RandomVerticesMatchTheReference) {
     // Twice: the second run starts from the moved positions.
     for (int run = 0; run < 2; ++run) {
       referenceDisplacement(&expected, c.facingOnly);
-      makeDisplacement();
+      makeDisplacement(displacementSetting());
       EXPECT_TRUE(sameBytes(expected, vertexPositions)) << "run " << run;
     }
   }
@@ -122,12 +124,12 @@ TEST_F(DisplacementTest, WhiteTextureMovesBy765OverTheFactorUnlessWhiteIsSkipped
   const std::vector<Vec3> before = positionsNow();
 
   targetColour = 0xFFFFFF;
-  makeDisplacement();
+  makeDisplacement(displacementSetting());
   EXPECT_TRUE(sameBytes(before, vertexPositions));
 
   targetColour = 0;
   displacementFactor = displacementFactors[0];  // option "1": 765 / 6800 = 0.1125
-  makeDisplacement();
+  makeDisplacement(displacementSetting());
   const float s = 765.0f * approxReciprocal1(6800.0f);
   EXPECT_NEAR(s, 0.1125f, 0.1125f * 0.001f);
   for (int32_t v = 0; v < vertexCount; ++v) {
@@ -150,7 +152,7 @@ TEST_F(DisplacementTest, BlackTexelLeavesItsVertexInPlace) {
   for (int32_t v = 1; v < vertexCount; v += 2) vertexTexCoords[v] = 0;
   setScope(false);
   const std::vector<Vec3> before = positionsNow();
-  makeDisplacement();
+  makeDisplacement(displacementSetting());
   for (int32_t v = 0; v < vertexCount; ++v) {
     const bool moved = std::memcmp(&vertexPositions[v], &before[v], sizeof(Vec3)) != 0;
     EXPECT_EQ(moved, v % 2 == 1) << v;
@@ -165,13 +167,13 @@ TEST_F(DisplacementTest, FacingOnlyMovesTheNearHalfOfASphere) {
   makeSphere(2000, &positions, &faces);
   for (Face& f : faces) std::swap(f.b, f.c);  // outward normals
   installTestMesh(positions, faces);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   std::memcpy(viewVertexNormals, vertexNormals, (size_t)vertexCount * sizeof(Vec3));  // an unrotated view
   std::fill(texture, texture + 512 * 512, 0xFFFFFFu);
   targetColour = 0;
   setScope(true);
   const std::vector<Vec3> before = positionsNow();
-  makeDisplacement();
+  makeDisplacement(displacementSetting());
   int moved = 0;
   for (int32_t v = 0; v < vertexCount; ++v) {
     const Vec3& p = vertexPositions[v];
@@ -192,7 +194,7 @@ TEST_F(DisplacementTest, FacingOnlyMovesTheNearHalfOfASphere) {
 TEST_F(DisplacementTest, ShowsItsProgressText) {
   installRandomVertices(10, 10);
   fillWords(statusBuffer, 500 * 30, 0);
-  makeDisplacement();
+  makeDisplacement(displacementSetting());
   std::vector<uint32_t> expected(500 * 30, 0);
   drawText(5, 5, expected.data(), 500, 30, "Making displacement ..");
   EXPECT_EQ(std::memcmp(expected.data(), statusBuffer, expected.size() * sizeof(uint32_t)), 0);

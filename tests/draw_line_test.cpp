@@ -9,7 +9,7 @@
 
 #include "mesh/mesh_store.h"
 #include "render/advanced/draw_line.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -8,19 +8,23 @@
 #include <vector>
 
 #include "mesh/bezier_state.h"
-#include "mesh/bezier_surface.h"
+#include "meshops/bezier_surface.h"
 #include "mesh/mesh_store.h"
 #include "meshops/detect_chunks.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/advanced/normal_overlays.h"
+#include "render/render_settings.h"
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
 #include "shell/panel.h"
-#include "shell/pick_buffer.h"
-#include "shell/screen.h"
+#include "render/pick_buffer.h"
+#include "render/screen.h"
+#include "shell/panel_images.h"
+#include "shell/settings.h"
 #include "shell/window_procedure.h"
 #include "tests/test_support.h"
 
@@ -62,7 +66,7 @@ class EditingTest : public testing::Test {
 
   static void useMesh(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
     installTestMesh(positions, faces);
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
   }
   static void mouse(uint32_t kind, int x, int y) { windowProcedure(kind, 0, packPoint(x, y)); }
   static std::vector<Vec3> positions() { return {vertexPositions, vertexPositions + vertexCount}; }
@@ -379,12 +383,14 @@ TEST_F(EditingTest, RightDragShiftsTheTextureWithTheCursor) {
 
 TEST_F(EditingTest, ControlPointDragRetessellatesAndCommitsWhereShown) {
   button(buttonBezierSurface).currentOption = bezierTeapot;
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot));
+  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
   button(buttonBezierEdit).currentOption = 0;  // "on"
   auto showFrame = [] {
     buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
+    frameSettings = currentRenderSettings();
     transformPositions(0);
     fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
+    frameSettings = currentRenderSettings();
     drawNormalAndControlNetOverlays();
   };
   showFrame();

@@ -17,11 +17,16 @@
 #include "mesh/mesh_store.h"
 #include "meshops/face_removal.h"
 #include "platform/platform.h"
+#include "render/crop_front.h"
 #include "render/draw_flat_triangle_float_z.h"
 #include "render/raster_common.h"
+#include "render/remove_inside_faces.h"
 #include "render/transform.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "render/visibility_pass.h"
+#include "shell/panel_images.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -367,7 +372,7 @@ TEST_F(FaceRemovalTest, ClipFacesToAreaCases) {
     std::vector<Face> expected;
     for (int k : c.kept) expected.push_back(g.faces[k]);
     const bool all = expected.size() == g.faces.size();
-    EXPECT_EQ(clipFacesToArea(), !all) << c.ax << " " << c.bx;
+    EXPECT_EQ(clipFacesToArea(targetAreaSetting()), !all) << c.ax << " " << c.bx;
     EXPECT_TRUE(sameRecords(expected, faceVertices, (size_t)faceCount)) << c.ax << " " << c.bx;
     if (all) {
       EXPECT_EQ(faceVertices, before);
@@ -386,7 +391,7 @@ TEST_F(FaceRemovalTest, ClipFacesToAreaMatchesTheReference) {
     targetCornerA[0] = viewWidth * 0.7f, targetCornerA[1] = viewHeight * 0.2f;
     targetCornerB[0] = viewWidth * 0.25f, targetCornerB[1] = viewHeight * 0.9f;
     const std::vector<Face> expected = referenceClip(view, faces);
-    ASSERT_TRUE(clipFacesToArea());
+    ASSERT_TRUE(clipFacesToArea(targetAreaSetting()));
     EXPECT_TRUE(sameRecords(expected, faceVertices, (size_t)faceCount)) << seed;
   }
 }
@@ -421,7 +426,7 @@ TEST_F(FaceRemovalTest, WithoutMemoryTheMeshStaysAsItWas) {
       faceRemovalWorkerCount = failing == 1 ? 2 : manyWorkers();
       pageAllocFailAfter(failing);
       testing::internal::CaptureStderr();
-      const bool replaced = op == inside ? removeInsideFaces() : op == crop ? cropFront() : clipFacesToArea();
+      const bool replaced = op == inside ? removeInsideFaces() : op == crop ? cropFront() : clipFacesToArea(targetAreaSetting());
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n") << op << " " << failing;
       pageAllocFailAfter(0);
       EXPECT_FALSE(replaced);

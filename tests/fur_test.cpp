@@ -5,8 +5,9 @@
 
 #include <cstring>
 
+#include "core/random.h"
 #include "render/advanced/phong.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "tests/lit_reference.h"
 #include "tests/test_support.h"
 

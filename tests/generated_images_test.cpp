@@ -4,9 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/random.h"
 #include "render/generated_images.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_F(GeneratedImagesTest, TextureOptions) {
   };
   for (int option = 0; option < 3; ++option) {
     choose(buttonTexture, option);
-    generateTexture();
+    generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
     for (const Case& c : cases) {
       if (c.option != option) continue;
       EXPECT_EQ(texture[c.row * 512 + c.column], c.texel) << option << " " << c.row << "," << c.column;
@@ -55,7 +56,7 @@ TEST_F(GeneratedImagesTest, TextureOptions) {
   }
   // Stripes are the same in every row.
   choose(buttonTexture, 0);
-  generateTexture();
+  generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
   for (int r = 1; r < 512; ++r) ASSERT_EQ(0, std::memcmp(texture, texture + r * 512, 512 * 4)) << r;
 }
 
@@ -63,24 +64,24 @@ TEST_F(GeneratedImagesTest, BumpsFollowTheTexture) {
   choose(buttonBumps, 1);
   // "none" is white: every height 255 and smoothing keeps a flat field flat.
   choose(buttonTexture, 2);
-  generateTexture();
+  generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
   for (int k = 0; k < 512 * 512; ++k) ASSERT_EQ(bumpMap[k], 255) << k;
   // "xor": rebuilt with the texture, so no longer flat.
   choose(buttonTexture, 1);
-  generateTexture();
+  generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
   int distinct = 0;
   for (int k = 1; k < 512 * 512; ++k) distinct += bumpMap[k] != bumpMap[0];
   EXPECT_GT(distinct, 1000);
   // Brightness is (blue + green + red) / 3: red alone gives 85.
   for (int k = 0; k < 512 * 512; ++k) texture[k] = 0x00FF0000;
-  buildBumpMap();
+  buildBumpMap(buttonOption(buttonBumps));
   for (int k = 0; k < 512 * 512; ++k) ASSERT_EQ(bumpMap[k], 85) << k;
 }
 
 TEST_F(GeneratedImagesTest, RandomBumpsDrawInTexelOrderThenFourPasses) {
   choose(buttonBumps, 0);
   randomSeed = 0x1357;
-  buildBumpMap();
+  buildBumpMap(buttonOption(buttonBumps));
   std::vector<uint8_t> built(bumpMap, bumpMap + 512 * 512);
   const uint16_t seedAfter = randomSeed;
 

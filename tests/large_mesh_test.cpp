@@ -16,7 +16,9 @@
 #include "mesh/mesh_writers.h"
 #include "mesh/read_3ds.h"
 #include "mesh/read_asc.h"
+#include "meshops/prepare_mesh.h"
 #include "render/frame_driver.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -60,8 +62,8 @@ Mesh3dsCounts writeTorus3ds(int rings, int sides, const std::string& path) {
   makeTorus(rings, sides, &positions, &faces);
   setUpTestScreen();
   installTestMesh(positions, faces);
-  prepareMesh(false);
-  renderFrame();
+  prepareMesh(false, texProjectionSetting());
+  renderFrame(currentRenderSettings());
   EXPECT_TRUE(save3dsTo(path.c_str())) << path;
   const std::string bytes = readFileBytes(path);
   std::vector<uint8_t> image(bytes.begin(), bytes.end());

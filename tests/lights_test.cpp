@@ -6,13 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "core/random.h"
 #include "render/generated_images.h"
 #include "render/light_intensity.h"
 #include "render/lights.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -235,13 +236,13 @@ TEST_F(LightsTest, StartUpNormalisesThenBuildsMapsBumpsOnceAndStripes) {
   std::memcpy(lightSources, savedSources, sizeof lightSources);
   buttonTable[buttonTexture - 1].currentOption = 1;  // not what start-up draws
   randomSeed = 0xF2A6;
-  prepareLightsAndImages();
+  prepareLightsAndImages(buttonOption(buttonBumps));
 
   // The bump map is built once, from the generator's start state (the fur
   // map that follows seeds the generator itself).
   std::vector<uint8_t> bumps(bumpMap, bumpMap + 512 * 512);
   randomSeed = 0xF2A6;
-  buildBumpMap();
+  buildBumpMap(buttonOption(buttonBumps));
   EXPECT_EQ(0, std::memcmp(bumps.data(), bumpMap, bumps.size()));
 
   EXPECT_EQ(texture[0], 0xFFFFFFFFu);

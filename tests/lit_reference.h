@@ -11,7 +11,7 @@
 
 #include "render/advanced/phong.h"
 #include "render/lights.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace litref {
 

@@ -17,7 +17,7 @@
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/long_pipe.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "shell/settings.h"
 #include "shell/window_procedure.h"
 #include "tests/test_support.h"

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "mesh/analysis.h"
 #include "mesh/bezier_state.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
 #include "mesh/raw_texture.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
 #include "render/frame_stages.h"
@@ -30,8 +32,9 @@
 #include "shell/editing_state.h"
 #include "shell/long_pipe.h"
 #include "shell/panel.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/settings.h"
 #include "shell/undo.h"
 #include "tests/test_support.h"
 
@@ -95,7 +98,7 @@ void activateTo(uint16_t id, int n) {
 // and unused vertices for the clean-up actions.
 void deleteSomeFaces() {
   for (int32_t f = 0; f < faceCount / 3; ++f) faceVertices[f] = {0, 0, 0};
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   drawFrame();
 }
 
@@ -155,8 +158,8 @@ class MemoryFailureTest : public testing::Test {
     platformQueueChooserAnswer(sample("sphere.3ds").c_str());
     ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
     ASSERT_TRUE(buildMeshFromFileData());
-    prepareMesh(false);
-    generateTexture();
+    prepareMesh(false, texProjectionSetting());
+    generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
     drawPanel();
     drawFrame();
     clearUndoHistory();
@@ -173,7 +176,7 @@ class MemoryFailureTest : public testing::Test {
     const uint8_t mode = button(buttonDrawModel).currentOption;
     for (int m = 0; m <= 22; ++m) {
       button(buttonDrawModel).currentOption = (uint8_t)m;
-      renderFrame();
+      renderFrame(currentRenderSettings());
     }
     button(buttonDrawModel).currentOption = mode;
     drawFrame();
@@ -389,7 +392,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
 TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
   freshMesh();
   button(buttonDrawModel).currentOption = 20;
-  renderFrame();
+  renderFrame(currentRenderSettings());
   const std::vector<uint32_t> picture(frameBuffer, frameBuffer + (size_t)viewWidth * viewHeight);
   const MeshState before = MeshState::take();
   int failures = 0;
@@ -398,7 +401,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
     releaseDepthPeeling();  // the kept block would spare the frame its allocation
     pageAllocFailAfter(n);
     testing::internal::CaptureStderr();
-    renderFrame();
+    renderFrame(currentRenderSettings());
     const std::string messages = testing::internal::GetCapturedStderr();
     const bool fired = !pageAllocFailPending();
     pageAllocFailAfter(0);
@@ -406,7 +409,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
     ++failures;
     EXPECT_EQ(messages, "message: Memory fail.\n") << n;
     EXPECT_TRUE(MeshState::take() == before) << n;
-    renderFrame();
+    renderFrame(currentRenderSettings());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), frameBuffer)) << n;
   }
   EXPECT_GT(failures, 0);

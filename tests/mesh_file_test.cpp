@@ -169,13 +169,31 @@ TEST_F(MeshFileTest, StartupChoiceKeepsTheFileAndBuildsTheMesh) {
   EXPECT_NE(vertexTexCoords, nullptr);
 }
 
-TEST_F(MeshFileTest, StartupChoiceTakesOtherFilesAsAsc) {
-  std::string text = "Named Object: \"Object01\"\r\nTri-mesh, Vertices: 3 Faces: 1\r\n";
-  std::string path = dir + "/object.asc";
+// The choice reads the mesh at once: a whole ASC text is taken (by its
+// content, whatever its name) and kept; counts without their lists are not.
+TEST_F(MeshFileTest, StartupChoiceReadsAscTexts) {
+  std::string text =
+      "Named Object: \"Object01\"\r\nTri-mesh, Vertices: 3 Faces: 1\r\nVertex list:\r\n"
+      "Vertex 0: X:-1.5 Y:0.25 Z:2\r\nVertex 1: X:1 Y:0 Z:0\r\nVertex 2: X:0 Y:1 Z:0\r\n"
+      "Face list:\r\nFace 0: A:0 B:1 C:2 AB:1 BC:1 CA:1\r\n";
+  std::string path = dir + "/object.txt";
   writeFileBytes(path, text);
   platformQueueChooserAnswer(path.c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
   EXPECT_EQ(meshFileKind, asc);
+  EXPECT_EQ(std::string((const char*)meshFileData, meshFileSize), text);
+  ASSERT_TRUE(buildMeshFromFileData());
+  EXPECT_EQ(vertexCount, 3);
+  EXPECT_EQ(faceCount, 1);
+
+  std::string countsOnly = dir + "/counts.asc";
+  writeFileBytes(countsOnly, "Named Object: \"Object01\"\r\nTri-mesh, Vertices: 3 Faces: 1\r\n");
+  platformQueueChooserAnswer(countsOnly.c_str());
+  std::string reason;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(chooseStartupMeshFile(&reason), startupMeshFileUnreadable);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reason, "not a mesh file: ASC text without a count line and whole vertex and face lists");
   EXPECT_EQ(std::string((const char*)meshFileData, meshFileSize), text);
 }
 

@@ -308,7 +308,8 @@ TEST_F(MeshWritersTest, UnwritableTargetIsShownAndLeftAlone) {
   writeFileBytes("object.3ds", "old");
   testing::internal::CaptureStderr();
   saveBoth();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Cannot write object.asc.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "message: Cannot write object.asc.\nmessage: object.asc: is a folder\n");
   EXPECT_TRUE(std::filesystem::is_directory("object.asc"));
   EXPECT_EQ(readFileBytes("object.3ds").size(), 121u);  // replaced whole
   // No temporary files stay behind.

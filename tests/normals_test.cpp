@@ -13,7 +13,7 @@
 #include "mesh/mesh_store.h"
 #include "meshops/normals.h"
 #include "platform/platform.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 #include "tests/test_support.h"
 
 namespace {

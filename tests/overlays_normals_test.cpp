@@ -8,9 +8,11 @@
 #include "mesh/bezier_state.h"
 #include "mesh/mesh_store.h"
 #include "render/advanced/normal_overlays.h"
+#include "render/render_settings.h"
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -110,10 +112,12 @@ TEST_F(OverlaysTest, VertexNormalsStartAtEveryVertex) {
   // Draw norm. chooses which: "vert" leaves the faces alone.
   fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
   button(buttonDrawNormals).currentOption = 2;
+  frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
   EXPECT_EQ(pixel(200, 215), cyan);
   fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
   button(buttonDrawNormals).currentOption = 0;
+  frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
   EXPECT_EQ(count(cyan), 0);
 }
@@ -173,6 +177,7 @@ TEST_F(OverlaysTest, EditedControlNetLiesOverTheNormalsAndCarriesThePickIds) {
   // A face normal crossing the net's first column segment at (300, 220).
   oneFace({290, 220, 0}, {290, 220, 0}, {290, 220, 0}, {1, 0, 0});
   fillWords(pickBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
+  frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
   EXPECT_EQ(pixel(300, 220), green);
   EXPECT_EQ(pixel(295, 220), cyan);
@@ -186,6 +191,7 @@ TEST_F(OverlaysTest, EditedControlNetLiesOverTheNormalsAndCarriesThePickIds) {
   draggedControlPoint = 12;
   controlPointDragStart[0] = 100, controlPointDragStart[1] = 100;
   controlPointDragPoint[0] = 110, controlPointDragPoint[1] = 95;
+  frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
   EXPECT_EQ(patch.points[12].x, 390.0f);
   EXPECT_EQ(patch.points[12].y, 195.0f);
@@ -193,6 +199,7 @@ TEST_F(OverlaysTest, EditedControlNetLiesOverTheNormalsAndCarriesThePickIds) {
   // Off when no Bezier object is shown.
   fillWords(pickBuffer, (size_t)viewWidth * viewHeight, 0xFFFFFFFFu);
   button(buttonBezierSurface).currentOption = 0;
+  frameSettings = currentRenderSettings();
   drawNormalAndControlNetOverlays();
   EXPECT_EQ(pickBuffer[5 * viewWidth + 5], -1);
 }

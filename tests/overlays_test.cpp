@@ -7,16 +7,20 @@
 #include <cstring>
 #include <vector>
 
+#include "core/random.h"
+#include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "meshops/collided_edges.h"
 #include "meshops/detect_chunks.h"
 #include "render/advanced/draw_line.h"
 #include "render/frame_stages.h"
 #include "render/overlays.h"
+#include "render/render_settings.h"
 #include "shell/buttons.h"
-#include "shell/pick_buffer.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/pick_buffer.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -81,6 +85,7 @@ TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
   ASSERT_GE(chunkCount, 2);
   button(buttonSearchChunks).currentOption = 1;
   randomSeed = 0x1234;
+  frameSettings = currentRenderSettings();
   drawOverlays();
   std::vector<uint32_t> first(frameBuffer, frameBuffer + (size_t)w * h);
   std::vector<int32_t> ids(pickBuffer, pickBuffer + (size_t)w * h);
@@ -112,6 +117,7 @@ TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
   // The next frame, from another generator state, looks the same.
   fillWords(frameBuffer, (size_t)w * h, 0);
   randomSeed = 0x0777;
+  frameSettings = currentRenderSettings();
   drawOverlays();
   EXPECT_TRUE(std::equal(first.begin(), first.end(), frameBuffer));
 }
@@ -144,9 +150,11 @@ TEST_F(AnalysisOverlaysTest, CollidedEdgesAreDrawnGreen) {
   drawLine(100, 100, 120, 400, 0x00FF00, expected.data(), w, 0, 0, w, h);
   drawLine(120, 400, 500, 500, 0x00FF00, expected.data(), w, 0, 0, w, h);
   button(buttonMarkCollided).currentOption = 0;  // "off ": not drawn
+  frameSettings = currentRenderSettings();
   drawOverlays();
   EXPECT_TRUE(std::all_of(frameBuffer, frameBuffer + (size_t)w * h, [](uint32_t c) { return c == 0; }));
   button(buttonMarkCollided).currentOption = 1;
+  frameSettings = currentRenderSettings();
   drawOverlays();
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frameBuffer));
 }
@@ -167,6 +175,7 @@ TEST_F(AnalysisOverlaysTest, TargetAreaOutlineHandlesAndMaskBits) {
     targetCornerB[0] = c.bx, targetCornerB[1] = c.by;
     memset(areaHandleMask, 0xA5, (size_t)w * h / 4 + 200);
     fillWords(frameBuffer, (size_t)w * h, 0);
+    frameSettings = currentRenderSettings();
     drawOverlays();
     const int x1 = (int)std::nearbyint(c.ax), y1 = (int)std::nearbyint(c.ay);
     const int x2 = (int)std::nearbyint(c.bx), y2 = (int)std::nearbyint(c.by);

@@ -11,8 +11,10 @@
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/panel.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
+#include "shell/statistics.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "render/advanced/phong.h"
 #include "render/lights.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "tests/lit_reference.h"
 #include "tests/test_support.h"
 

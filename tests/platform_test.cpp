@@ -705,6 +705,39 @@ TEST_F(PlatformChooser, MissingTypedFileIsRefused) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: File not found.\n");
 }
 
+// The save mode: a name that need not exist, the filter's extension added
+// to a bare name, a missing folder refused, and an existing file chosen only
+// after "overwrite? Y/N" is answered Y (or Return).
+TEST_F(PlatformChooser, SaveModeAsksBeforeOverwriting) {
+  struct Case {
+    const char* what;
+    const char* remembered;  // relative to dir
+    void (*keys)();
+    const char* chosen;  // nullptr = cancelled
+    const char* message;
+  } cases[] = {
+      {"a bare new name takes the filter's extension", "new", [] { key(keyReturn); }, "new.3ds", ""},
+      {"the next filter's extension", "new", [] { key(keyTab); key(keyReturn); }, "new.asc", ""},
+      {"a name with an extension is kept", "new.stl", [] { key(keyReturn); }, "new.stl", ""},
+      {"an existing file after Y", "b.3ds", [] { key(keyReturn); key('Y'); }, "b.3ds", ""},
+      {"N goes back, Escape cancels", "b.3ds", [] { key(keyReturn); key('N'); key(keyEscape); }, nullptr, ""},
+      {"Return on a listed file takes its name, then asks", "sub",
+       [] { key(keyEnd); key(keyReturn); key(keyReturn); key(keyReturn); }, "sub/inner.3ds", ""},
+      {"a missing folder is refused", "new", [] { type("/x"); key(keyReturn); key(keyEscape); }, nullptr,
+       "message: No such folder.\n"},
+  };
+  for (const Case& c : cases) {
+    drain();
+    c.keys();
+    std::strcpy(path, dir.file(c.remembered).c_str());
+    testing::internal::CaptureStderr();
+    const bool chosen = chooseFileInteractive(path, 260, meshFilters, true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
+    EXPECT_EQ(chosen, c.chosen != nullptr) << c.what;
+    if (c.chosen) EXPECT_EQ(std::string(path), dir.file(c.chosen)) << c.what;
+  }
+}
+
 TEST_F(PlatformChooser, DestroyCancelsAndIsPostedAgain) {
   drain();
   key(keyDown);

@@ -13,9 +13,11 @@
 #include "render/lights.h"
 #include "render/raster_dispatch.h"
 #include "render/rasterizers.h"
+#include "render/render_settings.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -514,6 +516,7 @@ TEST_F(RasterTest, TexturedTriangleWithEqualCoordinatesShowsOneTexel) {
 
 // Runs the dispatcher like the frame driver for modes 0-8: two bands.
 void rasterizeBothBands() {
+  frameSettings = currentRenderSettings();
   rasterizeRegion(0);
   rasterizeRegion(1);
 }
@@ -623,6 +626,7 @@ TEST_F(RasterTest, NodesLightOnlyVerticesInsideTheViewport) {
                              {(float)w, 3, 0}, {40000.0f, 20, 0}};
   for (int i = 0; i < 6; ++i) viewVertexPositions[i] = positions[i];
   setMode(14);
+  frameSettings = currentRenderSettings();
   rasterizeRegion(1);
   std::set<size_t> s = covered();
   EXPECT_EQ(s, (std::set<size_t>{0, (size_t)w * h - 1}));

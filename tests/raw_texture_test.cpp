@@ -11,7 +11,7 @@
 #include "mesh/raw_texture.h"
 #include "platform/platform.h"
 #include "shell/app.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -58,7 +58,7 @@ class RawTextureTest : public testing::Test {
   static std::string load(const std::string& path) {
     platformQueueChooserAnswer(path.c_str());
     testing::internal::CaptureStderr();
-    loadRawTexture();
+    loadRawTexture(texture);
     return testing::internal::GetCapturedStderr();
   }
   static bool textureIs(uint8_t salt) {

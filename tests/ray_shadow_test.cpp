@@ -12,6 +12,7 @@
 
 #include "mesh/mesh_store.h"
 #include "mesh/read_3ds.h"
+#include "meshops/prepare_mesh.h"
 #include "meshops/segment_hits_triangle.h"
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
@@ -20,7 +21,8 @@
 #include "render/lights.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 #include "tests/lit_reference.h"
 #include "tests/test_support.h"
 
@@ -184,7 +186,7 @@ TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
       makeRandomMesh(scene.seed, scene.vertices, scene.faces, &positions, &faces);
     }
     installTestMesh(positions, faces);
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
     std::mt19937 random(scene.seed);
     angleX = (int32_t)(random() % 256), angleY = (int32_t)(random() % 256), angleZ = (int32_t)(random() % 256);
     zoom = (float)(viewHeight / 2) * 0.8f;
@@ -193,7 +195,7 @@ TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
       std::uniform_real_distribution<float> across(-20.0f, (float)viewWidth + 20.0f), depth(-150.0f, 150.0f);
       for (int l = 0; l < 3; ++l) setLight(l, across(random), across(random) * 0.75f, depth(random));
     }
-    renderFrame();
+    renderFrame(currentRenderSettings());
     const size_t pixels = (size_t)viewWidth * viewHeight;
     std::vector<uint32_t> tree(frameBuffer, frameBuffer + pixels);
     drawPlainPicture();
@@ -232,12 +234,12 @@ TEST_F(RayShadowTest, TorusPictureEqualsPlainTranscription) {
   positions.resize(read.vertices);
   faces.resize(read.faces);
   installTestMesh(positions, faces);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   zoom = 50.0f;
   for (const int angle : {0, 40, 90}) {
     SCOPED_TRACE(angle);
     angleX = angle, angleY = (angle * 3) & 255, angleZ = 0;
-    renderFrame();
+    renderFrame(currentRenderSettings());
     const size_t pixels = (size_t)viewWidth * viewHeight;
     std::vector<uint32_t> tree(frameBuffer, frameBuffer + pixels);
     drawPlainPicture();
@@ -486,10 +488,10 @@ TEST_F(RayShadowTest, RowZeroStaysWhite) {
   std::vector<Face> faces;
   makeSphere(200, &positions, &faces);
   installTestMesh(positions, faces);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   angleX = angleY = angleZ = 0;
   zoom = (float)viewHeight;  // the sphere reaches past the top and bottom
-  renderFrame();
+  renderFrame(currentRenderSettings());
   int drawnRowOne = 0;
   for (int x = 0; x < viewWidth; ++x) {
     EXPECT_EQ(pixel(x, 0), 0xFFFFFFFFu) << x;

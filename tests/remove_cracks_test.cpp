@@ -18,14 +18,17 @@
 #include "meshops/edge_list.h"
 #include "meshops/mesh_cleanup.h"
 #include "meshops/normals.h"
+#include "meshops/prepare_mesh.h"
 #include "meshops/remove_cracks.h"
 #include "meshops/triangulate.h"
 #include "platform/platform.h"
 #include "render/transform.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -255,7 +258,7 @@ TEST_F(RemoveCracksTest, CrackedGridsMatchThePlainMethod) {
     for (int variant = 0; variant < 4; ++variant, ++run) {
       TestMesh mesh = crackedGrid(500 + run, side, variant & 1, variant & 2);
       installTestMesh(mesh.positions, mesh.faces);
-      prepareMesh(false);  // the unit-cube fit, as in the subdivision sequence
+      prepareMesh(false, texProjectionSetting());  // the unit-cube fit, as in the subdivision sequence
       int32_t before = faceCount;
       expectMatchesReference("grid run " + std::to_string(run));
       splitRuns += faceCount > before;
@@ -300,7 +303,7 @@ TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchThePlainMethod) {
       if (shape == 1) mesh = crackedGrid(300 + run, 15 + 5 * variant, true, variant == 1);
       if (shape == 2) mesh = crowdedRandomMesh(310 + run, 300, 900);
       installTestMesh(mesh.positions, mesh.faces);
-      prepareMesh(false);
+      prepareMesh(false, texProjectionSetting());
       buildRotationMatrix((int)(random() % 256), (int)(random() % 256), 0, viewMatrix);
       scaleMatrix3(viewMatrix, viewHeight * 0.4f);
       std::uniform_real_distribution<float> x(0.0f, viewWidth), y(0.0f, viewHeight);
@@ -309,10 +312,10 @@ TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchThePlainMethod) {
       targetCornerB[0] = x(random);
       targetCornerB[1] = y(random);
       button(buttonTriangulateScope).currentOption = (uint8_t)(variant == 2);
-      ASSERT_TRUE(triangulate());
+      ASSERT_TRUE(triangulate(triangulateSetting()));
       vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
       allocateMeshStore(keepGeometry);
-      prepareMesh(false);
+      prepareMesh(false, texProjectionSetting());
       removeDegenerateFaces();
       int32_t before = faceCount;
       expectMatchesReference("subdivided run " + std::to_string(run));
@@ -383,7 +386,7 @@ TEST_F(RemoveCracksTest, AMeshWithoutTJunctionsIsLeftAlone) {
       faces.push_back({v, v + n + 1, v + n});
     }
   installTestMesh(positions, faces);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   Face* array = faceVertices;
   std::vector<Face> before = currentFaces();
   removeCracks();
@@ -409,7 +412,7 @@ TEST_F(RemoveCracksTest, WithoutMemoryTheMeshStaysAsItWas) {
   int failing = 1;
   for (; failing < 40; ++failing) {
     installTestMesh(mesh.positions, mesh.faces);
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
     std::vector<Face> before = currentFaces();
     Face* array = faceVertices;
     pageAllocFailAfter(failing);

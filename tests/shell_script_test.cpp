@@ -82,11 +82,14 @@ TEST(ShellScript, UnreadableFilesForNAndMLeaveTheMeshAlone) {
     for (const char* k : {"N", "M"}) script += std::string("key ") + k + "\nanswer " + path + "\nframes 2\nstats\n";
   const ProgramRun run = runHeadless(script, sample("sphere.3ds"));
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  // Each failed load says so, and nothing else is shown.
-  size_t shown = 0;
-  for (size_t at = run.err.find("message: "); at != std::string::npos; at = run.err.find("message: ", at + 1)) ++shown;
-  EXPECT_EQ(shown, 6u) << run.err;
-  EXPECT_EQ(run.err.find("message: Not an 3d object file or read error.\n"), 0u) << run.err;
+  // Each failed load says so, with the file and the reason, and nothing
+  // else is shown.
+  std::string expected;
+  for (const std::string& reason :
+       {random + ": not a mesh file: 3DS main chunk gives 2,416,806,407 bytes, file has 3,002",
+        dir + "/missing.3ds: No such file or directory", dir + "/: is a folder"})
+    for (int key = 0; key < 2; ++key) expected += "message: Not an 3d object file or read error.\nmessage: " + reason + "\n";
+  EXPECT_EQ(run.err, expected);
   const std::vector<std::string> lines = statsLines(run.out);
   ASSERT_EQ(lines.size(), 7u) << run.out << run.err;
   for (const std::string& line : lines) EXPECT_EQ(line, lines[0]);

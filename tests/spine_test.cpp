@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/format_decimal.h"
+#include "core/random.h"
 #include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 TEST(ScreenMetrics, ViewSizesFromDesktop) {
@@ -172,7 +176,7 @@ TEST(FormatDecimal, Extremes) {
 TEST(FrameDriver, ClearsByModeAndDepthFormat) {
   setUpTestScreen(800, 500);
   installTestMesh({{0, 0, 0}}, {});
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   const size_t pixels = (size_t)viewWidth * viewHeight;
   struct Case {
     int mode;
@@ -185,7 +189,7 @@ TEST(FrameDriver, ClearsByModeAndDepthFormat) {
     fillWords(depthBuffer, 4 * pixels, 0x5A5A5A5A);
     fillWords(frameBuffer, pixels, 0x123456);
     button(buttonDrawModel).currentOption = (uint8_t)c.mode;
-    renderFrame();
+    renderFrame(currentRenderSettings());
     EXPECT_EQ(frameBuffer[pixels / 2 + 3], c.picture) << c.mode;
     EXPECT_EQ(depthBuffer[0], c.depth) << c.mode;
     EXPECT_EQ(depthBuffer[c.depthCells - 1], c.depth) << c.mode;
@@ -229,11 +233,11 @@ TEST(FrameDriver, MotionBlurFollowsItsRuleAndKeepsLastRows) {
 TEST(FrameDriver, ScreenOffsetCentresTheView) {
   setUpTestScreen(800, 500);
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   angleX = angleY = angleZ = 0;
   zoom = 100.0f;
   button(buttonDrawModel).currentOption = 14;
-  renderFrame();
+  renderFrame(currentRenderSettings());
   // Fitted: the box x in [0,1] becomes [-1,1]; vertex 0 lands at the left.
   EXPECT_NEAR(viewVertexPositions[0].x, (float)(viewWidth / 2) - 100.0f, 0.1f);
   EXPECT_NEAR(viewVertexPositions[0].y, (float)(viewHeight / 2) - 100.0f, 0.1f);

@@ -35,7 +35,7 @@ TEST(Startup, CommandLineHelpVersionAndBadScreen) {
   EXPECT_NE(bad.exitCode, 0);
 }
 
-TEST(Startup, CancelledDialogEndsQuietlyAndBadFilesShowTheMessage) {
+TEST(Startup, CancelledDialogEndsQuietlyAndBadFilesShowTheMessageAndExit1) {
   ProgramRun cancelled = runHeadless("cancel\n", {});
   EXPECT_EQ(cancelled.exitCode, 0);
   EXPECT_EQ(cancelled.err.find("message:"), std::string::npos);
@@ -56,13 +56,18 @@ TEST(Startup, CancelledDialogEndsQuietlyAndBadFilesShowTheMessage) {
     std::string path = dir + "/" + c.name;
     writeFileBytes(path, c.bytes);
     ProgramRun run = runHeadless("stats\n", {path});
-    EXPECT_EQ(run.exitCode, 0) << c.name;
-    EXPECT_NE(run.err.find("message: Not an 3d object file or read error."), std::string::npos) << c.name;
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    EXPECT_NE(run.err.find("message: Not an 3d object file or read error.\nmessage: " + path + ": "),
+              std::string::npos)
+        << c.name;
+    EXPECT_NE(run.err.find("taminel: cannot read '" + path + "': "), std::string::npos) << c.name;
     EXPECT_EQ(run.out.find("stats"), std::string::npos) << c.name;
   }
   ProgramRun missing = runHeadless("", {dir + "/no-such-file.3ds"});
-  EXPECT_EQ(missing.exitCode, 0);
-  EXPECT_NE(missing.err.find("message: Not an 3d object file or read error."), std::string::npos);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("taminel: cannot read '" + dir + "/no-such-file.3ds': No such file or directory\n"),
+            std::string::npos)
+      << missing.err;
 }
 
 TEST(Startup, ScriptAnswersTheDialogAndPrintsStats) {

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 const char* const sourceDir = TAMINEL_SOURCE_DIR;
 const char* const programBaseline = TAMINEL_BINARY;

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "mesh/mesh_store.h"
-#include "render/texcoords.h"
+#include "meshops/texcoords.h"
+#include "render/render_settings.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -112,6 +114,7 @@ TEST(ViewTransform, PositionsZoomedAndMergedMeshPlacedApart) {
   mergedFaceCount = 1;
   zoom = 100.0f;
   buildRotationMatrix(0, 0, 0, rotationMatrix);
+  frameSettings = currentRenderSettings();
   transformPositions(0);
   transformNormals(0);
   EXPECT_EQ(viewVertexPositions[0].x, 100.0f);
@@ -140,7 +143,7 @@ TEST(TexCoords, PlanarAndSphericalProjections) {
   };
   for (const Case& c : cases) {
     button(buttonTexMapping).currentOption = (uint8_t)c.option;
-    generateTexCoords();
+    generateTexCoords(texProjectionSetting());
     EXPECT_EQ(vertexTexCoords[0] & 0xFFFF, c.u0) << c.option;
     EXPECT_EQ(vertexTexCoords[0] >> 16, c.v0) << c.option;
     EXPECT_EQ(vertexTexCoords[1] & 0xFFFF, c.u1) << c.option;
@@ -148,11 +151,11 @@ TEST(TexCoords, PlanarAndSphericalProjections) {
   }
   // 256 * 0.001953125 + 256 = 256.5 rounds to the even 256.
   button(buttonTexMapping).currentOption = 0;
-  generateTexCoords();
+  generateTexCoords(texProjectionSetting());
   EXPECT_EQ(vertexTexCoords[3] & 0xFFFF, 256u);
   // Spherical: the +z axis is the image centre.
   button(buttonTexMapping).currentOption = 3;
-  generateTexCoords();
+  generateTexCoords(texProjectionSetting());
   EXPECT_EQ(vertexTexCoords[2] & 0xFFFF, 256u);
   EXPECT_EQ(vertexTexCoords[2] >> 16, 256u);
   resetButtonTable();

@@ -12,8 +12,10 @@
 #include "platform/platform.h"
 #include "render/advanced/phong.h"
 #include "render/frame_stages.h"
+#include "render/render_settings.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/settings.h"
 #include "tests/lit_reference.h"
 #include "tests/test_support.h"
 
@@ -73,6 +75,7 @@ class TransparencyTest : public ::testing::Test {
       return;
     }
     drawDepthPrePass(mode);
+    frameSettings = currentRenderSettings();
     for (int q = 0; q < 4; ++q) rasterizeQuadrantModes(q);
   }
 

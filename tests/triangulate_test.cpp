@@ -13,13 +13,16 @@
 
 #include "mesh/mesh_store.h"
 #include "meshops/mesh_cleanup.h"
+#include "meshops/prepare_mesh.h"
 #include "meshops/remove_cracks.h"
 #include "meshops/triangulate.h"
 #include "platform/platform.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
+#include "shell/settings.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -135,14 +138,14 @@ class TriangulateTest : public ::testing::Test {
   // cube, as the current mesh always is).
   static void prepare(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
     installTestMesh(positions, faces);
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
   }
 
   // Adds the number of faces refined and kept whole to the tallies.
   void expectMatchesReference(const char* what) {
     int32_t edgesBefore = edgeCount, verticesBefore = vertexCount, facesBefore = faceCount;
     Geometry expected = referenceTriangulate();
-    ASSERT_TRUE(triangulate()) << what;
+    ASSERT_TRUE(triangulate(triangulateSetting())) << what;
     EXPECT_EQ(vertexCount, verticesBefore + edgesBefore) << what;
     EXPECT_EQ(faceCount, (int32_t)expected.faces.size()) << what;
     Geometry now = currentGeometry();
@@ -208,7 +211,7 @@ TEST_F(TriangulateTest, OneTriangleBecomesFourOverSixVertices) {
   setView(0, 0, 0, 100.0f);
   setArea(0, 0, viewWidth, viewHeight);
   Vec3 p[3] = {vertexPositions[0], vertexPositions[1], vertexPositions[2]};
-  ASSERT_TRUE(triangulate());
+  ASSERT_TRUE(triangulate(triangulateSetting()));
   EXPECT_TRUE(statusShows("Do triangulation .."));
   ASSERT_EQ(vertexCount, 6);
   ASSERT_EQ(faceCount, 4);
@@ -227,7 +230,7 @@ TEST_F(TriangulateTest, TwoSelectedNeighboursShareTheirCommonMidpoint) {
   prepare({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {2, 1, 3}});
   setView(0, 0, 0, 100.0f);
   setArea(0, 0, viewWidth, viewHeight);
-  ASSERT_TRUE(triangulate());
+  ASSERT_TRUE(triangulate(triangulateSetting()));
   // Edges (0,1) (0,2) (1,2) (1,3) (2,3): midpoints 4 .. 8; 1-2 is vertex 6.
   ASSERT_EQ(vertexCount, 9);
   ASSERT_EQ(faceCount, 8);
@@ -238,15 +241,15 @@ TEST_F(TriangulateTest, TwoSelectedNeighboursShareTheirCommonMidpoint) {
 
 // The whole `do triang.` action, as the button runs it.
 void subdivisionSequence() {
-  ASSERT_TRUE(triangulate());
+  ASSERT_TRUE(triangulate(triangulateSetting()));
   vertexCount = removeUnusedVertices(faceVertices, vertexPositions, faceCount, vertexCount);
   allocateMeshStore(keepGeometry);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
   removeDegenerateFaces();
   removeCracks();
   removeDegenerateFaces();
   allocateMeshStore(keepGeometry);
-  prepareMesh(false);
+  prepareMesh(false, texProjectionSetting());
 }
 
 // One of two neighbours in the area: it becomes four faces, the other is
@@ -316,7 +319,7 @@ TEST_F(TriangulateTest, TheAreaIsHalfOpenAndCornersMayComeInAnyOrder) {
     std::memcpy(vertexPositions, corners.data(), sizeof(Vec3) * 3);
     setView(0, 0, 0, 100.0f);
     setArea(c.ax, c.ay, c.bx, c.by);
-    ASSERT_TRUE(triangulate());
+    ASSERT_TRUE(triangulate(triangulateSetting()));
     EXPECT_EQ(faceCount, c.faces) << c.ax << " " << c.bx;
   }
 }
@@ -332,7 +335,7 @@ TEST_F(TriangulateTest, NearSideScopeRefinesOnlyFacesWithANearMidpoint) {
     setArea(0, 0, viewWidth, viewHeight);
     setScope(scope);
     before = faceCount;
-    ASSERT_TRUE(triangulate());
+    ASSERT_TRUE(triangulate(triangulateSetting()));
     results[scope] = faceCount;
     if (scope == 0) {
       EXPECT_EQ(faceCount, 4 * before);
@@ -353,7 +356,7 @@ TEST_F(TriangulateTest, DeletedFacesDisappearAndAnEmptyAreaChangesNoFace) {
   setView(0, 0, 0, 100.0f);
   setArea(-500, -500, -400, -400);  // off the view: selects nothing
   int32_t vertices = vertexCount, edges = edgeCount;
-  ASSERT_TRUE(triangulate());
+  ASSERT_TRUE(triangulate(triangulateSetting()));
   EXPECT_EQ(vertexCount, vertices + edges);  // the midpoints are added, unused
   ASSERT_EQ(faceCount, 2);
   EXPECT_EQ(std::memcmp(faceVertices, &faces[0], sizeof(Face)), 0);
@@ -392,7 +395,7 @@ TEST_F(TriangulateTest, WithoutMemoryTheMeshStaysAsItWas) {
     int32_t counts[3] = {vertexCount, faceCount, edgeCount};
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(triangulate());
+    EXPECT_FALSE(triangulate(triangulateSetting()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
     pageAllocFailAfter(0);
     EXPECT_EQ(vertexPositions, positionArray);

@@ -9,25 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "mesh/analysis.h"
 #include "mesh/bezier_state.h"
-#include "mesh/bezier_surface.h"
+#include "meshops/bezier_surface.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
 #include "meshops/detect_chunks.h"
 #include "meshops/edge_list.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/advanced/normal_overlays.h"
 #include "render/frame_driver.h"
 #include "render/generated_images.h"
+#include "render/render_settings.h"
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/long_pipe.h"
 #include "shell/panel.h"
-#include "shell/pick_buffer.h"
-#include "shell/screen.h"
-#include "shell/text.h"
+#include "render/pick_buffer.h"
+#include "render/screen.h"
+#include "render/draw_text.h"
+#include "shell/panel_images.h"
+#include "shell/settings.h"
 #include "shell/undo.h"
 #include "shell/window_procedure.h"
 #include "tests/test_support.h"
@@ -105,8 +110,8 @@ class UndoTest : public testing::Test {
     mergedVertexCount = mergedFaceCount = 0;
     platformQueueChooserAnswer(sample("sphere.3ds").c_str());
     if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData()) return false;
-    prepareMesh(false);
-    generateTexture();  // the stripes move the vertices of "do displ."
+    prepareMesh(false, texProjectionSetting());
+    generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));  // the stripes move the vertices of "do displ."
     drawPanel();
     drawFrame();
     clearUndoHistory();
@@ -129,8 +134,10 @@ class UndoTest : public testing::Test {
   }
   static void showControlNet() {
     buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
+    frameSettings = currentRenderSettings();
     transformPositions(0);
     fillWords(frameBuffer, (size_t)viewWidth * viewHeight, 0);
+    frameSettings = currentRenderSettings();
     drawNormalAndControlNetOverlays();
   }
 };
@@ -159,14 +166,14 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
          std::vector<Face> f(faceVertices, faceVertices + faceCount);
          p.push_back({5, 5, 5});  // used by no face
          installTestMesh(p, f);
-         prepareMesh(false);
+         prepareMesh(false, texProjectionSetting());
        },
        [] { key('H'); }},
       {"Del. chunk calc",
        [] {
          faceVertices[3] = {0, 0, 0};
          faceVertices[9] = {1, 1, 2};
-         prepareMesh(false);
+         prepareMesh(false, texProjectionSetting());
          button(buttonDeleteChunk).currentOption = 1;
        },
        [] { activate(buttonDeleteChunk); }},
@@ -180,7 +187,7 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
          for (int32_t i = 0; i < n; ++i) p.push_back({p[i].x * 0.3f, p[i].y * 0.3f, p[i].z * 0.3f});
          for (int32_t i = 0; i < m; ++i) f.push_back({f[i].a + n, f[i].b + n, f[i].c + n});
          installTestMesh(p, f);
-         prepareMesh(false);
+         prepareMesh(false, texProjectionSetting());
        },
        [] { activate(buttonRemoveInside); }},
       {"Crop front", [] {}, [] { activate(buttonCropFront); }},

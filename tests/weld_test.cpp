@@ -21,9 +21,10 @@
 #include "meshops/remove_redundant_vertices.h"
 #include "platform/platform.h"
 #include "shell/buttons.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/panel_images.h"
 #include "shell/settings.h"
-#include "shell/text.h"
+#include "render/draw_text.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -224,7 +225,7 @@ class WeldTest : public ::testing::Test {
 
   MeshBytes weld(float t, bool normalCare) {
     button(buttonNormalCare).currentOption = normalCare ? 1 : 0;
-    removeRedundantVertices(t);
+    removeRedundantVertices(t, normalCareSetting());
     return meshNow();
   }
 
@@ -413,7 +414,7 @@ TEST_F(WeldTest, MemoryFailLeavesTheMeshAsItWas) {
     const int32_t edgesBefore = edgeCount;
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
-    removeRedundantVertices(0.009f);
+    removeRedundantVertices(0.009f, normalCareSetting());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
     pageAllocFailAfter(0);
     EXPECT_TRUE(sameBytes(meshNow(), mesh));

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
 #include "mesh/read_3ds.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
 #include "render/lights.h"
@@ -20,7 +22,8 @@
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/panel.h"
-#include "shell/screen.h"
+#include "render/screen.h"
+#include "shell/panel_images.h"
 #include "shell/settings.h"
 #include "shell/window_procedure.h"
 #include "tests/test_support.h"
@@ -89,7 +92,7 @@ class WindowProcedureTest : public testing::Test {
     std::vector<Face> faces;
     makeSphere(300, &positions, &faces);
     installTestMesh(positions, faces);
-    prepareMesh(false);
+    prepareMesh(false, texProjectionSetting());
     drawPanel();
   }
   void TearDown() override {
@@ -274,7 +277,7 @@ TEST_F(WindowProcedureTest, UnreadableFilesForMAndNLeaveTheMeshAlone) {
 }
 
 TEST_F(WindowProcedureTest, SaveObjectWritesBothFilesAndKeepsTheCounts) {
-  renderFrame();  // the writers take the mesh as last drawn
+  renderFrame(currentRenderSettings());  // the writers take the mesh as last drawn
   const std::string dir = makeTempDir("save");
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);

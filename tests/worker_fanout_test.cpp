@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "shell/worker_fanout.h"
+#include "core/worker_fanout.h"
 
 namespace {
 

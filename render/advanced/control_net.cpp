@@ -9,9 +9,9 @@
 #include "mesh/bezier_state.h"
 #include "render/advanced/draw_line.h"
 #include "render/advanced/normal_overlays.h"
-#include "shell/editing_state.h"
-#include "shell/pick_buffer.h"
-#include "shell/screen.h"
+#include "render/pick_buffer.h"
+#include "render/pick_buffer.h"
+#include "render/screen.h"
 
 namespace {
 

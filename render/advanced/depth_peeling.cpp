@@ -26,8 +26,8 @@
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_lighting.h"
 #include "render/frame_stages.h"
-#include "shell/screen.h"
-#include "shell/worker_fanout.h"
+#include "render/screen.h"
+#include "core/worker_fanout.h"
 
 float* peelBuffer = nullptr;
 size_t peelCellCount = 0;

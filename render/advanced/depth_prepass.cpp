@@ -10,8 +10,8 @@
 #include "render/advanced/depth_walk.h"
 #include "render/advanced/phong.h"
 #include "render/frame_stages.h"
-#include "shell/screen.h"
-#include "shell/worker_fanout.h"
+#include "render/screen.h"
+#include "core/worker_fanout.h"
 
 namespace {
 

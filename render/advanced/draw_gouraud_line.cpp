@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "render/advanced/draw_line.h"
-#include "render/vecmath.h"
-#include "shell/screen.h"
+#include "core/vecmath.h"
+#include "render/screen.h"
 
 namespace {
 

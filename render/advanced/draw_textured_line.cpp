@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "render/advanced/draw_line.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

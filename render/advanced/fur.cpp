@@ -15,6 +15,7 @@
 // depth is nearer than the stored one, inside the strand window
 // xStart + 2 < px <= xEnd - 2, yStart + 2 < py <= yEnd - 2 (which keeps the
 // four workers' strands apart).
+#include "core/random.h"
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_lighting.h"
 

@@ -11,7 +11,7 @@
 
 #include "mesh/mesh_store.h"
 #include "render/advanced/draw_line.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

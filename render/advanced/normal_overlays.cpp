@@ -7,7 +7,7 @@
 #include "mesh/mesh_store.h"
 #include "render/advanced/draw_line.h"
 #include "render/advanced/normal_overlays.h"
-#include "shell/screen.h"
+#include "render/screen.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Pixel batches for the lit span fillers. A filler steps its span one pixel
 // at a time (the attributes by repeated addition, the depth test or layer
 // match per pixel, in order) and collects the pixels that are to be lit;
-// every pixelLanes of them (4, or 8 in the AVX2 build; render/vecmath.h) are
+// every pixelLanes of them (4, or 8 in the AVX2 build; core/vecmath.h) are
 // lit together, one pixel per lane, with exactly the per-pixel operations of
 // the one-pixel formulas:
 //   |n|^2 = (nx*nx + ny*ny) + (nz*nz + nw*nw), the unit normal n * rsqrt,

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "render/lights.h"
-#include "render/vecmath.h"
-#include "shell/screen.h"
+#include "core/vecmath.h"
+#include "render/screen.h"
 
 // The three lights' vectors, loaded once per span.
 struct SpanLights {

@@ -11,7 +11,7 @@
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
 #include "render/advanced/ray_shadow_span.h"
-#include "shell/buttons.h"
+#include "render/render_settings.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ ScreenRegion quadrantRegion(int workerIndex) {
 }
 
 void rasterizeQuadrantModes(int workerIndex) {
-  const int mode = renderMode();
+  const int mode = frameSettings.mode;
   PhongSpanFiller fill;
   bool textured = false;
   switch (mode) {
@@ -59,7 +59,7 @@ void rasterizeQuadrantModes(int workerIndex) {
   BatchLights lights;
   loadBatchLights(&lights);
   LitSpanContext context{&lights, 0};
-  const bool cull = buttonOption(buttonCulling) == 0;  // "on"
+  const bool cull = frameSettings.culling;
   for (int32_t f = 0; f < faceCount; ++f) {
     if (cull && facesAway(f)) continue;
     const Face& face = faceVertices[f];

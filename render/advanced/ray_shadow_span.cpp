@@ -54,7 +54,7 @@
 #include "render/advanced/phong_batch.h"
 #include "render/advanced/phong_lighting.h"
 #include "render/lights.h"
-#include "render/vecmath.h"
+#include "core/vecmath.h"
 
 bool rayShadowPlainScan = false;
 

@@ -1,0 +1,7 @@
+// Fuzz target for the OBJ reader (see fuzz_mesh_reader.h).
+#include "fuzz/fuzz_mesh_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzMeshReader(obj, data, size);
+  return 0;
+}

@@ -1,0 +1,17 @@
+// The derived arrays of a changed mesh, made from its positions and faces.
+#include "meshops/prepare_mesh.h"
+
+#include "mesh/mesh_store.h"
+#include "meshops/edge_list.h"
+#include "meshops/normals.h"
+#include "meshops/texcoords.h"
+
+void prepareMesh(bool skipEdges, int texProjection) {
+  // Derived arrays too small for the counts (their allocation failed, and
+  // "Memory fail." was shown): nothing is written past them.
+  if (!meshStoreHoldsCounts()) return;
+  fitMeshToUnitCube(vertexPositions, vertexCount);
+  computeMeshNormals(200);
+  generateTexCoords(texProjection);
+  if (!skipEdges) edgeCount = buildEdgeList();
+}

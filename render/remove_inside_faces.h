@@ -1,0 +1,13 @@
+// Inside-face removal: faces never seen from 972 directions go.
+// Each replaces faceVertices by a new array holding the kept faces in their
+// old order and sets faceCount; the caller then runs removeUnusedVertices
+// (result into vertexCount) and prepareMesh with edges. When memory cannot be
+// had each shows "Memory fail." and leaves the mesh as it was. Each returns
+// true when it replaced faceVertices.
+#pragma once
+
+// Keeps the faces that are the nearest surface at some cell of a 1000 x 1000
+// grid in some of the views z = 0, 32, .. 256 by y = 0, 32, .. 256 by
+// x = 0, 32, .. 256 (steps of pi/128) of vertexPositions. Shows
+// "Remove inside faces .." while it works.
+bool removeInsideFaces();

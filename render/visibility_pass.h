@@ -1,0 +1,23 @@
+// The visibility renders shared by inside-face removal and front cropping.
+#pragma once
+
+#include <cstdint>
+
+#include "mesh/mesh_store.h"
+
+// Workers the visibility renders are spread over; 0 = one per processor.
+// The kept faces do not depend on it. Set by tests and benchmarks only.
+extern int32_t faceRemovalWorkerCount;
+
+// One view: rotation angle indices in steps of pi/128.
+struct ViewAngles {
+  int32_t z, y, x;
+};
+
+// Renders the faceCount faces of faceVertices over POSITIONS (vertexCount
+// records) in each of the VIEW_TOTAL views into a 1000 x 1000 grid of face
+// ids, and replaces faceVertices by the faces that hold some cell in some
+// view, in their old order (SPARE_BYTES after the last record), setting
+// faceCount. False, after "Memory fail.", when memory cannot be had; the
+// mesh is then unchanged.
+bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t viewTotal, size_t spareBytes);
