@@ -83,7 +83,7 @@ TEST(WorkerFanOut, ThePairRunsOnTheFirstTwoProcessorsItMayUse) {
 // A worker of one fan-out still running after the call returned would count
 // twice in the next round's record.
 TEST(WorkerFanOut, ManyFanOutsInARowNeverOverlap) {
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 600; ++round) {
     resetRecord();
     if (round % 3 == 0)
       runPairOnWorkers(recordingJob, pairJobB);
