@@ -88,7 +88,6 @@ static inline Lanes lanesAnd(Lanes a, Lanes b) { return _mm256_and_ps(a, b); }
 static inline Lanes lanesClearSign(Lanes a) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a); }
 static inline Lanes lanesApproxReciprocalSqrt(Lanes a) { return _mm256_rsqrt_ps(a); }
 static inline Lanes lanesLoad(const float* p) { return _mm256_loadu_ps(p); }
-static inline void lanesStore(float* p, Lanes a) { _mm256_storeu_ps(p, a); }
 static inline Lanes lanesFromBits(const int32_t* p) { return _mm256_castsi256_ps(_mm256_loadu_si256((const __m256i*)p)); }
 static inline bool lanesAnySet(Lanes mask) { return _mm256_movemask_ps(mask) != 0; }
 static inline LanesI lanesTruncate(Lanes a) { return _mm256_cvttps_epi32(a); }
@@ -130,7 +129,6 @@ static inline Lanes lanesAnd(Lanes a, Lanes b) { return _mm_and_ps(a, b); }
 static inline Lanes lanesClearSign(Lanes a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
 static inline Lanes lanesApproxReciprocalSqrt(Lanes a) { return approxReciprocalSqrt(a); }
 static inline Lanes lanesLoad(const float* p) { return _mm_loadu_ps(p); }
-static inline void lanesStore(float* p, Lanes a) { _mm_storeu_ps(p, a); }
 static inline Lanes lanesFromBits(const int32_t* p) { return _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)p)); }
 static inline bool lanesAnySet(Lanes mask) { return _mm_movemask_ps(mask) != 0; }
 static inline LanesI lanesTruncate(Lanes a) { return _mm_cvttps_epi32(a); }

@@ -17,44 +17,11 @@
 // four workers' strands apart).
 #include "core/random.h"
 #include "render/advanced/phong.h"
-#include "render/advanced/phong_batch.h"
 #include "render/advanced/phong_lighting.h"
 
 namespace {
 
 constexpr size_t furLayerBytes = 512 * 512;
-
-// The surface colours and unit normals of up to pixelLanes consecutive
-// pixels of a span, worked out before any of them is drawn: they depend on
-// the pixel's own normal alone, while the depth tests and strands that use
-// them must run pixel by pixel in order (a strand may cover a later pixel of
-// the same span).
-struct FurBatch {
-  PixelBatch pixels;
-  BatchColours colours;
-  alignas(32) float nx[pixelLanes], ny[pixelLanes], nz[pixelLanes];
-};
-
-void lightFurBatch(FurBatch& f, const BatchLights& l) {
-  PixelBatch& b = f.pixels;
-  const int count = b.count;
-  b.pad();
-  const BatchPixels p = batchPixels(b);
-  const Lanes limit = lanesSet(255.0f), zero = lanesZero();
-  Lanes acc[4] = {zero, zero, zero, zero};
-  for (int i = 0; i < 3; ++i) {
-    const Lanes d = batchDot(l, i, p), d8 = lanesPower8(d);
-    for (int c = 0; c < 4; ++c) {
-      const Lanes v = lanesAdd(lanesMul(d, l.diffuse[i][c]), lanesMul(d8, l.specular[i][c]));
-      acc[c] = lanesMax(lanesMin(v, limit), acc[c]);
-    }
-  }
-  f.colours = batchColours(acc[0], acc[1], acc[2], acc[3], 0);
-  lanesStore(f.nx, p.nx);
-  lanesStore(f.ny, p.ny);
-  lanesStore(f.nz, p.nz);
-  b.count = count;
-}
 
 }  // namespace
 
@@ -70,50 +37,48 @@ void drawFurTriangle(const PhongCorner& a, const PhongCorner& b, const PhongCorn
   walkPhongTriangle(a, b, c, region, drawFurSpan, nullptr);
 }
 
-void drawFurSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region,
-                 const void* context) {
+void drawFurSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const ScreenRegion& region, const void*) {
   PhongSpan s;
   if (!clipPhongSpan(y, a, b, region, &s)) return;
-  BatchLights local;
-  const BatchLights& lights = spanLights(context, &local);
-  const __m128 zero = _mm_setzero_ps();
+  const SpanLights l = loadSpanLights();
+  const __m128 zero = _mm_setzero_ps(), limit = _mm_set1_ps(255.0f);
   const int32_t w = viewWidth;
   const int32_t left = region.xStart + 2, right = region.xEnd - 2;
   const int32_t top = region.yStart + 2, bottom = region.yEnd - 2;
   float* depth = floatDepth();
   const size_t row = (size_t)y * w;
-  for (int32_t x = s.x; x < s.end;) {
-    FurBatch fur;
-    PixelBatch& batch = fur.pixels;
-    for (; x < s.end && !batch.full(); ++x, stepPhongSpan(s)) batch.add(x, s);
-    lightFurBatch(fur, lights);
-    for (int i = 0; i < batch.count; ++i) {
-      const int32_t px0 = batch.x[i];
-      const float z = _mm_cvtss_f32(batch.values[i]);
-      if (!(z < depth[row + px0])) continue;
-      depth[row + px0] = z;
-      frameBuffer[row + px0] = fur.colours.pixel[i];
+  for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
+    const float z = _mm_cvtss_f32(s.values);
+    if (!(z < depth[row + x])) continue;
+    depth[row + x] = z;
+    const __m128 n = unitNormal(s.normal);
+    __m128 acc = zero;
+    for (int i = 0; i < 3; ++i) {
+      const __m128 d = dot4(l.direction[i], n);
+      const __m128 c = _mm_add_ps(_mm_mul_ps(d, l.diffuse[i]), _mm_mul_ps(power8(d), l.specular[i]));
+      acc = maxKeep(_mm_min_ps(c, limit), acc);
+    }
+    frameBuffer[row + x] = colourBytes(acc, 0);
 
-      // Noise position; the upper clamp only keeps a stray coordinate inside
-      // the layer.
-      const __m128 uv = _mm_min_ps(_mm_max_ps(batch.values[i], zero), _mm_set1_ps(511.0f));
-      const int32_t iu = _mm_cvttss_si32(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(1, 1, 1, 1)));
-      const int32_t iv = _mm_cvttss_si32(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(2, 2, 2, 2)));
-      const uint8_t* noise = furMap + (size_t)iu * 512 + iv;
-      for (int step = 1; step <= 7; ++step) {
-        const uint32_t bits = noise[(size_t)(step - 1) * furLayerBytes];
-        if (bits == 0) continue;
-        const float reach = (float)(4 * step);
-        const float ox = reach * fur.nx[i], oy = reach * fur.ny[i], oz = reach * fur.nz[i];
-        const int32_t px = px0 + _mm_cvtss_si32(_mm_set_ss(ox));  // nearest, ties to even
-        const int32_t py = y + _mm_cvtss_si32(_mm_set_ss(oy));
-        if (px <= left || px > right || py <= top || py > bottom) continue;
-        const float zs = z + oz;
-        const size_t p = (size_t)py * w + px;
-        if (zs < depth[p]) {
-          depth[p] = zs;
-          frameBuffer[p] = bits << 5;
-        }
+    // Noise position; the upper clamp only keeps a stray coordinate inside
+    // the layer.
+    const __m128 uv = _mm_min_ps(_mm_max_ps(s.values, zero), _mm_set1_ps(511.0f));
+    const int32_t iu = _mm_cvttss_si32(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(1, 1, 1, 1)));
+    const int32_t iv = _mm_cvttss_si32(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(2, 2, 2, 2)));
+    const uint8_t* noise = furMap + (size_t)iu * 512 + iv;
+    for (int step = 1; step <= 7; ++step) {
+      const uint32_t bits = noise[(size_t)(step - 1) * furLayerBytes];
+      if (bits == 0) continue;
+      const __m128 o = _mm_mul_ps(_mm_set1_ps((float)(4 * step)), n);
+      const __m128i offset = _mm_cvtps_epi32(o);
+      const int32_t px = x + _mm_cvtsi128_si32(offset);
+      const int32_t py = y + _mm_cvtsi128_si32(_mm_shuffle_epi32(offset, _MM_SHUFFLE(1, 1, 1, 1)));
+      if (px <= left || px > right || py <= top || py > bottom) continue;
+      const float zs = z + _mm_cvtss_f32(_mm_shuffle_ps(o, o, _MM_SHUFFLE(2, 2, 2, 2)));
+      const size_t p = (size_t)py * w + px;
+      if (zs < depth[p]) {
+        depth[p] = zs;
+        frameBuffer[p] = bits << 5;
       }
     }
   }
