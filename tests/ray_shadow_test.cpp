@@ -1,5 +1,5 @@
 // Mode 22, ray-casted shadows: the tree search against a plain scan of all
-// faces (per ray, and whole pictures against a plain transcription of the
+// faces (per ray, and whole pictures against a reference version of the
 // filler kept here), the face being drawn, the segment length dist - 1, two
 // fragments within the depth window, row 0, and the two builds.
 #include <gtest/gtest.h>
@@ -30,9 +30,9 @@ namespace {
 
 using litref::pixel;
 
-// ------------------------------------------------ plain transcription
+// ------------------------------------------------ reference version
 
-// The shadow test as written: every face in order except the drawn one, the
+// The shadow test of the filler: every face in order except the drawn one, the
 // first hit ends the light.
 bool plainBlocked(const Vec3& light, const Vec3& dir, float length, int32_t drawn) {
   for (int32_t f = 0; f < faceCount; ++f) {
@@ -175,7 +175,7 @@ const Scene scenes[] = {
     {"sphere, lights close by", 16, 0, 600, true},
 };
 
-TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
+TEST_F(RayShadowTest, TreePictureEqualsTheReferenceVersion) {
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
     std::vector<Vec3> positions;
@@ -215,8 +215,8 @@ TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
 }
 
 // The sample torus (self-shadowing in its hole) in a small viewport at a
-// few angles, tree against the plain transcription.
-TEST_F(RayShadowTest, TorusPictureEqualsPlainTranscription) {
+// few angles, tree against the reference version.
+TEST_F(RayShadowTest, TorusPictureEqualsTheReferenceVersion) {
   setUpTestScreen(560, 220);  // 128 x 120 viewport
   button(buttonDrawModel).currentOption = 22;
   button(buttonCulling).currentOption = 1;
@@ -350,8 +350,9 @@ TEST_F(RayShadowTest, TreeKeepsCrossingsAtTheTolerances) {
 }
 
 // Rays lying in the plane of a flat region (the light in that plane too): the
-// test's determinant is rounding noise there and it may accept faces far
-// from the ray; the tree must give the scan's answers all the same.
+// test's determinant is only rounding there, which the near-parallel guard
+// rejects, so no face of the region blocks any of them, in the tree as in
+// the scan.
 TEST_F(RayShadowTest, RaysInThePlaneOfFlatFaces) {
   auto onPlane = [](float x, float y) { return Vec3{x, y, 0.3f * x + 0.2f * y + 10.0f}; };
   std::vector<std::array<Vec3, 3>> tris;
@@ -384,8 +385,7 @@ TEST_F(RayShadowTest, RaysInThePlaneOfFlatFaces) {
     }
     finishRayShadowTree();
   }
-  RecordProperty("blocked", blocked);
-  EXPECT_LT(blocked, rays);
+  EXPECT_EQ(blocked, 0) << "of " << rays << " rays";
 }
 
 // ------------------------------------------------ the rules of the test
