@@ -1,7 +1,9 @@
-// Face tree for the segment searches. Faces fall into three groups:
+// Face tree for the segment searches. Faces fall into two groups:
 // - never hit: E1 = V1 - V0 or E2 = V2 - V0 is exactly zero, so the test's
-//   determinant is 0 (or not a number) and every comparison fails;
-// - open: faces with coordinates that are not finite, tested for every edge;
+//   determinant is 0 (or not a number) and every comparison fails; or a
+//   corner is not finite, so E1 or E2 is not, the determinant is infinite or
+//   not a number, its reciprocal 0 or not a number, and no distance t passes
+//   t > 0.000001;
 // - the rest go into a binary tree of boxes split at the median centroid of
 //   the longest axis, leaves of at most four faces.
 // A face's box is padded by 0.004 of its extents plus 0.00001 of its largest
@@ -34,7 +36,7 @@
 namespace {
 
 constexpr int leafSize = 4;
-enum FaceKind { neverHit, openFace, boxedFace };
+enum FaceKind { neverHit, boxedFace };
 constexpr int stackSize = 128;
 
 struct TreeNode {
@@ -51,9 +53,6 @@ struct FaceTree {
   int32_t nodeCount;
   int32_t* faceOrder;  // tree faces, grouped by leaf
   size_t faceOrderBytes;
-  int32_t* openFaces;  // ascending face numbers
-  size_t openFacesBytes;
-  int32_t openCount;
   float* boxes;  // build only: padded lo, hi per face
   float* centres;
 };
@@ -179,15 +178,14 @@ bool buildFaceTree() {
   const int32_t faces = faceCount > 0 ? faceCount : 0;
   size_t boxesBytes = 0, centresBytes = 0;
   tree.faceOrder = (int32_t*)takeMemory((size_t)faces * 4 + 16, &tree.faceOrderBytes);
-  tree.openFaces = tree.faceOrder ? (int32_t*)takeMemory((size_t)faces * 4 + 16, &tree.openFacesBytes) : nullptr;
-  tree.boxes = tree.openFaces ? (float*)takeMemory((size_t)faces * 24 + 16, &boxesBytes) : nullptr;
+  tree.boxes = tree.faceOrder ? (float*)takeMemory((size_t)faces * 24 + 16, &boxesBytes) : nullptr;
   tree.centres = tree.boxes ? (float*)takeMemory((size_t)faces * 12 + 16, &centresBytes) : nullptr;
   if (tree.centres == nullptr) {
     if (tree.boxes) pageFree(tree.boxes, boxesBytes);
     releaseFaceTree();
     return false;
   }
-  // Faces that can be hit, and whether they are boxed or open.
+  // Faces that can be hit.
   auto classify = [](int32_t f) {
     const Face& g = faceVertices[f];
     const __m128 v0 = position(g.a), v1 = position(g.b), v2 = position(g.c);
@@ -197,17 +195,13 @@ bool buildFaceTree() {
       return neverHit;  // the determinant is 0
     const Vec3 p[3] = {vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c]};
     for (const Vec3& q : p)
-      if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))) return openFace;
+      if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))) return neverHit;
     return boxedFace;
   };
   int32_t treeFaces = 0;
   for (int32_t f = 0; f < faces; ++f) {
     const int kind = classify(f);
     if (kind == neverHit) continue;
-    if (kind == openFace) {
-      tree.openFaces[tree.openCount++] = f;
-      continue;
-    }
     const Face& g = faceVertices[f];
     const Vec3 p[3] = {vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c]};
     double maxAbs = 0;
@@ -246,7 +240,6 @@ bool buildFaceTree() {
 void releaseFaceTree() {
   if (tree.nodes) pageFree(tree.nodes, tree.nodesBytes);
   if (tree.faceOrder) pageFree(tree.faceOrder, tree.faceOrderBytes);
-  if (tree.openFaces) pageFree(tree.openFaces, tree.openFacesBytes);
   tree = FaceTree{};
 }
 
@@ -269,8 +262,6 @@ namespace {
 
 bool searchAnyHit(const EdgeSegment& s, bool offSeams) {
   float t;
-  for (int32_t i = 0; i < tree.openCount; ++i)
-    if (hitsFace(s, tree.openFaces[i], &t, offSeams)) return true;
   if (tree.nodeCount == 0) return false;
   Ray ray;
   makeRay(s, &ray);
@@ -301,13 +292,6 @@ bool segmentHitsAnyFaceOffSeams(const EdgeSegment& s) { return searchAnyHit(s, t
 bool segmentFirstHit(const EdgeSegment& s, int32_t* face, float* t) {
   int32_t best = INT32_MAX;
   float bestT = 0.0f, hit;
-  for (int32_t i = 0; i < tree.openCount && tree.openFaces[i] < best; ++i) {
-    if (hitsFace(s, tree.openFaces[i], &hit)) {
-      best = tree.openFaces[i];
-      bestT = hit;
-      break;
-    }
-  }
   if (tree.nodeCount > 0) {
     Ray ray;
     makeRay(s, &ray);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 
 #include "platform/platform.h"
 
@@ -44,7 +45,8 @@ void* threadMain(void* argument) {
 uintptr_t platformStartThread(void (*entry)(void*), void* argument, int cpu) {
   for (int left = startFailures.load(std::memory_order_relaxed); left > 0;)
     if (startFailures.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return 0;
-  ThreadStart* start = new ThreadStart{pthread_t(), entry, argument, cpu};
+  ThreadStart* start = new (std::nothrow) ThreadStart{pthread_t(), entry, argument, cpu};
+  if (start == nullptr) return 0;  // the caller runs the work itself
   if (pthread_create(&start->thread, nullptr, threadMain, start) != 0) {
     delete start;
     return 0;

@@ -109,7 +109,10 @@ void renderFrame(const RenderSettings& settings, FrameStageTimes* times) {
   buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
   runPairOnWorkers(transformPositions, transformNormals);
   clock.lap(stageTransform);
-  if (mode == 0) drawSpotLightScene();
+  if (mode == 0)
+    drawSpotLightScene();
+  else
+    releaseSpotLightScene();
   clock.lap(stagePrePass);
   if (settings.drag.vertex != -1 || settings.drag.face != -1 || settings.drag.edge != -1) applyDragDisplay();
   applyScreenOffset();

@@ -38,6 +38,9 @@ inline void drawFrameLine(const Vec3& p, const Vec3& q, uint32_t colour) {
 void drawCollidedEdges() {
   for (int32_t e = 0; e < edgeCount; ++e) {
     if (((collidedEdgeFlags[e >> 3] >> (e & 7)) & 1) == 0) continue;
+    if (!finitePosition(viewVertexPositions[edgeList[e].lower]) ||
+        !finitePosition(viewVertexPositions[edgeList[e].higher]))
+      continue;
     drawFrameLine(viewVertexPositions[edgeList[e].lower], viewVertexPositions[edgeList[e].higher], overlayGreen);
   }
 }
@@ -55,6 +58,7 @@ void drawChunkMarkers() {
   clearPickBuffer();
   if (faceChunkIds == nullptr) return;
   for (int32_t f = 0; f < faceCount; ++f) {
+    if (!finiteCorners(viewVertexPositions, faceVertices[f])) continue;
     const uint32_t chunk = faceChunkIds[f];
     const uint32_t colour = chunkColour(chunk);
     const Vec3& p0 = viewVertexPositions[faceVertices[f].a];

@@ -18,6 +18,7 @@
 #include "render/screen.h"
 #include "shell/settings.h"
 #include "core/worker_fanout.h"
+#include "shell/status.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
@@ -75,6 +76,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   showMeshFileInTitle();
   prepareLightsAndImages(buttonOption(buttonBumps));
   drawPanel();
+  reportSetAsideVertices(countNonFiniteVertices(vertexPositions, vertexCount));
   return true;
 }
 

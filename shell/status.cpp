@@ -2,6 +2,8 @@
 // the long work that follows starts (nothing serves messages meanwhile).
 #include "shell/status.h"
 
+#include <cstdio>
+
 #include "core/progress.h"
 #include "platform/platform.h"
 #include "render/screen.h"
@@ -13,6 +15,14 @@ void showStatus(const char* text) {
   drawText(5, 5, statusBuffer, 500, 30, text);
   platformShowImage(statusBuffer, 500, 5, 5, 500, 30);
   platformPresent();
+}
+
+void reportSetAsideVertices(int32_t count) {
+  if (count <= 0) return;
+  char text[80];
+  std::snprintf(text, sizeof text, "%d %s with non-finite coordinates set aside", (int)count,
+                count == 1 ? "vertex" : "vertices");
+  showStatus(text);
 }
 
 void clearStatus() {

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   const ClientRect band = {0, 0, layout.viewport.width, layout.viewport.y};
   const Part parts[] = {
       {layout.viewport, 0xFF8C00, "render viewport: the mesh in the current render mode, redrawn every frame"},
-      {band, 0x00A0FF, "render-mode name; progress line of a running operation; report of the last save"},
-      {layout.panel, 0xFF3030, "command panel: 42 buttons, label and current option; drag free space to scroll"},
+      {band, 0x00A0FF, "render-mode name (or the description of the button under the cursor); progress line; last save"},
+      {layout.panel, 0xFF3030, "command panel: 42 buttons with label, keys and current option; drag free space to scroll"},
       {layout.scrollIndicator, 0xE040E0, "scroll indicator of the panel"},
       {layout.statistics, 0x30C030, "statistics: unique edges, faces, vertices (and chunks, collided edges)"},
       {placement, 0x8080FF, "placement editor of a mesh merged with M"},
