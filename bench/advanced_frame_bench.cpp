@@ -2,8 +2,8 @@
 // closed UV spheres of about 1,000, 100,000 and 1,000,000 faces, in the
 // viewport of a 1918 x 1080 desktop (1488 x 980 pixels) at the start-up zoom.
 // The sphere turns one angle step about y between frames, as the frame loop
-// turns it. The core count is in the context lines (bench_main.cpp) and in
-// each row.
+// turns it; each row also gives the milliseconds per frame of each stage.
+// The core count is in the context lines (bench_main.cpp) and in each row.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,11 +30,7 @@ void advancedFrameTime(benchmark::State& state) {
   const int faces = (int)state.range(0), mode = (int)state.range(1);
   installBenchSphere(faces);
   button(buttonDrawModel).currentOption = (uint8_t)mode;
-  for (auto _ : state) {
-    renderFrame(currentRenderSettings());
-    viewTransform.angleY = (viewTransform.angleY + 1) & 255;
-    benchmark::ClobberMemory();
-  }
+  runTimedFrames(state);
   state.counters["faces"] = meshStore.faceCount;
   state.counters["cores"] = platformProcessorCount();
 }

@@ -26,6 +26,19 @@ void setUpBenchScreen() {
   prepareLightsAndImages(buttonOption(buttonBumps));
 }
 
+void runTimedFrames(benchmark::State& state) {
+  FrameStageTimes times;
+  for (auto _ : state) {
+    renderFrame(currentRenderSettings(), &times);
+    viewTransform.angleY = (viewTransform.angleY + 1) & 255;
+    benchmark::ClobberMemory();
+  }
+  static const char* const names[frameStageCount] = {"clear_ms", "transform_ms", "prepass_ms", "raster_ms",
+                                                     "overlay_ms"};
+  for (int s = 0; s < frameStageCount; ++s)
+    state.counters[names[s]] = benchmark::Counter(times.seconds[s] * 1000.0, benchmark::Counter::kAvgIterations);
+}
+
 void installBenchSphere(int faceTarget) {
   const int rings = std::max(3, (int)std::sqrt(faceTarget / 4.0));
   const int segments = std::max(3, faceTarget / (2 * rings));

@@ -216,7 +216,12 @@ bool writePng(const char* path, const uint32_t* pixels, int width, int height, i
 // the machine has that processor. Returns an opaque handle, or 0 on failure.
 uintptr_t platformStartThread(void (*entry)(void*), void* argument, int cpu);
 void platformJoinThread(uintptr_t handle);
+// Test hook: the next n calls of platformStartThread fail (0 = none).
+void platformThreadStartFailures(int n);
 int platformProcessorCount();
+// The number of the k-th processor (k = 0, 1, ...) this process may run on,
+// or -1 when it may use fewer than k + 1.
+int platformAllowedProcessor(int k);
 
 // ---------------------------------------------------------------- font
 

@@ -8,11 +8,14 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <new>
 
 #include "platform/platform.h"
 
 namespace {
+
+std::atomic<int> startFailures{0};
 
 struct ThreadStart {
   pthread_t thread;
@@ -40,6 +43,8 @@ void* threadMain(void* argument) {
 }  // namespace
 
 uintptr_t platformStartThread(void (*entry)(void*), void* argument, int cpu) {
+  for (int left = startFailures.load(std::memory_order_relaxed); left > 0;)
+    if (startFailures.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return 0;
   ThreadStart* start = new (std::nothrow) ThreadStart{pthread_t(), entry, argument, cpu};
   if (start == nullptr) return 0;  // the caller runs the work itself
   if (pthread_create(&start->thread, nullptr, threadMain, start) != 0) {
@@ -48,6 +53,8 @@ uintptr_t platformStartThread(void (*entry)(void*), void* argument, int cpu) {
   }
   return (uintptr_t)start;
 }
+
+void platformThreadStartFailures(int n) { startFailures.store(n > 0 ? n : 0, std::memory_order_relaxed); }
 
 void platformJoinThread(uintptr_t handle) {
   if (!handle) return;
@@ -67,4 +74,13 @@ int platformProcessorCount() {
   }
   long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? (int)online : 1;
+}
+
+int platformAllowedProcessor(int k) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (k < 0 || sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set) && k-- == 0) return cpu;
+  return -1;
 }

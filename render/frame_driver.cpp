@@ -6,6 +6,7 @@
 #include "render/frame_driver.h"
 
 #include "mesh/mesh_store.h"
+#include "platform/platform.h"
 #include "render/frame_stages.h"
 #include "render/advanced/ray_shadow_span.h"
 #include "render/raster_dispatch.h"
@@ -78,35 +79,62 @@ void applyScreenOffset() {
   }
 }
 
+// Adds the time since the previous lap to a stage, when timing.
+class StageClock {
+ public:
+  explicit StageClock(FrameStageTimes* times) : times_(times), mark_(times ? platformSeconds() : 0.0) {}
+  void lap(FrameStage stage) {
+    if (!times_) return;
+    const double now = platformSeconds();
+    times_->seconds[stage] += now - mark_;
+    mark_ = now;
+  }
+
+ private:
+  FrameStageTimes* times_;
+  double mark_;
+};
+
 }  // namespace
 
 RenderSettings frameSettings;
 
-void renderFrame(const RenderSettings& settings) {
+void renderFrame(const RenderSettings& settings, FrameStageTimes* times) {
+  StageClock clock(times);
   frameSettings = settings;
   const int mode = settings.mode;
   const RenderModeTraits& traits = renderModeTraits[mode];
   clearPicture(traits);
   clearDepth(traits);
+  clock.lap(stageClears);
   buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
   runPairOnWorkers(transformPositions, transformNormals);
+  clock.lap(stageTransform);
   if (traits.spotLightScene)
     drawSpotLightScene();
   else
     releaseSpotLightScene();
+  clock.lap(stagePrePass);
   if (settings.drag.vertex != -1 || settings.drag.face != -1 || settings.drag.edge != -1) applyDragDisplay();
   applyScreenOffset();
+  clock.lap(stageTransform);
   const bool peeling = traits.rasterization == Rasterization::byPeeling;
-  if (peeling) prepareDepthPeeling();
+  if (peeling)
+    prepareDepthPeeling();
+  else
+    releaseDepthPeeling();
   if (traits.depthPrePass) drawDepthPrePass(mode);
   if (traits.rayShadowTree) buildRayShadowTree();  // read by the four shading workers
+  clock.lap(stagePrePass);
   switch (traits.rasterization) {
-    case Rasterization::byPeeling: break;  // peeling draws the picture itself
+    case Rasterization::byPeeling: drawDepthPeeling(); break;
     case Rasterization::callingThread: rasterizeRegion(1); break;
     case Rasterization::twoBands: runOnWorkers(rasterizeRegion, 2); break;
     case Rasterization::fourQuadrants: runOnWorkers(rasterizeRegion, 4); break;
   }
   if (peeling) finishDepthPeeling();
   if (traits.rayShadowTree) finishRayShadowTree();
+  clock.lap(stageRaster);
   drawOverlays();
+  clock.lap(stageOverlays);
 }

@@ -3,6 +3,18 @@
 
 #include "render/render_settings.h"
 
-void renderFrame(const RenderSettings& settings);
+// Wall-clock seconds of the frame's stages, added up over the frames drawn
+// with it: the two clears (or the fade), the rotation and transform with the
+// screen offset, the mode's preparation (mode 0's scene, mode 20's counts and
+// lists, the depth pre-passes, mode 22's box tree), the raster stage and the
+// overlays.
+enum FrameStage { stageClears, stageTransform, stagePrePass, stageRaster, stageOverlays, frameStageCount };
+struct FrameStageTimes {
+  double seconds[frameStageCount] = {};
+};
+
+// Draws the frame; with `times`, also adds each stage's time to it (without,
+// no clock is read).
+void renderFrame(const RenderSettings& settings, FrameStageTimes* times = nullptr);
 // Fades frameBuffer instead of clearing it (motion blur).
 void motionBlur();

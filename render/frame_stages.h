@@ -8,9 +8,15 @@
 // arrays.
 void drawSpotLightScene();
 void releaseSpotLightScene();
-// Mode 20: the layer counts, the peel buffer and the peeling workers.
+// Mode 20: the layer counts and the peel buffer with its lists
+// (prepareDepthPeeling), the peeling workers that draw the picture
+// (drawDepthPeeling; nothing without a buffer); finishDepthPeeling ends the
+// frame's use of the buffer, whose memory is kept for the next mode-20 frame
+// until releaseDepthPeeling.
 void prepareDepthPeeling();
+void drawDepthPeeling();
 void finishDepthPeeling();
+void releaseDepthPeeling();
 // Modes 17, 18, 19 and 22: the depth of every face before shading.
 void drawDepthPrePass(int mode);
 // Normals, control net, collided edges, chunk markers, target area.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Golden check for changes that must keep every picture and file the same:
-# renders the torus and sphere samples in all 23 modes with both programs,
+# renders the torus and sphere samples in all 23 modes with each program,
 # runs the repairs and `save obj.`, and prints the sha256 of every PNG and
 # saved file. Run it on the tree before and after a change and compare:
 #
@@ -51,7 +51,9 @@ write_script() {
   }
 }
 
-for program in taminel taminel-sse3; do
+for program in taminel taminel-sse3 taminel-avx2; do
+  [ -x "$BUILD/$program" ] || continue
+  [ "$program" != taminel-avx2 ] || grep -qw avx2 /proc/cpuinfo || continue
   for sample in torus sphere; do
     dir="$WORK/$program/$sample"
     mkdir -p "$dir"

@@ -10,7 +10,13 @@
 #include "shell/app.h"
 
 int main(int argc, char** argv) {
-#if defined(TAMINEL_BUILD_SSE3)
+#if defined(TAMINEL_BUILD_AVX2)
+  const char* programName = "taminel-avx2";
+  if (!__builtin_cpu_supports("avx2")) {
+    std::fprintf(stderr, "%s: this processor has no AVX2; run taminel or taminel-sse3 instead\n", programName);
+    return 1;
+  }
+#elif defined(TAMINEL_BUILD_SSE3)
   const char* programName = "taminel-sse3";
 #else
   const char* programName = "taminel";

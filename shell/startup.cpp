@@ -1,5 +1,5 @@
 // Start-up in its fixed order: desktop metrics and layout, the per-pixel
-// buffers, the window, the one-time tables, the start-up mesh and its
+// buffers, the window, the worker pool, the one-time tables, the start-up mesh and its
 // preparation, lights and images, the panel. Shutdown releases the mesh and
 // the window.
 #include <cmath>
@@ -18,6 +18,7 @@
 #include "render/screen.h"
 #include "shell/panel.h"
 #include "shell/settings.h"
+#include "core/worker_fanout.h"
 #include "shell/status.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
@@ -44,6 +45,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     *exitCode = 1;
     return false;
   }
+  startWorkerPool();
   prepareOneTimeTables();
   placePipeRing();
   viewTransform.zoom = startZoom();
@@ -81,6 +83,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
 
 void shutdownSystem() {
   releaseMeshStore(meshStoreWhole);
+  stopWorkerPool();
   platformDestroyWindow();
   platformShutdown();
 }

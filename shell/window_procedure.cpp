@@ -235,9 +235,12 @@ void rightRelease() {
 
 void drawModelAction(int mode) {
   if (mode == rayCastedShadows) {
-    // The mode's one picture, drawn now; the frame loop then keeps showing it.
+    // The mode's one picture, drawn now; the frame loop then keeps showing it,
+    // and its time stands as every following frame's (what `perf` reports).
     showStatus("Calculating ray casted shadows ..");
+    const double start = platformSeconds();
     renderFrame(currentRenderSettings());
+    lastRenderSeconds = platformSeconds() - start;
   }
   clearStatus();
   if (mode == 1) buildShadeMap();

@@ -24,6 +24,7 @@
 #include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/frame_driver.h"
+#include "render/frame_stages.h"
 #include "render/generated_images.h"
 #include "render/lights.h"
 #include "render/transform.h"
@@ -401,6 +402,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
   int failures = 0;
   for (int n = 1;; ++n) {
     ASSERT_LT(n, 50);
+    releaseDepthPeeling();  // the kept block would spare the frame its allocation
     pageAllocFailAfter(n);
     testing::internal::CaptureStderr();
     renderFrame(currentRenderSettings());

@@ -17,6 +17,13 @@
 const char* const sourceDir = TAMINEL_SOURCE_DIR;
 const char* const programBaseline = TAMINEL_BINARY;
 const char* const programSse3 = TAMINEL_BINARY_SSE3;
+const char* const programAvx2 = TAMINEL_BINARY_AVX2;
+
+std::vector<const char*> otherBuilds() {
+  std::vector<const char*> builds = {programSse3};
+  if (__builtin_cpu_supports("avx2")) builds.push_back(programAvx2);
+  return builds;
+}
 
 void setUpTestScreen(int desktopWidth, int desktopHeight) {
   static int allocatedWidth = 0, allocatedHeight = 0;
@@ -81,7 +88,7 @@ void makeSphere(int faceTarget, std::vector<Vec3>* positions, std::vector<Face>*
 }
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& script) {
+                      const std::string& script, const std::string& workDir) {
   std::string dir = makeTempDir("run");
   std::string scriptPath = dir + "/script.txt", outPath = dir + "/out.txt", errPath = dir + "/err.txt";
   writeFileBytes(scriptPath, script);
@@ -94,6 +101,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     freopen(scriptPath.c_str(), "r", stdin);
     freopen(outPath.c_str(), "w", stdout);
     freopen(errPath.c_str(), "w", stderr);
+    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
     execv(program.c_str(), argv.data());
     _exit(127);
   }

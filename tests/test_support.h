@@ -27,9 +27,9 @@ struct ProgramRun {
   std::string err;
 };
 // Runs a program (absolute path) with arguments and the script text on its
-// standard input.
+// standard input, in workDir when one is given.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& script);
+                      const std::string& script, const std::string& workDir = "");
 
 // A fresh empty directory under the test temporary directory.
 std::string makeTempDir(const std::string& name);
@@ -39,3 +39,8 @@ void writeFileBytes(const std::string& path, const std::string& bytes);
 extern const char* const sourceDir;
 extern const char* const programBaseline;
 extern const char* const programSse3;
+extern const char* const programAvx2;
+// The builds whose pictures and files must agree byte for byte: the SSE3 and,
+// where the processor has AVX2, the AVX2 program, each to be compared with
+// the baseline.
+std::vector<const char*> otherBuilds();

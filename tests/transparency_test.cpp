@@ -69,6 +69,7 @@ class TransparencyTest : public ::testing::Test {
     fillWords(screen.depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
     if (mode == 20) {
       prepareDepthPeeling();
+      drawDepthPeeling();
       if (keepPeelBuffer) return;
       finishDepthPeeling();
       return;
@@ -253,6 +254,7 @@ TEST_F(TransparencyTest, PeelingKeepsTheNearest255OfMore) {
 }
 
 TEST_F(TransparencyTest, PeelingWithoutMemorySkipsTheFrame) {
+  releaseDepthPeeling();
   install({square(10.0f)});
   testing::internal::CaptureStderr();
   pageAllocFailAfter(1);
@@ -263,6 +265,26 @@ TEST_F(TransparencyTest, PeelingWithoutMemorySkipsTheFrame) {
   EXPECT_EQ(pixel(20, 20), 0u);
   render(20);  // the next frame tries again
   EXPECT_EQ(pixel(20, 20), layer(true, 1.0f));
+  // The block is kept while it holds the frame's lists: nothing is allocated.
+  pageAllocFailAfter(1);
+  render(20);
+  EXPECT_TRUE(pageAllocFailPending());
+  pageAllocFailAfter(0);
+  EXPECT_EQ(pixel(20, 20), layer(true, 1.0f));
+  // Twelve layers need more than the kept block holds: a new block, and
+  // without the memory the frame draws nothing.
+  std::vector<ScreenTriangle> many;
+  for (int f = 0; f < 12; ++f) many.push_back(square(100.0f - 5.0f * f));
+  install(many);
+  testing::internal::CaptureStderr();
+  pageAllocFailAfter(1);
+  render(20);
+  pageAllocFailAfter(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
+  EXPECT_EQ(peelBuffer, nullptr);
+  EXPECT_EQ(pixel(20, 20), 0u);
+  render(20);
+  EXPECT_NE(pixel(20, 20), 0u);
   // Nothing on the screen: nothing allocated, nothing drawn.
   install({ScreenTriangle{{-50, -10, -50}, {10, 10, 90}, 1.0f, {0, 0, -1}, true}});
   keepPeelBuffer = true;

@@ -182,8 +182,10 @@ TEST_F(WindowProcedureTest, DrawModelActions) {
   fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0x00ABCDEF);
   fillWords(statusBuffer, 500 * 30, 0);
   platformShowImage(grey.data(), screen.viewWidth, 0, 0, screen.viewWidth, 30);
+  lastRenderSeconds = -1.0;
   key(keySpace);
   EXPECT_EQ(renderMode(), 22);
+  EXPECT_GT(lastRenderSeconds, 0.0);  // the one picture's time, which `perf` reports in this mode
   int ink = 0;
   for (uint32_t p : statusBuffer) ink += p == 0xFFFFFF;
   EXPECT_GT(ink, 100);  // "Calculating ray casted shadows .." was drawn

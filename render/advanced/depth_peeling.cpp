@@ -10,9 +10,13 @@
 // cell index (noList where the count is 0). Then four workers, one per
 // quadrant, insert every face's depths into their pixels' lists (an
 // insertion sort that drops the farthest entry of a full list) and shade
-// every face with drawPeelSpan (lit four pixels at a time, glass_spans.h). finishDepthPeeling releases the buffer.
-// When the buffer cannot be had, "Memory fail." is shown and that frame
-// draws nothing; the next frame tries again.
+// every face with drawPeelSpan (lit pixelLanes at a time, glass_spans.h).
+// The block behind peelBuffer is kept from frame to frame while it holds the
+// frame's cells and is not four times larger than they need (fresh pages
+// cost the kernel's clearing every frame); it is made with an eighth to
+// spare, so a turning mesh does not remake it, and released when another
+// mode is drawn. When it cannot be had, "Memory fail." is shown and that
+// frame draws nothing; the next frame tries again.
 #include <cstring>
 
 #include "mesh/mesh_store.h"
@@ -31,6 +35,21 @@ size_t peelCellCount = 0;
 namespace {
 
 constexpr uint32_t noList = 0xFFFFFFFFu;
+
+float* peelBlock = nullptr;  // kept across frames
+size_t peelBlockCells = 0;
+
+// The kept block when it fits `cells`, otherwise a new one; false (and no
+// block) when the memory cannot be had.
+bool holdPeelBlock(size_t cells) {
+  if (peelBlock && cells <= peelBlockCells && cells >= peelBlockCells / 4) return true;
+  releaseDepthPeeling();
+  const size_t want = cells + cells / 8;
+  peelBlock = (float*)pageAlloc(want * 4 + 16);
+  if (!peelBlock) return false;
+  peelBlockCells = want;
+  return true;
+}
 
 inline void cornersOf(int32_t f, ScreenPoint corners[3], __m128* depths) {
   const Face& face = meshStore.faceVertices[f];
@@ -160,7 +179,7 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
     }
     if (k == 10) continue;
     batch.add(x, s, k == 0 ? -1 : 0, (float)(10 - (int)k) * 0.1f);
-    if (batch.count == 4) {
+    if (batch.full()) {
       if (!lights) lights = &spanLights(context, &local);
       lightTexturedGlassBatch(batch, *lights, frame);
     }
@@ -208,11 +227,11 @@ void prepareDepthPeeling() {
   runOnWorkers(countBand, countBands);
   const uint64_t total = sumCounts(pixels);
   if (total == 0) return;
-  peelBuffer = (float*)pageAlloc((size_t)total * 4 + 16);
-  if (!peelBuffer) {
+  if (!holdPeelBlock((size_t)total)) {
     platformMessageBox("Memory fail.");
     return;
   }
+  peelBuffer = peelBlock;
   peelCellCount = (size_t)total;
   fillWords(peelBuffer, peelCellCount, farDepthFloatBits);
   uint32_t position = 0;
@@ -221,11 +240,19 @@ void prepareDepthPeeling() {
     screen.auxDepthBuffer[p] = n ? position : noList;
     position += n;
   }
-  runOnWorkers(peelRegion, 4);
+}
+
+void drawDepthPeeling() {
+  if (peelBuffer) runOnWorkers(peelRegion, 4);
 }
 
 void finishDepthPeeling() {
-  if (peelBuffer) pageFree(peelBuffer, peelCellCount * 4 + 16);
   peelBuffer = nullptr;
   peelCellCount = 0;
+}
+
+void releaseDepthPeeling() {
+  if (peelBlock) pageFree(peelBlock, peelBlockCells * 4 + 16);
+  peelBlock = nullptr;
+  peelBlockCells = 0;
 }

@@ -5,7 +5,7 @@
 // each light d = direction . n (not clamped) and
 // (d * diffuse + ambient + d^8 * specular) * material, limited to 65535; the
 // per-channel maximum of 0 and the three lights, rounded, divided by 256.
-// The pixels that pass the depth test are lit four at a time (one or two
+// The pixels that pass the depth test are lit pixelLanes at a time (one or two
 // left at a span's end one by one; both give the same bits).
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
@@ -34,15 +34,15 @@ void lightBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
   }
   b.pad();
   const BatchPixels p = batchPixels(b);
-  const __m128 material[3] = {_mm_set1_ps(51.0f), _mm_set1_ps(51.0f), _mm_set1_ps(170.0f)};
-  const __m128 limit = _mm_set1_ps(65535.0f), zero = _mm_setzero_ps();
-  __m128 acc[3] = {zero, zero, zero};
+  const Lanes material[3] = {lanesSet(51.0f), lanesSet(51.0f), lanesSet(170.0f)};
+  const Lanes limit = lanesSet(65535.0f), zero = lanesZero();
+  Lanes acc[3] = {zero, zero, zero};
   for (int i = 0; i < 3; ++i) {
-    const __m128 d = batchDot(l, i, p), d8 = power8(d);
+    const Lanes d = batchDot(l, i, p), d8 = lanesPower8(d);
     for (int c = 0; c < 3; ++c) {
-      __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d, l.diffuse[i][c]), l.ambient[i][c]), _mm_mul_ps(d8, l.specular[i][c]));
-      v = _mm_min_ps(_mm_mul_ps(v, material[c]), limit);
-      acc[c] = maxKeep(v, acc[c]);
+      Lanes v = lanesAdd(lanesAdd(lanesMul(d, l.diffuse[i][c]), l.ambient[i][c]), lanesMul(d8, l.specular[i][c]));
+      v = lanesMin(lanesMul(v, material[c]), limit);
+      acc[c] = lanesMax(v, acc[c]);
     }
   }
   storeBatch(b, batchColours(acc[0], acc[1], acc[2], zero, 8), row, false);
@@ -68,7 +68,7 @@ void drawPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, cons
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     batch.addIf(x, s, depthTestAndWrite(depth + x, s.values));
-    if (batch.count == 4) {
+    if (batch.full()) {
       if (!lights) lights = &spanLights(context, &local);
       lightBatch(batch, *lights, frame);
     }

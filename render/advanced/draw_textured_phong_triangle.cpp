@@ -5,7 +5,7 @@
 // d = max(0, direction . n) and d * diffuse + d^16 * specular (no ambient);
 // the per-channel maximum of 0 and the three, limited to 255, times the
 // bilinear texel, rounded and divided by 256 (at most 254). The pixels that
-// pass the depth test are lit four at a time (one or two left at a span's
+// pass the depth test are lit pixelLanes at a time (one or two left at a span's
 // end one by one; both give the same bits).
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
@@ -34,16 +34,16 @@ void lightBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
   }
   b.pad();
   const BatchPixels p = batchPixels(b);
-  const __m128 limit = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
-  __m128 acc[3] = {zero, zero, zero};
+  const Lanes limit = lanesSet(255.0f), zero = lanesZero();
+  Lanes acc[3] = {zero, zero, zero};
   for (int i = 0; i < 3; ++i) {
-    const __m128 d = _mm_max_ps(batchDot(l, i, p), zero), d16 = power16(d);
+    const Lanes d = lanesMax(batchDot(l, i, p), zero), d16 = lanesPower16(d);
     for (int c = 0; c < 3; ++c)
-      acc[c] = maxKeep(_mm_add_ps(_mm_mul_ps(d, l.diffuse[i][c]), _mm_mul_ps(d16, l.specular[i][c])), acc[c]);
+      acc[c] = lanesMax(lanesAdd(lanesMul(d, l.diffuse[i][c]), lanesMul(d16, l.specular[i][c])), acc[c]);
   }
-  __m128 t[3];
+  Lanes t[3];
   batchBilinear(p, t);
-  for (int c = 0; c < 3; ++c) acc[c] = _mm_mul_ps(_mm_min_ps(acc[c], limit), t[c]);
+  for (int c = 0; c < 3; ++c) acc[c] = lanesMul(lanesMin(acc[c], limit), t[c]);
   storeBatch(b, batchColours(acc[0], acc[1], acc[2], zero, 8), row, false);
   b.count = 0;
 }
@@ -67,7 +67,7 @@ void drawTexturedPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd&
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     batch.addIf(x, s, depthTestAndWrite(depth + x, s.values));
-    if (batch.count == 4) {
+    if (batch.full()) {
       if (!lights) lights = &spanLights(context, &local);
       lightBatch(batch, *lights, frame);
     }

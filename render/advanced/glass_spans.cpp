@@ -12,7 +12,7 @@
 // spec = d^16 * specular (from the unclamped d) on the front surface; the
 // maximum of 0 and the three, limited to 255, times the bilinear texel,
 // rounded and divided by 256, is added.
-// Pixels are lit four at a time (phong_batch.h); one or two left at a span's
+// Pixels are lit pixelLanes at a time (phong_batch.h); one or two left at a span's
 // end are lit one by one, which gives the same bits.
 #include "render/advanced/glass_spans.h"
 
@@ -58,16 +58,16 @@ void lightGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row) {
   }
   b.pad();
   BatchPixels p = batchPixels(b);
-  p.nz = _mm_and_ps(p.nz, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-  const __m128 front = b.frontMask();
-  const __m128 limit = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
-  __m128 acc[4] = {zero, zero, zero, zero};
+  p.nz = lanesClearSign(p.nz);
+  const Lanes front = b.frontMask();
+  const Lanes limit = lanesSet(255.0f), zero = lanesZero();
+  Lanes acc[4] = {zero, zero, zero, zero};
   for (int i = 0; i < 3; ++i) {
-    const __m128 d = batchDot(l, i, p), d8 = power8(d);
+    const Lanes d = batchDot(l, i, p), d8 = lanesPower8(d);
     for (int c = 0; c < 4; ++c) {
-      const __m128 spec = _mm_and_ps(_mm_mul_ps(d8, l.specular[i][c]), front);
-      const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(d, l.diffuse[i][c]), spec), l.ambient[i][c]);
-      acc[c] = maxKeep(_mm_min_ps(v, limit), acc[c]);
+      const Lanes spec = lanesAnd(lanesMul(d8, l.specular[i][c]), front);
+      const Lanes v = lanesAdd(lanesAdd(lanesMul(d, l.diffuse[i][c]), spec), l.ambient[i][c]);
+      acc[c] = lanesMax(lanesMin(v, limit), acc[c]);
     }
   }
   storeBatch(b, batchColours(acc[0], acc[1], acc[2], acc[3], 0), row, true);
@@ -94,30 +94,30 @@ void lightTexturedGlassBatch(PixelBatch& b, const BatchLights& l, uint32_t* row)
   }
   b.pad();
   const BatchPixels p = batchPixels(b);
-  const __m128 front = b.frontMask();
-  const __m128 weight = b.weights();
-  const __m128 limit = _mm_set1_ps(255.0f), wideLimit = _mm_set1_ps(65535.0f), zero = _mm_setzero_ps();
-  __m128 acc[3] = {zero, zero, zero};
+  const Lanes front = b.frontMask();
+  const Lanes weight = b.weights();
+  const Lanes limit = lanesSet(255.0f), wideLimit = lanesSet(65535.0f), zero = lanesZero();
+  Lanes acc[3] = {zero, zero, zero};
   // Without a front fragment the highlight term is +0 in every lane, and
   // adding +0 to max(0, d) * diffuse (never -0) changes nothing: skipped.
-  const bool anyFront = _mm_movemask_ps(front) != 0;
+  const bool anyFront = lanesAnySet(front);
   for (int i = 0; i < 3; ++i) {
-    const __m128 d = batchDot(l, i, p), lit = _mm_max_ps(d, zero);
+    const Lanes d = batchDot(l, i, p), lit = lanesMax(d, zero);
     if (anyFront) {
-      const __m128 d16 = power16(d);
+      const Lanes d16 = lanesPower16(d);
       for (int c = 0; c < 3; ++c) {
-        const __m128 spec = _mm_and_ps(_mm_mul_ps(d16, l.specular[i][c]), front);
-        acc[c] = maxKeep(_mm_add_ps(_mm_add_ps(_mm_mul_ps(lit, l.diffuse[i][c]), spec), l.ambient[i][c]), acc[c]);
+        const Lanes spec = lanesAnd(lanesMul(d16, l.specular[i][c]), front);
+        acc[c] = lanesMax(lanesAdd(lanesAdd(lanesMul(lit, l.diffuse[i][c]), spec), l.ambient[i][c]), acc[c]);
       }
     } else {
       for (int c = 0; c < 3; ++c)
-        acc[c] = maxKeep(_mm_add_ps(_mm_mul_ps(lit, l.diffuse[i][c]), l.ambient[i][c]), acc[c]);
+        acc[c] = lanesMax(lanesAdd(lanesMul(lit, l.diffuse[i][c]), l.ambient[i][c]), acc[c]);
     }
   }
-  __m128 t[3];
+  Lanes t[3];
   batchBilinear(p, t);
   for (int c = 0; c < 3; ++c)
-    acc[c] = _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_min_ps(acc[c], limit), t[c]), weight), wideLimit);
+    acc[c] = lanesMin(lanesMul(lanesMul(lanesMin(acc[c], limit), t[c]), weight), wideLimit);
   storeBatch(b, batchColours(acc[0], acc[1], acc[2], zero, 8), row, true);
   b.count = 0;
 }
@@ -134,7 +134,7 @@ void drawGlassSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, cons
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     batch.add(x, s, frontFlag(_mm_cvtss_f32(s.values), depth[x]));
-    if (batch.count == 4) lightGlassBatch(batch, lights, frame);
+    if (batch.full()) lightGlassBatch(batch, lights, frame);
   }
   if (batch.count) lightGlassBatch(batch, lights, frame);
 }
@@ -151,7 +151,7 @@ void drawGlassTexturedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd&
   PixelBatch batch;
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     batch.add(x, s, frontFlag(_mm_cvtss_f32(s.values), depth[x]));
-    if (batch.count == 4) lightTexturedGlassBatch(batch, lights, frame);
+    if (batch.full()) lightTexturedGlassBatch(batch, lights, frame);
   }
   if (batch.count) lightTexturedGlassBatch(batch, lights, frame);
 }

@@ -1,8 +1,9 @@
-// Four-pixel batches for the lit span fillers. A filler steps its span one
-// pixel at a time (the attributes by repeated addition, the depth test or
-// layer match per pixel, in order) and collects the pixels that are to be
-// lit; every four of them are lit together, one pixel per lane, with
-// exactly the per-pixel operations of the one-pixel formulas:
+// Pixel batches for the lit span fillers. A filler steps its span one pixel
+// at a time (the attributes by repeated addition, the depth test or layer
+// match per pixel, in order) and collects the pixels that are to be lit;
+// every pixelLanes of them (4, or 8 in the AVX2 build; core/vecmath.h) are
+// lit together, one pixel per lane, with exactly the per-pixel operations of
+// the one-pixel formulas:
 //   |n|^2 = (nx*nx + ny*ny) + (nz*nz + nw*nw), the unit normal n * rsqrt,
 //   d = (nx*lx + ny*ly) + (nz*lz + nw*lw)  (the lane order of horizontalSum),
 // so a batch lane gives the same bits as the pixel lit on its own.
@@ -17,10 +18,10 @@
 
 struct PixelBatch {
   int count = 0;
-  int32_t x[4];
-  __m128 normal[4], values[4];
-  float weight[4];
-  int32_t front[4];  // all ones: the fragment gets the highlight
+  int32_t x[pixelLanes];
+  __m128 normal[pixelLanes], values[pixelLanes];
+  alignas(32) float weight[pixelLanes];
+  alignas(32) int32_t front[pixelLanes];  // all ones: the fragment gets the highlight
 
   void add(int32_t column, const PhongSpan& s, int32_t isFront = 0, float w = 1.0f) {
     x[count] = column;
@@ -40,13 +41,12 @@ struct PixelBatch {
     weight[count] = 1.0f;
     count += keep;
   }
-  // The per-pixel flags and weights as lanes, read one by one (they were
-  // written one by one, and a 16-byte load of them would wait).
-  __m128 frontMask() const { return _mm_castsi128_ps(_mm_setr_epi32(front[0], front[1], front[2], front[3])); }
-  __m128 weights() const { return _mm_setr_ps(weight[0], weight[1], weight[2], weight[3]); }
+  bool full() const { return count == pixelLanes; }
+  Lanes frontMask() const { return lanesFromBits(front); }
+  Lanes weights() const { return lanesLoad(weight); }
   // Unused lanes repeat the first pixel, so every lane holds ordinary values.
   void pad() {
-    for (int i = count; i < 4; ++i) {
+    for (int i = count; i < pixelLanes; ++i) {
       x[i] = x[0];
       normal[i] = normal[0];
       values[i] = values[0];
@@ -66,19 +66,19 @@ inline int depthTestAndWrite(float* cell, __m128 values) {
   return nearer;
 }
 
-// The lights with every value broadcast to four lanes.
+// The lights with every value broadcast to all lanes.
 struct BatchLights {
-  __m128 direction[3][4];
-  __m128 diffuse[3][4], ambient[3][4], specular[3][4];
+  Lanes direction[3][4];
+  Lanes diffuse[3][4], ambient[3][4], specular[3][4];
 };
 
 inline void loadBatchLights(BatchLights* l) {
   for (int i = 0; i < 3; ++i)
     for (int c = 0; c < 4; ++c) {
-      l->direction[i][c] = _mm_set1_ps(phongLights[i].direction[c]);
-      l->diffuse[i][c] = _mm_set1_ps(phongLights[i].diffuse[c]);
-      l->ambient[i][c] = _mm_set1_ps(phongLights[i].ambient[c]);
-      l->specular[i][c] = _mm_set1_ps(phongLights[i].specular[c]);
+      l->direction[i][c] = lanesSet(phongLights[i].direction[c]);
+      l->diffuse[i][c] = lanesSet(phongLights[i].diffuse[c]);
+      l->ambient[i][c] = lanesSet(phongLights[i].ambient[c]);
+      l->specular[i][c] = lanesSet(phongLights[i].specular[c]);
     }
 }
 
@@ -99,73 +99,82 @@ inline const BatchLights& spanLights(const void* context, BatchLights* local) {
 
 // The batch's unit normals (x, y, z, w lanes) and its depth, u and v lanes.
 struct BatchPixels {
-  __m128 nx, ny, nz, nw;
-  __m128 z, u, v;
+  Lanes nx, ny, nz, nw;
+  Lanes z, u, v;
 };
+
+// Unit normals of lanes n[0..3] (x, y, z, w): |n|^2 summed in the lane order
+// of horizontalSum, times its approximate reciprocal square root.
+inline void unitNormalLanes(Lanes n[4]) {
+  const Lanes length2 = lanesAdd(lanesAdd(lanesMul(n[0], n[0]), lanesMul(n[1], n[1])),
+                                 lanesAdd(lanesMul(n[2], n[2]), lanesMul(n[3], n[3])));
+  const Lanes r = lanesApproxReciprocalSqrt(length2);
+  for (int c = 0; c < 4; ++c) n[c] = lanesMul(n[c], r);
+}
 
 inline BatchPixels batchPixels(const PixelBatch& b) {
   BatchPixels p;
-  __m128 a0 = b.normal[0], a1 = b.normal[1], a2 = b.normal[2], a3 = b.normal[3];
-  _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-  const __m128 length2 =
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, a0), _mm_mul_ps(a1, a1)), _mm_add_ps(_mm_mul_ps(a2, a2), _mm_mul_ps(a3, a3)));
-  const __m128 r = approxReciprocalSqrt(length2);
-  p.nx = _mm_mul_ps(a0, r);
-  p.ny = _mm_mul_ps(a1, r);
-  p.nz = _mm_mul_ps(a2, r);
-  p.nw = _mm_mul_ps(a3, r);
-  __m128 v0 = b.values[0], v1 = b.values[1], v2 = b.values[2], v3 = b.values[3];
-  _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
-  p.z = v0;
-  p.u = v1;
-  p.v = v2;
+  Lanes n[4], v[4];
+  lanesTranspose(b.normal, n);
+  unitNormalLanes(n);
+  p.nx = n[0];
+  p.ny = n[1];
+  p.nz = n[2];
+  p.nw = n[3];
+  lanesTranspose(b.values, v);
+  p.z = v[0];
+  p.u = v[1];
+  p.v = v[2];
   return p;
 }
 
-inline __m128 batchDot(const BatchLights& l, int i, const BatchPixels& p) {
-  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.nx, l.direction[i][0]), _mm_mul_ps(p.ny, l.direction[i][1])),
-                    _mm_add_ps(_mm_mul_ps(p.nz, l.direction[i][2]), _mm_mul_ps(p.nw, l.direction[i][3])));
+// d^8 and d^16 by repeated squaring, as power8 and power16.
+inline Lanes lanesPower8(Lanes d) {
+  const Lanes d2 = lanesMul(d, d), d4 = lanesMul(d2, d2);
+  return lanesMul(d4, d4);
+}
+inline Lanes lanesPower16(Lanes d) {
+  const Lanes d8 = lanesPower8(d);
+  return lanesMul(d8, d8);
 }
 
-inline __m128i texelBlue(__m128i t) { return _mm_and_si128(t, _mm_set1_epi32(0xFF)); }
-inline __m128i texelGreen(__m128i t) { return _mm_and_si128(_mm_srli_epi32(t, 8), _mm_set1_epi32(0xFF)); }
-inline __m128i texelRed(__m128i t) { return _mm_and_si128(_mm_srli_epi32(t, 16), _mm_set1_epi32(0xFF)); }
+inline Lanes batchDot(const BatchLights& l, int i, const BatchPixels& p) {
+  return lanesAdd(lanesAdd(lanesMul(p.nx, l.direction[i][0]), lanesMul(p.ny, l.direction[i][1])),
+                  lanesAdd(lanesMul(p.nz, l.direction[i][2]), lanesMul(p.nw, l.direction[i][3])));
+}
 
 // The bilinear texel of each lane (blue, green, red), as bilinearTexel.
-inline void batchBilinear(const BatchPixels& p, __m128 t[3]) {
-  const __m128 limit = _mm_set1_ps(510.0f);
-  const __m128 u = _mm_min_ps(p.u, limit), v = _mm_min_ps(p.v, limit);
-  __m128i iu = _mm_cvttps_epi32(u), iv = _mm_cvttps_epi32(v);
-  const __m128 fu = _mm_sub_ps(u, _mm_cvtepi32_ps(iu)), fv = _mm_sub_ps(v, _mm_cvtepi32_ps(iv));
-  iu = _mm_andnot_si128(_mm_srai_epi32(iu, 31), iu);
-  iv = _mm_andnot_si128(_mm_srai_epi32(iv, 31), iv);
-  alignas(16) int32_t index[4];
-  _mm_store_si128((__m128i*)index, _mm_add_epi32(_mm_slli_epi32(iv, 9), iu));
-  const uint32_t *t0 = screen.texture + index[0], *t1 = screen.texture + index[1], *t2 = screen.texture + index[2],
-                 *t3 = screen.texture + index[3];
-  const __m128i texels[4] = {_mm_setr_epi32((int)t0[0], (int)t1[0], (int)t2[0], (int)t3[0]),
-                             _mm_setr_epi32((int)t0[1], (int)t1[1], (int)t2[1], (int)t3[1]),
-                             _mm_setr_epi32((int)t0[512], (int)t1[512], (int)t2[512], (int)t3[512]),
-                             _mm_setr_epi32((int)t0[513], (int)t1[513], (int)t2[513], (int)t3[513])};
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 gu = _mm_sub_ps(one, fu), gv = _mm_sub_ps(one, fv);
-  const __m128 w[4] = {_mm_mul_ps(gu, gv), _mm_mul_ps(fu, gv), _mm_mul_ps(gu, fv), _mm_mul_ps(fu, fv)};
-  __m128 blue = _mm_mul_ps(_mm_cvtepi32_ps(texelBlue(texels[0])), w[0]);
-  __m128 green = _mm_mul_ps(_mm_cvtepi32_ps(texelGreen(texels[0])), w[0]);
-  __m128 red = _mm_mul_ps(_mm_cvtepi32_ps(texelRed(texels[0])), w[0]);
-  for (int k = 1; k < 4; ++k) {
-    blue = _mm_add_ps(blue, _mm_mul_ps(_mm_cvtepi32_ps(texelBlue(texels[k])), w[k]));
-    green = _mm_add_ps(green, _mm_mul_ps(_mm_cvtepi32_ps(texelGreen(texels[k])), w[k]));
-    red = _mm_add_ps(red, _mm_mul_ps(_mm_cvtepi32_ps(texelRed(texels[k])), w[k]));
+inline void batchBilinear(const BatchPixels& p, Lanes t[3]) {
+  const Lanes limit = lanesSet(510.0f);
+  const Lanes u = lanesMin(p.u, limit), v = lanesMin(p.v, limit);
+  LanesI iu = lanesTruncate(u), iv = lanesTruncate(v);
+  const Lanes fu = lanesSub(u, lanesFloat(iu)), fv = lanesSub(v, lanesFloat(iv));
+  iu = lanesIAndNot(lanesIShiftRightSigned<31>(iu), iu);
+  iv = lanesIAndNot(lanesIShiftRightSigned<31>(iv), iv);
+  alignas(32) int32_t index[pixelLanes];
+  lanesIStore(index, lanesIAdd(lanesIShiftLeft<9>(iv), iu));
+  static const int corner[4] = {0, 1, 512, 513};
+  const Lanes one = lanesSet(1.0f);
+  const Lanes gu = lanesSub(one, fu), gv = lanesSub(one, fv);
+  const Lanes w[4] = {lanesMul(gu, gv), lanesMul(fu, gv), lanesMul(gu, fv), lanesMul(fu, fv)};
+  const LanesI byte = lanesISet(0xFF);
+  for (int k = 0; k < 4; ++k) {
+    alignas(32) int32_t texel[pixelLanes];
+    for (int i = 0; i < pixelLanes; ++i) texel[i] = (int32_t)screen.texture[index[i] + corner[k]];
+    const LanesI t4 = lanesILoad(texel);
+    const Lanes blue = lanesMul(lanesFloat(lanesIAnd(t4, byte)), w[k]);
+    const Lanes green = lanesMul(lanesFloat(lanesIAnd(lanesIShiftRight<8>(t4), byte)), w[k]);
+    const Lanes red = lanesMul(lanesFloat(lanesIAnd(lanesIShiftRight<16>(t4), byte)), w[k]);
+    t[0] = k ? lanesAdd(t[0], blue) : blue;
+    t[1] = k ? lanesAdd(t[1], green) : green;
+    t[2] = k ? lanesAdd(t[2], red) : red;
   }
-  t[0] = blue;
-  t[1] = green;
-  t[2] = red;
 }
 
-// Channel lanes (rounded to nearest, shifted right by `shift`) to four pixels
-// 0x00RRGGBB with the fourth byte from `a`, each value saturated to a byte.
-inline __m128i batchColours(__m128 b, __m128 g, __m128 r, __m128 a, int shift) {
+// Four lanes of channels (rounded to nearest, shifted right by `shift`) to
+// four pixels 0x00RRGGBB with the fourth byte from `a`, each value saturated
+// to a byte.
+inline __m128i packColours(__m128 b, __m128 g, __m128 r, __m128 a, int shift) {
   __m128i bi = _mm_cvtps_epi32(b), gi = _mm_cvtps_epi32(g), ri = _mm_cvtps_epi32(r), ai = _mm_cvtps_epi32(a);
   if (shift) {
     bi = _mm_srai_epi32(bi, 8);
@@ -179,9 +188,21 @@ inline __m128i batchColours(__m128 b, __m128 g, __m128 r, __m128 a, int shift) {
   return _mm_unpacklo_epi8(y, _mm_srli_si128(y, 8));            // b0 g0 r0 a0 b1 ..
 }
 
+// The batch's pixels from channel lanes, four at a time.
+struct BatchColours {
+  alignas(32) uint32_t pixel[pixelLanes];
+};
+
+inline BatchColours batchColours(Lanes b, Lanes g, Lanes r, Lanes a, int shift) {
+  BatchColours c;
+  for (int k = 0; k < pixelLanes / 4; ++k)
+    _mm_store_si128((__m128i*)(c.pixel + 4 * k), packColours(lanesQuarter(b, k), lanesQuarter(g, k),
+                                                             lanesQuarter(r, k), lanesQuarter(a, k), shift));
+  return c;
+}
+
 // Writes (or adds with per-byte saturation) the batch's first `count` pixels.
-inline void storeBatch(const PixelBatch& b, __m128i colours, uint32_t* row, bool additive) {
-  alignas(16) uint32_t c[4];
-  _mm_store_si128((__m128i*)c, colours);
-  for (int i = 0; i < b.count; ++i) row[b.x[i]] = additive ? addSaturated(row[b.x[i]], c[i]) : c[i];
+inline void storeBatch(const PixelBatch& b, const BatchColours& colours, uint32_t* row, bool additive) {
+  for (int i = 0; i < b.count; ++i)
+    row[b.x[i]] = additive ? addSaturated(row[b.x[i]], colours.pixel[i]) : colours.pixel[i];
 }

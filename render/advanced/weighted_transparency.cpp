@@ -7,7 +7,7 @@
 // max(0, d) * diffuse + spec + ambient; the maximum of 0 and the three lights,
 // limited to 255, times the bilinear texel, times the weight, limited to
 // 65535, rounded, divided by 256 and added with per-byte saturation (lit
-// four pixels at a time, glass_spans.h). Row 0, which the pre-pass never
+// pixelLanes at a time, glass_spans.h). Row 0, which the pre-pass never
 // writes, is not drawn.
 #include "render/advanced/glass_spans.h"
 #include "render/advanced/phong.h"
@@ -38,7 +38,7 @@ void drawWeightedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, c
     const int match = _mm_movemask_ps(
         _mm_and_ps(_mm_cmplt_ps(_mm_sub_ps(z, tolerance), stored), _mm_cmple_ps(stored, _mm_add_ps(z, tolerance))));
     batch.add(x, s, match == 1 ? -1 : 0, layerWeights[match]);
-    if (batch.count == 4) lightTexturedGlassBatch(batch, lights, frame);
+    if (batch.full()) lightTexturedGlassBatch(batch, lights, frame);
   }
   if (batch.count) lightTexturedGlassBatch(batch, lights, frame);
 }
