@@ -39,7 +39,7 @@ void outline(std::vector<uint32_t>* image, int width, const ClientRect& r, uint3
 // A filled square with the part's number in white.
 void badge(std::vector<uint32_t>* image, int width, int x, int y, int number, uint32_t colour) {
   fillRect(image, width, x, y, badgeSize, badgeSize, colour);
-  char digits[4];
+  char digits[12];
   std::snprintf(digits, sizeof digits, "%d", number);
   drawText(x + (badgeSize - 8) / 2, y + 2, image->data(), width, (int)(image->size() / (size_t)width), digits);
 }
