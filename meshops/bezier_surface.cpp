@@ -7,6 +7,8 @@
 // of 1; the weld's tolerance of 0.0009 closes those gaps between patches.
 #include "meshops/bezier_surface.h"
 
+#include "core/progress.h"
+
 #include <immintrin.h>
 
 #include "mesh/bezier_data.h"
@@ -85,7 +87,9 @@ void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texP
   }
   vertexCount = 0;
   faceCount = 0;
+  progressTotal((uint64_t)bezierPatchCount);
   for (int32_t patch = 0; patch < bezierPatchCount; ++patch) {
+    if (progressAdvance(1)) return;  // part of a surface: the caller puts the mesh back
     Face* faces = faceVertices + faceCount;
     const PatchCounts counts =
         tessellatePatch(&patchBuffer[16 * patch], bezierSteps, bezierSteps, vertexPositions + vertexCount, faces);

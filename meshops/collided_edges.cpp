@@ -27,7 +27,9 @@ void detectRange(int worker) {
   const int32_t quarter = edgeCount / 4;
   const int32_t first = worker * quarter;
   const int32_t last = worker == 3 ? edgeCount : first + quarter;
+  ProgressCounter counter(1024);
   for (int32_t e = first; e < last; ++e) {
+    if (counter.tick()) return;
     EdgeSegment segment;
     if (!makeEdgeSegment(e, &segment)) continue;
     if (!segmentHitsAnyFace(segment)) continue;
@@ -69,6 +71,7 @@ void detectCollidedEdges() {
     return;
   }
   fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
+  progressTotal((uint64_t)(edgeCount > 0 ? edgeCount : 0));
   runOnWorkers(detectRange, 4);
   releaseFaceTree();
   pageFree(moved, movedBytes);

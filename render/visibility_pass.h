@@ -18,6 +18,6 @@ struct ViewAngles {
 // records) in each of the VIEW_TOTAL views into a 1000 x 1000 grid of face
 // ids, and replaces faceVertices by the faces that hold some cell in some
 // view, in their old order (SPARE_BYTES after the last record), setting
-// faceCount. False, after "Memory fail.", when memory cannot be had; the
-// mesh is then unchanged.
+// faceCount. False, after "Memory fail.", when memory cannot be had, or
+// when the work was asked to stop; the mesh is then unchanged.
 bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t viewTotal, size_t spareBytes);
