@@ -9,6 +9,7 @@
 #include "shell/long_pipe.h"
 #include "shell/mesh_file_actions.h"
 #include "shell/panel.h"
+#include "shell/result_line.h"
 #include "render/pick_buffer.h"
 #include "render/screen.h"
 #include "render/draw_text.h"
@@ -61,7 +62,7 @@ void drawFrame() {
   showPanelWindow();
   platformShowImage(scrollStrip, 20, screenWidth - 30, 0, 20, 250);
   platformDrawText(10, 10, renderModeNames + 36 * renderMode(), 36);
-  drawSavedLine(10 + 37 * 8, viewWidth - (10 + 37 * 8));
+  drawResultLine(10 + 37 * 8, viewWidth - (10 + 37 * 8));
   platformPresent();
 }
 

@@ -8,7 +8,13 @@
 #include "render/draw_text.h"
 #include "shell/panel_images.h"
 
+// Off the window's thread (long work) the text becomes the work's stage,
+// which the window's thread draws itself.
 void showStatus(const char* text) {
+  if (!platformOnWindowThread()) {
+    if (progressTaskRunning()) announceProgress(text);
+    return;
+  }
   fillWords(statusBuffer, 500 * 30, 0);
   drawText(5, 5, statusBuffer, 500, 30, text);
   platformShowImage(statusBuffer, 500, 5, 5, 500, 30);
@@ -16,6 +22,7 @@ void showStatus(const char* text) {
 }
 
 void clearStatus() {
+  if (!platformOnWindowThread()) return;
   // One black row shown 30 times over the band above the viewport.
   static const uint32_t black[4096] = {};
   const int width = viewWidth < 4096 ? viewWidth : 4096;
