@@ -1,7 +1,9 @@
 // Chunk detection, collided-edge detection and inside-edge smoothing on two
 // interpenetrating UV spheres (each half of the faces; the second shifted so
 // that they cut each other along a ring) of 10,000, 100,000 and 1,000,000
-// faces in all. Wall-clock times (the edge searches run on four workers);
+// faces in all; and the collided-edge detection on a mesh of large flat
+// regions (the surface of a turned cube, 12 n^2 faces, n = 33 and 316: about
+// 13,000 and 1,200,000 faces). Wall-clock times (the edge searches run on four workers);
 // "growth" is this size's time over the previous size's, for ten times the
 // faces (10 = linear). Each result carries the core count.
 #include <benchmark/benchmark.h>
@@ -59,6 +61,44 @@ const BenchMesh& spheres(int faces) {
   return made[faces] = mesh;
 }
 
+// The cube [-1, 1]^3 as an n x n grid of squares per side (corners shared),
+// turned 0.37 radians about x and then y, so its six flat sides lie in
+// general planes.
+const BenchMesh& flatBox(int n) {
+  static std::map<int, BenchMesh> made;
+  auto it = made.find(n);
+  if (it != made.end()) return it->second;
+  BenchMesh mesh;
+  std::vector<int> index((size_t)(n + 1) * (n + 1) * (n + 1), -1);
+  const double c = std::cos(0.37), s = std::sin(0.37);
+  auto at = [&](int i, int j, int k) {
+    int& slot = index[((size_t)i * (n + 1) + j) * (n + 1) + k];
+    if (slot < 0) {
+      const double x = -1.0 + 2.0 * i / n, y = -1.0 + 2.0 * j / n, z = -1.0 + 2.0 * k / n;
+      const double y1 = y * c - z * s, z1 = y * s + z * c;
+      slot = (int)mesh.positions.size();
+      mesh.positions.push_back({(float)(x * c + z1 * s), (float)y1, (float)(-x * s + z1 * c)});
+    }
+    return slot;
+  };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side : {0, n})
+      for (int u = 0; u < n; ++u)
+        for (int v = 0; v < n; ++v) {
+          auto corner = [&](int du, int dv) {
+            int p[3];
+            p[axis] = side, p[(axis + 1) % 3] = u + du, p[(axis + 2) % 3] = v + dv;
+            return at(p[0], p[1], p[2]);
+          };
+          const int a = corner(0, 0), b = corner(1, 0), d = corner(1, 1), e = corner(0, 1);
+          mesh.faces.push_back({a, b, d});
+          mesh.faces.push_back({a, d, e});
+        }
+  return made[n] = mesh;
+}
+
+// Installs the spheres of `faces` faces, or for a negative argument the flat
+// box with n = -faces.
 void install(int faces) {
   static bool screenReady = false;
   if (!screenReady) {
@@ -66,7 +106,7 @@ void install(int faces) {
     allocateScreenBuffers();
     screenReady = true;
   }
-  const BenchMesh& mesh = spheres(faces);
+  const BenchMesh& mesh = faces < 0 ? flatBox(-faces) : spheres(faces);
   releaseFaceChunkIds();
   releaseCollidedEdgeFlags();
   releaseMeshStore(meshStoreWhole);
@@ -117,6 +157,11 @@ void BM_DetectCollidedEdges(benchmark::State& state) {
   state.counters["collided"] = collidedEdgeCount;
 }
 
+void BM_DetectCollidedEdgesFlat(benchmark::State& state) {
+  measure(state, "collided flat", [] { detectCollidedEdges(); }, [] { createCollidedEdgeFlags(); });
+  state.counters["collided"] = collidedEdgeCount;
+}
+
 void BM_SmoothInsideEdges(benchmark::State& state) {
   const int faces = (int)state.range(0);
   measure(state, "smooth", [] { smoothInsideEdges(); },
@@ -131,5 +176,6 @@ void BM_SmoothInsideEdges(benchmark::State& state) {
 ANALYSIS_BENCH(BM_DetectChunks);
 ANALYSIS_BENCH(BM_DetectCollidedEdges);
 ANALYSIS_BENCH(BM_SmoothInsideEdges);
+BENCHMARK(BM_DetectCollidedEdgesFlat)->Arg(-33)->Arg(-316)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

@@ -2,7 +2,9 @@
 // four shading workers) on closed UV spheres of about 1,000, 100,000 and
 // 1,000,000 faces in the viewport of a 1918 x 1080 desktop (1488 x 980
 // pixels) at the start-up zoom and lights; the same picture with the plain
-// scan of all faces for the smallest sphere; and the tree build alone. The
+// scan of all faces for the smallest sphere; spheres of about 20,000 and
+// 100,000 faces with and without 300 not-a-number vertices; and the tree
+// build alone. The
 // core count is in the context lines (bench_main.cpp) and in each row.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 
 #include "bench/bench_support.h"
 #include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
 #include "render/advanced/ray_shadow_span.h"
 #include "render/frame_driver.h"
@@ -46,6 +49,41 @@ BENCHMARK(rayShadowPicture)
     ->Args({1000, 0})
     ->Args({100000, 0})
     ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Range 0: faces; range 1: vertices made not-a-number (spread evenly over
+// the sphere). Their faces are not drawn and cannot block a light; the
+// picture should cost about what the clean sphere's does.
+void rayShadowPictureWithBrokenVertices(benchmark::State& state) {
+  setUpBenchScreen();
+  installBenchSphere((int)state.range(0));
+  const int32_t broken = (int32_t)state.range(1);
+  for (int32_t k = 0; k < broken; ++k)
+    vertexPositions[(int64_t)vertexCount * (2 * k + 1) / (2 * broken)].x = std::nanf("");
+  prepareMesh(false, texProjectionSetting());
+  button(buttonDrawModel).currentOption = 22;
+  for (auto _ : state) {
+    renderFrame(currentRenderSettings());
+    benchmark::ClobberMemory();
+  }
+  state.counters["faces"] = faceCount;
+  state.counters["broken"] = broken;
+  state.counters["cores"] = platformProcessorCount();
+  // The next benchmark builds its sphere afresh.
+  releaseMeshStore(meshStoreWhole);
+  vertexCount = faceCount = 0;
+}
+
+BENCHMARK(rayShadowPictureWithBrokenVertices)
+    ->ArgNames({"faces", "broken"})
+    ->Args({19800, 0})
+    ->Args({19800, 300})
+    ->Args({99456, 0})
+    ->Args({99456, 300})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

@@ -83,6 +83,12 @@ ReadOutcome readMeshFileAt(const char* path, uint8_t** data, size_t* size, MeshF
     *reason = "not a mesh file: neither STL, OBJ, PLY, OFF, 3DS nor ASC";
   } else {
     decoded = decodeImage(*data, *size, *kind, mesh, reason);
+    // No vertex to place the mesh by: refused like a file without vertices.
+    const int32_t vertices = (int32_t)mesh->positions.size();
+    if (decoded && countNonFiniteVertices(mesh->positions.data(), vertices) == vertices) {
+      decoded = false;
+      *reason = "no vertex has finite coordinates";
+    }
   }
   if (decoded) return meshRead;
   releaseFileImage(*data, *size);

@@ -34,7 +34,8 @@ enum StartupMeshFileResult {
 };
 
 // Shows the dialog, reads the chosen file whole and reads its mesh (any
-// format of mesh_format.h, which must hold at least one vertex); the mesh
+// format of mesh_format.h, which must hold at least one vertex with finite
+// coordinates); the mesh
 // waits for buildMeshFromFileData. On failure shows "Not an 3d object file
 // or read error." with a second line "PATH: REASON" ("Memory fail." when
 // the file's image cannot be had), gives the reason in *reason when asked,
@@ -62,7 +63,8 @@ struct MeshFileAdded {
 // mesh: replace, or merge (both parts fitted to the unit cube, the new faces'
 // indices raised by the existing vertex count). Gives the numbers of vertices
 // and faces added. Cancel, a file that cannot be read, is rejected or holds
-// no vertex, and any allocation failure give (0, 0), and the counts, the
+// no vertex (or none with finite coordinates), and any allocation failure
+// give (0, 0), and the counts, the
 // store's arrays and meshFileData stay exactly as they were. Every failure
 // but the cancel shows its message ("Memory fail.", or "Not an 3d object
 // file or read error." with the line "PATH: REASON").

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <cfloat>
+
 #include "platform/platform.h"
 #include "core/vecmath.h"
 
@@ -145,30 +147,57 @@ void installGeometry(Vec3* positions, size_t positionBytes, Face* faces, size_t 
   }
 }
 
-// Bounding box, then (v - centre) * s with s the fast reciprocal of the
-// largest half-extent. A mesh whose vertices all coincide (largest
-// half-extent 0) is only moved to the origin, so it stays finite.
-void fitMeshToUnitCube(Vec3* vertices, int32_t count) {
-  if (count <= 0) return;
-  __m128 lo = loadVec3(&vertices[0].x);
-  __m128 hi = lo;
-  for (int32_t i = 1; i < count; ++i) {
+// Bounding box of the finite vertices, then (v - centre) * s with s the fast
+// reciprocal of the largest half-extent; vertices with a coordinate that is
+// not finite keep their values. A half-extent is (hi - lo) / 2, or hi / 2 -
+// lo / 2 where hi - lo overflows. Beyond 2^125 the reciprocal would flush to
+// 0 and below 2^-120 it would overflow, so there the offsets and the
+// half-extent are first scaled by an exact power of two. A mesh whose
+// vertices all coincide (largest half-extent 0) is only moved to the origin,
+// so it stays finite.
+int32_t fitMeshToUnitCube(Vec3* vertices, int32_t count) {
+  if (count <= 0) return 0;
+  __m128 lo = _mm_set1_ps(FLT_MAX), hi = _mm_set1_ps(-FLT_MAX);
+  int32_t setAside = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!finitePosition(vertices[i])) {
+      ++setAside;
+      continue;
+    }
     __m128 v = loadVec3(&vertices[i].x);
     lo = _mm_min_ps(lo, v);
     hi = _mm_max_ps(hi, v);
   }
+  if (setAside == count) return setAside;
   const __m128 halfFactor = _mm_set1_ps(0.5f);
-  __m128 half = _mm_mul_ps(_mm_sub_ps(hi, lo), halfFactor);
+  const __m128 extent = _mm_sub_ps(hi, lo);
+  const __m128 fits = _mm_cmpeq_ps(_mm_sub_ps(extent, extent), _mm_setzero_ps());
+  const __m128 halves = _mm_sub_ps(_mm_mul_ps(hi, halfFactor), _mm_mul_ps(lo, halfFactor));
+  __m128 half = _mm_or_ps(_mm_and_ps(fits, _mm_mul_ps(extent, halfFactor)), _mm_andnot_ps(fits, halves));
   __m128 centre = _mm_sub_ps(hi, half);
   alignas(16) float h[4];
   _mm_store_ps(h, half);
   float r = h[0];
   if (h[1] > r) r = h[1];
   if (h[2] > r) r = h[2];
-  float s = r > 0.0f ? approxReciprocal1(r) : 1.0f;
+  float prescale = 1.0f;
+  if (r >= 0x1p125f) prescale = 0x1p-64f;
+  if (r > 0.0f && r < 0x1p-120f) prescale = 0x1p64f;
+  float s = r > 0.0f ? approxReciprocal1(r * prescale) : 1.0f;
   __m128 scale = _mm_set1_ps(s);
+  const bool scaled = prescale != 1.0f;
+  const __m128 pre = _mm_set1_ps(prescale);
   for (int32_t i = 0; i < count; ++i) {
-    __m128 v = loadVec3(&vertices[i].x);
-    storeVec3(&vertices[i].x, _mm_mul_ps(_mm_sub_ps(v, centre), scale));
+    if (!finitePosition(vertices[i])) continue;
+    __m128 offset = _mm_sub_ps(loadVec3(&vertices[i].x), centre);
+    if (scaled) offset = _mm_mul_ps(offset, pre);
+    storeVec3(&vertices[i].x, _mm_mul_ps(offset, scale));
   }
+  return setAside;
+}
+
+int32_t countNonFiniteVertices(const Vec3* vertices, int32_t count) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < count; ++i) n += !finitePosition(vertices[i]);
+  return n;
 }

@@ -66,6 +66,18 @@ void installGeometry(Vec3* positions, size_t positionBytes, Face* faces, size_t 
 // Allocates page memory of the given size, showing "Memory fail." on failure.
 void* allocateMeshArray(size_t bytes);
 
-// Centres the bounding box on the origin and scales its largest half-extent
-// to 1, in place.
-void fitMeshToUnitCube(Vec3* vertices, int32_t count);
+// True when x, y and z are all finite. A vertex that fails it is set aside:
+// the fit leaves it as it is, the transform gives it a not-a-number view
+// position, the faces that use it are not drawn, and the repairs that would
+// spread its values to other vertices skip them.
+inline bool finitePosition(const Vec3& p) { return (p.x - p.x) + (p.y - p.y) + (p.z - p.z) == 0.0f; }
+inline bool finiteCorners(const Vec3* positions, const Face& f) {
+  return finitePosition(positions[f.a]) && finitePosition(positions[f.b]) && finitePosition(positions[f.c]);
+}
+
+// Centres the bounding box of the finite vertices on the origin and scales
+// its largest half-extent to 1, in place; the others keep their values.
+// Gives the number of those set aside (all of them: nothing moved).
+int32_t fitMeshToUnitCube(Vec3* vertices, int32_t count);
+int32_t countNonFiniteVertices(const Vec3* vertices, int32_t count);
+

@@ -4,7 +4,11 @@
 // answer as testing every face that does not use the edge's ends. Bits are
 // set with an atomic OR, because neighbouring ranges can share a byte. The
 // moved-position buffer of the smoothing is allocated (all ones) and left
-// untouched, as the two searches share their set-up.
+// untouched, as the two searches share their set-up. The marked edges are
+// then searched once more with the faces that have a corner at the position
+// of one of their ends left out: an edge that hits nothing then is at an
+// unwelded seam (it only meets faces where a vertex of theirs sits on its
+// end without being shared).
 #include "meshops/collided_edges.h"
 
 #include <atomic>
@@ -19,9 +23,29 @@
 #include "core/worker_fanout.h"
 
 uint8_t* collidedEdgeFlags = nullptr;
+int32_t collidedSeamEdgeCount = 0;
 static size_t collidedEdgeFlagsBytes = 0;
 
 namespace {
+
+int32_t seamEdges[4];
+
+inline bool marked(int32_t e) { return (collidedEdgeFlags[e >> 3] >> (e & 7)) & 1; }
+
+// A marked edge is at a seam when it hits nothing once the faces with a
+// corner at one of its ends' positions are left out.
+void countSeamRange(int worker) {
+  const int32_t quarter = edgeCount / 4;
+  const int32_t first = worker * quarter;
+  const int32_t last = worker == 3 ? edgeCount : first + quarter;
+  int32_t seams = 0;
+  for (int32_t e = first; e < last; ++e) {
+    EdgeSegment segment;
+    if (!marked(e) || !makeEdgeSegment(e, &segment)) continue;
+    seams += !segmentHitsAnyFaceOffSeams(segment);
+  }
+  seamEdges[worker] = seams;
+}
 
 void detectRange(int worker) {
   const int32_t quarter = edgeCount / 4;
@@ -54,11 +78,13 @@ void releaseCollidedEdgeFlags() {
   if (collidedEdgeFlags != nullptr) pageFree(collidedEdgeFlags, collidedEdgeFlagsBytes);
   collidedEdgeFlags = nullptr;
   collidedEdgeFlagsBytes = 0;
+  collidedSeamEdgeCount = 0;
 }
 
 void detectCollidedEdges() {
   announceProgress("Collided edges detecting ..");
   collidedEdgeCount = 0;
+  collidedSeamEdgeCount = 0;
   if (collidedEdgeFlags == nullptr) {
     clearProgress();
     return;
@@ -73,12 +99,16 @@ void detectCollidedEdges() {
   fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
   progressTotal((uint64_t)(edgeCount > 0 ? edgeCount : 0));
   runOnWorkers(detectRange, 4);
-  releaseFaceTree();
-  pageFree(moved, movedBytes);
   int32_t count = 0;
   const int32_t edges = edgeCount > 0 ? edgeCount : 0;
   for (int32_t i = 0; i < edges / 8; ++i) count += std::popcount(collidedEdgeFlags[i]);
-  for (int32_t e = edges / 8 * 8; e < edges; ++e) count += (collidedEdgeFlags[e >> 3] >> (e & 7)) & 1;
+  for (int32_t e = edges / 8 * 8; e < edges; ++e) count += marked(e);
   collidedEdgeCount = count;
+  if (count > 0) {
+    runOnWorkers(countSeamRange, 4);
+    collidedSeamEdgeCount = seamEdges[0] + seamEdges[1] + seamEdges[2] + seamEdges[3];
+  }
+  releaseFaceTree();
+  pageFree(moved, movedBytes);
   clearProgress();
 }

@@ -8,6 +8,10 @@
 
 // One bit per edge: bit (e mod 8) of byte (e div 8); null while absent.
 extern uint8_t* collidedEdgeFlags;
+// Of the collided edges, those at unwelded seams: every face they hit has a
+// corner at the position of one of their ends (a vertex there that is not
+// shared). Set by detectCollidedEdges.
+extern int32_t collidedSeamEdgeCount;
 
 // Creates collidedEdgeFlags with edgeCount / 8 + 32 zero bytes (releasing any
 // previous flags) and sets collidedEdgeCount to 0. False after "Memory fail.".
@@ -16,8 +20,9 @@ void releaseCollidedEdgeFlags();
 
 // Shows "Collided edges detecting ..", sets the bit of every collided edge in
 // collidedEdgeFlags (just created by the caller) and stores their number in
-// collidedEdgeCount. Four workers, each over a quarter of the edges. After
-// "Memory fail." the flags stay clear and the count 0.
+// collidedEdgeCount, and the number of them at unwelded seams in
+// collidedSeamEdgeCount. Four workers, each over a quarter of the edges.
+// After "Memory fail." the flags stay clear and both counts 0.
 void detectCollidedEdges();
 
 // Shows "Smooth inside edges..". For every collided edge, the end that lies

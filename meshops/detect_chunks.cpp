@@ -1,8 +1,8 @@
 // Chunk detection. Face g is a neighbour of face e when exactly two of e's
 // three indices occur among g's; chunk k is everything reachable from its
 // seed through neighbours that no earlier chunk holds, the seed being the
-// first face whose label is still 0 (labels are 16 bits and wrap like the
-// numbers they store). Which faces form a chunk does not depend on the order
+// first face whose label is still 0 (labels are 32 bits, so every face can
+// have a chunk of its own). Which faces form a chunk does not depend on the order
 // of the search, only the seeds do, so any breadth-first walk that finds
 // exactly the same neighbours gives the same labels.
 //
@@ -19,7 +19,7 @@
 // the same c finds nothing and is skipped (likewise a vertex list for the
 // same b); duplicate faces and fans of degenerate faces stay linear.
 //
-// Memory: labels (2 bytes per face), seen flags and queue, and the indexes
+// Memory: labels (4 bytes per face), seen flags and queue, and the indexes
 // (about 40 bytes per face), all from page memory; on a failed allocation
 // "Memory fail." is shown and nothing is kept.
 #include "meshops/detect_chunks.h"
@@ -30,7 +30,7 @@
 #include "platform/platform.h"
 #include "core/progress.h"
 
-uint16_t* faceChunkIds = nullptr;
+uint32_t* faceChunkIds = nullptr;
 static size_t faceChunkIdsBytes = 0;
 
 namespace {
@@ -84,11 +84,11 @@ struct VertexIndex {
 
 struct ChunkSearch {
   const Face* faces;
-  uint16_t* labels;
+  uint32_t* labels;
   uint8_t* seen;
   int32_t* queue;
   int32_t tail;
-  uint16_t chunk;
+  uint32_t chunk;
   PairIndex pairs;
   VertexIndex vertices;
   bool haveVertexIndex;
@@ -269,8 +269,8 @@ int32_t detectChunks() {
   search = ChunkSearch{};
   search.faces = faceVertices;
   work.count = 0;
-  const size_t labelBytes = (size_t)faces * 2 + 16;
-  uint16_t* labels = static_cast<uint16_t*>(allocateMeshArray(labelBytes));
+  const size_t labelBytes = (size_t)faces * 4 + 16;
+  uint32_t* labels = static_cast<uint32_t*>(allocateMeshArray(labelBytes));
   work.failed = labels == nullptr;
   search.labels = labels;
   search.seen = takeArray<uint8_t>((size_t)faces);
@@ -299,7 +299,7 @@ int32_t detectChunks() {
     while (seed < faces && labels[seed] != 0) ++seed;
     if (seed >= faces) break;
     ++chunk;
-    search.chunk = (uint16_t)chunk;
+    search.chunk = (uint32_t)chunk;
     search.tail = 0;
     take(seed);
     for (int32_t head = 0; head < search.tail && !stopped; ++head) {

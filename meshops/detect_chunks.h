@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-// One label per face, 1 .. chunkCount (stored in 16 bits); null while there
-// are no labels. chunkCount itself lives with the statistics (shell/text.h).
-extern uint16_t* faceChunkIds;
+// One label per face, 1 .. chunkCount (32 bits, 4 bytes per face); null
+// while there are no labels. chunkCount itself lives with the statistics (shell/text.h).
+extern uint32_t* faceChunkIds;
 
 // Shows "Chunks detecting ..", labels the faces of the current mesh into a
 // new faceChunkIds array and returns the number of chunks; the caller stores

@@ -1,38 +1,25 @@
-// Face tree for the segment searches. Faces fall into three groups:
+// Face tree for the segment searches. Faces fall into two groups:
 // - never hit: E1 = V1 - V0 or E2 = V2 - V0 is exactly zero, so the test's
-//   determinant is 0 (or not a number) and every comparison fails;
-// - open: faces with coordinates that are not finite, and faces with (nearly)
-//   collinear corners (|E1 x E2| below 0.001 |E1| |E2|) while their number
-//   times the edge count is at most 2e8: their determinant can be rounding
-//   noise for any segment, so they are tested for every edge;
+//   determinant is 0 (or not a number) and every comparison fails; or a
+//   corner is not finite, so E1 or E2 is not, the determinant is infinite or
+//   not a number, its reciprocal 0 or not a number, and no distance t passes
+//   t > 0.000001;
 // - the rest go into a binary tree of boxes split at the median centroid of
-//   the longest axis, leaves of at most four faces (collinear faces too when
-//   there are many, as at the poles of a UV sphere; a noise hit far from such
-//   a face is then not found).
+//   the longest axis, leaves of at most four faces.
 // A face's box is padded by 0.004 of its extents plus 0.00001 of its largest
-// coordinate, and the segment is taken from -0.001 L to 1.002 L: the test
+// coordinate, the segment is taken from -0.001 L to 1.002 L, and every box is
+// widened for it by 1e-6 of L plus the largest coordinate of O: the test
 // accepts barycentric coordinates down to -0.0001 and sums up to 1.0001,
 // computed with a reciprocal of relative error 3.7e-4 and a direction whose
-// length is 1 only to that error, so every crossing it accepts lies well
-// inside both. Each node keeps its lowest face number, so the search for the
-// first face in face order skips subtrees that cannot improve on a hit
-// already found.
-//
-// Boxes cannot settle an edge that lies (to rounding) in the plane of a face:
-// the test's determinant is then rounding noise, and so are u, v and t, which
-// can accept a face anywhere along the plane. Such pairs are found through
-// planes instead: every tree face is filed under the cells of a grid over its
-// plane's parameters (the normal scaled to 1 in its largest component, two
-// slopes and an offset in units of the largest coordinate, cells 0.001 wide,
-// a face near a cell border filed under both cells), so faces of one flat
-// region meet in a cell. For every
-// cell of two or more faces, each edge between their corners is tested
-// against each of the cell's faces whose plane lies within a slab of the
-// edge's ends, of thickness 2e-6 (|E1| |E2| / |E1 x E2|) (2000 L + |O - V0|),
-// wide enough for the determinant's rounding. The hits are kept per edge and
-// joined with the tree search. A flat region of n faces costs n^2 tests. Not
-// covered: an edge that lies in the plane of a face with no coplanar
-// neighbour and does not belong to any face of that plane.
+// length is 1 only to that error. Its near-parallel guard (|det| at least
+// 1e-4 |E1| |E2|) leaves only crossings whose determinant is far above its
+// rounding; for those the test's rounding amounts to moving the segment by a
+// few float steps of its length and coordinates (measured: under 2e-7 of
+// them), so every face it accepts passes within the widening of the segment
+// and the tree finds exactly the faces a scan of all faces would, also for a
+// segment that grazes a face far from where it started. Each node keeps its
+// lowest face number, so the search for the first face in face order skips
+// subtrees that cannot improve on a hit already found.
 //
 // Tree and work arrays come from page memory.
 #include "meshops/face_tree.h"
@@ -40,7 +27,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <vector>
 
 #include "mesh/mesh_store.h"
 #include "meshops/segment_hits_triangle.h"
@@ -50,10 +36,7 @@
 namespace {
 
 constexpr int leafSize = 4;
-// Faces with (nearly) collinear corners are tested for every edge while that
-// costs at most this many tests in all; beyond it they go into the tree.
-constexpr int64_t openFlatBudget = 200000000;
-enum FaceKind { neverHit, openFace, flatFace, boxedFace };
+enum FaceKind { neverHit, boxedFace };
 constexpr int stackSize = 128;
 
 struct TreeNode {
@@ -70,14 +53,8 @@ struct FaceTree {
   int32_t nodeCount;
   int32_t* faceOrder;  // tree faces, grouped by leaf
   size_t faceOrderBytes;
-  int32_t* openFaces;  // ascending face numbers
-  size_t openFacesBytes;
-  int32_t openCount;
   float* boxes;  // build only: padded lo, hi per face
   float* centres;
-  int32_t* coplanarFace;  // per edge: lowest face hit in the plane pass, INT32_MAX none
-  float* coplanarT;
-  size_t coplanarBytes;
 };
 FaceTree tree;
 
@@ -138,17 +115,26 @@ inline bool uses(const Face& f, int32_t v) { return f.a == v || f.b == v || f.c 
 
 inline __m128 position(int32_t v) { return loadVec3(&vertexPositions[v].x); }
 
-inline bool hitsFace(const EdgeSegment& s, int32_t f, float* t) {
+inline bool samePosition(__m128 p, __m128 q) { return (_mm_movemask_ps(_mm_cmpeq_ps(p, q)) & 7) == 7; }
+
+// With offSeams, faces with a corner at the position of either end are
+// skipped too.
+inline bool hitsFace(const EdgeSegment& s, int32_t f, float* t, bool offSeams = false) {
   const Face& g = faceVertices[f];
   if (uses(g, s.a) || uses(g, s.b)) return false;
-  return segmentHitsTriangle4(s.origin, s.direction, s.length, position(g.a), position(g.b), position(g.c), t);
+  const __m128 v0 = position(g.a), v1 = position(g.b), v2 = position(g.c);
+  if (offSeams)
+    for (__m128 v : {v0, v1, v2})
+      if (samePosition(v, s.origin) || samePosition(v, s.end)) return false;
+  return segmentHitsTriangle4(s.origin, s.direction, s.length, v0, v1, v2, t);
 }
 
-// The query segment O + s D, s in [sLo, sHi], against the node's box.
+// The query segment O + s D, s in [sLo, sHi], against the node's box
+// widened by `margin`.
 struct Ray {
   float o[3], inv[3];
   bool flat[3];  // direction component 0
-  float sLo, sHi;
+  float sLo, sHi, margin;
 };
 
 inline void makeRay(const EdgeSegment& s, Ray* r) {
@@ -162,17 +148,20 @@ inline void makeRay(const EdgeSegment& s, Ray* r) {
   }
   r->sLo = -0.001f * s.length;
   r->sHi = 1.002f * s.length;
+  const float largest = std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])});
+  r->margin = 1e-6f * (s.length + largest);
 }
 
 inline bool rayMeetsBox(const Ray& r, const TreeNode& n) {
   float sLo = r.sLo, sHi = r.sHi;
   for (int k = 0; k < 3; ++k) {
+    const float lo = n.lo[k] - r.margin, hi = n.hi[k] + r.margin;
     if (r.flat[k]) {
-      if (r.o[k] < n.lo[k] || r.o[k] > n.hi[k]) return false;
+      if (r.o[k] < lo || r.o[k] > hi) return false;
       continue;
     }
-    float t1 = (n.lo[k] - r.o[k]) * r.inv[k];
-    float t2 = (n.hi[k] - r.o[k]) * r.inv[k];
+    float t1 = (lo - r.o[k]) * r.inv[k];
+    float t2 = (hi - r.o[k]) * r.inv[k];
     if (t1 > t2) std::swap(t1, t2);
     sLo = std::max(sLo, t1);
     sHi = std::min(sHi, t2);
@@ -182,157 +171,6 @@ inline bool rayMeetsBox(const Ray& r, const TreeNode& n) {
 }
 
 
-// ---------------------------------------------------------------- plane pass
-
-struct PlaneEntry {
-  uint64_t key;
-  int32_t face;
-};
-
-struct FacePlane {
-  double n[3];   // unit normal
-  double d;      // n . V0
-  double shape;  // |E1| |E2| / |E1 x E2|
-};
-
-FacePlane planeOf(int32_t f) {
-  const Face& g = faceVertices[f];
-  const Vec3 &p0 = vertexPositions[g.a], &p1 = vertexPositions[g.b], &p2 = vertexPositions[g.c];
-  const double a[3] = {(double)p1.x - p0.x, (double)p1.y - p0.y, (double)p1.z - p0.z};
-  const double b[3] = {(double)p2.x - p0.x, (double)p2.y - p0.y, (double)p2.z - p0.z};
-  const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  FacePlane plane;
-  for (int k = 0; k < 3; ++k) plane.n[k] = n[k] / length;
-  plane.d = plane.n[0] * p0.x + plane.n[1] * p0.y + plane.n[2] * p0.z;
-  plane.shape = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) * std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]) /
-                length;
-  return plane;
-}
-
-// The cells of a face's plane parameters: up to 8 keys.
-int planeKeys(const FacePlane& plane, double scale, uint64_t keys[8]) {
-  constexpr double cell = 0.001, margin = 0.00025;
-  int m = 0;
-  for (int k = 1; k < 3; ++k)
-    if (std::fabs(plane.n[k]) > std::fabs(plane.n[m])) m = k;
-  const double sign = plane.n[m] < 0 ? -1.0 : 1.0;
-  const double lead = plane.n[m] * sign;
-  const double values[3] = {plane.n[(m + 1) % 3] * sign / lead, plane.n[(m + 2) % 3] * sign / lead,
-                            plane.d * sign / lead / scale};
-  int64_t low[3], high[3];
-  for (int k = 0; k < 3; ++k) {
-    const double x = values[k] / cell;
-    const double base = std::floor(x);
-    low[k] = high[k] = (int64_t)base;
-    if (x - base < margin / cell) low[k] = (int64_t)base - 1;
-    if (base + 1 - x < margin / cell) high[k] = (int64_t)base + 1;
-  }
-  int count = 0;
-  for (int64_t i = low[0]; i <= high[0]; ++i)
-    for (int64_t j = low[1]; j <= high[1]; ++j)
-      for (int64_t k = low[2]; k <= high[2]; ++k)
-        keys[count++] = ((uint64_t)m << 62) | ((uint64_t)(i + (1 << 19)) & 0xFFFFF) << 40 |
-                        ((uint64_t)(j + (1 << 19)) & 0xFFFFF) << 20 | ((uint64_t)(k + (1 << 19)) & 0xFFFFF);
-  return count;
-}
-
-inline double planeDistance(const FacePlane& plane, const Vec3& p) {
-  return std::fabs(plane.n[0] * p.x + plane.n[1] * p.y + plane.n[2] * p.z - plane.d);
-}
-
-bool settleCoplanarPairs(int32_t treeFaces) {
-  const int32_t edges = edgeCount > 0 ? edgeCount : 0;
-  const int32_t vertices = vertexCount > 0 ? vertexCount : 0;
-  const size_t coplanarBytes = (size_t)edges * 8 + 16;
-  void* coplanar = allocateMeshArray(coplanarBytes);
-  if (coplanar == nullptr) return false;
-  tree.coplanarFace = static_cast<int32_t*>(coplanar);
-  tree.coplanarT = reinterpret_cast<float*>(tree.coplanarFace + edges);
-  tree.coplanarBytes = coplanarBytes;
-  for (int32_t e = 0; e < edges; ++e) tree.coplanarFace[e] = INT32_MAX;
-  size_t entriesBytes = 0, stampBytes = 0, edgeStartBytes = 0;
-  PlaneEntry* entries = (PlaneEntry*)takeMemory((size_t)treeFaces * 8 * sizeof(PlaneEntry) + 16, &entriesBytes);
-  int32_t* stamp = entries ? (int32_t*)takeMemory((size_t)vertices * 4 + 16, &stampBytes) : nullptr;
-  int32_t* edgeStart = stamp ? (int32_t*)takeMemory((size_t)vertices * 4 + 20, &edgeStartBytes) : nullptr;
-  if (edgeStart == nullptr) {
-    if (stamp) pageFree(stamp, stampBytes);
-    if (entries) pageFree(entries, entriesBytes);
-    return false;
-  }
-  double scale = 1e-30;
-  for (int32_t v = 0; v < vertices; ++v) {
-    const Vec3& p = vertexPositions[v];
-    scale = std::max({scale, (double)std::fabs(p.x), (double)std::fabs(p.y), (double)std::fabs(p.z)});
-  }
-  size_t entryCount = 0;
-  for (int32_t i = 0; i < treeFaces; ++i) {
-    uint64_t keys[8];
-    const int32_t f = tree.faceOrder[i];
-    const FacePlane plane = planeOf(f);
-    if (!std::isfinite(plane.shape) || plane.shape > 1000.0) continue;  // no plane to speak of
-    const int count = planeKeys(plane, scale, keys);
-    for (int k = 0; k < count; ++k) entries[entryCount++] = {keys[k], f};
-  }
-  std::sort(entries, entries + entryCount,
-            [](const PlaneEntry& x, const PlaneEntry& y) { return x.key < y.key || (x.key == y.key && x.face < y.face); });
-  // Edges by lower index: edgeList is sorted by it.
-  for (int32_t v = 0, e = 0; v <= vertices; ++v) {
-    while (e < edges && edgeList[e].lower < v) ++e;
-    edgeStart[v] = e;
-  }
-  for (int32_t v = 0; v < vertices; ++v) stamp[v] = -1;
-  std::vector<FacePlane> planes;
-  std::vector<int32_t> corners;
-  for (size_t run = 0; run < entryCount;) {
-    size_t end = run + 1;
-    while (end < entryCount && entries[end].key == entries[run].key) ++end;
-    if (end - run >= 2) {
-      planes.clear();
-      corners.clear();
-      for (size_t i = run; i < end; ++i) {
-        planes.push_back(planeOf(entries[i].face));
-        const Face& g = faceVertices[entries[i].face];
-        for (int32_t v : {g.a, g.b, g.c}) {
-          if (stamp[v] == (int32_t)run) continue;
-          stamp[v] = (int32_t)run;
-          corners.push_back(v);
-        }
-      }
-      for (int32_t v : corners) {
-        for (int32_t e = edgeStart[v]; e < edgeStart[v + 1]; ++e) {
-          if (stamp[edgeList[e].higher] != (int32_t)run) continue;
-          EdgeSegment s;
-          if (!makeEdgeSegment(e, &s)) continue;
-          const Vec3& pa = vertexPositions[s.a];
-          const Vec3& pb = vertexPositions[s.b];
-          for (size_t i = run; i < end; ++i) {
-            const int32_t f = entries[i].face;
-            if (f >= tree.coplanarFace[e]) continue;
-            const FacePlane& plane = planes[i - run];
-            const Vec3& v0 = vertexPositions[faceVertices[f].a];
-            const double reach = std::sqrt(((double)pb.x - v0.x) * ((double)pb.x - v0.x) +
-                                           ((double)pb.y - v0.y) * ((double)pb.y - v0.y) +
-                                           ((double)pb.z - v0.z) * ((double)pb.z - v0.z));
-            const double slab = 2e-6 * plane.shape * (2000.0 * s.length + reach) + 1e-7 * scale;
-            if (planeDistance(plane, pa) > slab || planeDistance(plane, pb) > slab) continue;
-            float t;
-            if (hitsFace(s, f, &t)) {
-              tree.coplanarFace[e] = f;
-              tree.coplanarT[e] = t;
-            }
-          }
-        }
-      }
-    }
-    run = end;
-  }
-  pageFree(edgeStart, edgeStartBytes);
-  pageFree(stamp, stampBytes);
-  pageFree(entries, entriesBytes);
-  return true;
-}
-
 }  // namespace
 
 bool buildFaceTree() {
@@ -340,15 +178,14 @@ bool buildFaceTree() {
   const int32_t faces = faceCount > 0 ? faceCount : 0;
   size_t boxesBytes = 0, centresBytes = 0;
   tree.faceOrder = (int32_t*)takeMemory((size_t)faces * 4 + 16, &tree.faceOrderBytes);
-  tree.openFaces = tree.faceOrder ? (int32_t*)takeMemory((size_t)faces * 4 + 16, &tree.openFacesBytes) : nullptr;
-  tree.boxes = tree.openFaces ? (float*)takeMemory((size_t)faces * 24 + 16, &boxesBytes) : nullptr;
+  tree.boxes = tree.faceOrder ? (float*)takeMemory((size_t)faces * 24 + 16, &boxesBytes) : nullptr;
   tree.centres = tree.boxes ? (float*)takeMemory((size_t)faces * 12 + 16, &centresBytes) : nullptr;
   if (tree.centres == nullptr) {
     if (tree.boxes) pageFree(tree.boxes, boxesBytes);
     releaseFaceTree();
     return false;
   }
-  // Faces that can be hit, and whether they are boxed or open.
+  // Faces that can be hit.
   auto classify = [](int32_t f) {
     const Face& g = faceVertices[f];
     const __m128 v0 = position(g.a), v1 = position(g.b), v2 = position(g.c);
@@ -358,25 +195,13 @@ bool buildFaceTree() {
       return neverHit;  // the determinant is 0
     const Vec3 p[3] = {vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c]};
     for (const Vec3& q : p)
-      if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))) return openFace;
-    double a[3] = {(double)p[1].x - p[0].x, (double)p[1].y - p[0].y, (double)p[1].z - p[0].z};
-    double b[3] = {(double)p[2].x - p[0].x, (double)p[2].y - p[0].y, (double)p[2].z - p[0].z};
-    double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-    double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
-    return nn >= 1e-6 * aa * bb ? boxedFace : flatFace;
+      if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))) return neverHit;
+    return boxedFace;
   };
-  int64_t flatCount = 0;
-  for (int32_t f = 0; f < faces; ++f) flatCount += classify(f) == flatFace;
-  const bool flatOpen = flatCount * (edgeCount > 0 ? edgeCount : 0) <= openFlatBudget;
   int32_t treeFaces = 0;
   for (int32_t f = 0; f < faces; ++f) {
     const int kind = classify(f);
     if (kind == neverHit) continue;
-    if (kind == openFace || (kind == flatFace && flatOpen)) {
-      tree.openFaces[tree.openCount++] = f;
-      continue;
-    }
     const Face& g = faceVertices[f];
     const Vec3 p[3] = {vertexPositions[g.a], vertexPositions[g.b], vertexPositions[g.c]};
     double maxAbs = 0;
@@ -405,7 +230,7 @@ bool buildFaceTree() {
   pageFree(tree.boxes, boxesBytes);
   pageFree(tree.centres, centresBytes);
   tree.boxes = tree.centres = nullptr;
-  if (tree.nodes == nullptr || !settleCoplanarPairs(treeFaces)) {
+  if (tree.nodes == nullptr) {
     releaseFaceTree();
     return false;
   }
@@ -415,8 +240,6 @@ bool buildFaceTree() {
 void releaseFaceTree() {
   if (tree.nodes) pageFree(tree.nodes, tree.nodesBytes);
   if (tree.faceOrder) pageFree(tree.faceOrder, tree.faceOrderBytes);
-  if (tree.openFaces) pageFree(tree.openFaces, tree.openFacesBytes);
-  if (tree.coplanarFace) pageFree(tree.coplanarFace, tree.coplanarBytes);
   tree = FaceTree{};
 }
 
@@ -427,19 +250,18 @@ bool makeEdgeSegment(int32_t e, EdgeSegment* segment) {
   const float length = _mm_cvtss_f32(_mm_sqrt_ss(dot4(d, d)));
   if (!(length > 0.000001f && length <= FLT_MAX)) return false;
   segment->origin = pb;
+  segment->end = pa;
   segment->direction = _mm_mul_ps(d, _mm_set1_ps(approxReciprocal1(length)));
   segment->length = length;
   segment->a = a;
   segment->b = b;
-  segment->edge = e;
   return true;
 }
 
-bool segmentHitsAnyFace(const EdgeSegment& s) {
-  if (tree.coplanarFace[s.edge] != INT32_MAX) return true;
+namespace {
+
+bool searchAnyHit(const EdgeSegment& s, bool offSeams) {
   float t;
-  for (int32_t i = 0; i < tree.openCount; ++i)
-    if (hitsFace(s, tree.openFaces[i], &t)) return true;
   if (tree.nodeCount == 0) return false;
   Ray ray;
   makeRay(s, &ray);
@@ -451,7 +273,7 @@ bool segmentHitsAnyFace(const EdgeSegment& s) {
     if (!rayMeetsBox(ray, node)) continue;
     if (node.count > 0) {
       for (int32_t i = node.first; i < node.first + node.count; ++i)
-        if (hitsFace(s, tree.faceOrder[i], &t)) return true;
+        if (hitsFace(s, tree.faceOrder[i], &t, offSeams)) return true;
       continue;
     }
     const int32_t left = (int32_t)(&node - tree.nodes) + 1;
@@ -461,16 +283,15 @@ bool segmentHitsAnyFace(const EdgeSegment& s) {
   return false;
 }
 
+}  // namespace
+
+bool segmentHitsAnyFace(const EdgeSegment& s) { return searchAnyHit(s, false); }
+
+bool segmentHitsAnyFaceOffSeams(const EdgeSegment& s) { return searchAnyHit(s, true); }
+
 bool segmentFirstHit(const EdgeSegment& s, int32_t* face, float* t) {
-  int32_t best = tree.coplanarFace[s.edge];
-  float bestT = best != INT32_MAX ? tree.coplanarT[s.edge] : 0.0f, hit;
-  for (int32_t i = 0; i < tree.openCount && tree.openFaces[i] < best; ++i) {
-    if (hitsFace(s, tree.openFaces[i], &hit)) {
-      best = tree.openFaces[i];
-      bestT = hit;
-      break;
-    }
-  }
+  int32_t best = INT32_MAX;
+  float bestT = 0.0f, hit;
   if (tree.nodeCount > 0) {
     Ray ray;
     makeRay(s, &ray);

@@ -14,14 +14,13 @@
 struct EdgeSegment {
   __m128 origin;
   __m128 direction;
+  __m128 end;  // p_a
   float length;
   int32_t a, b;
-  int32_t edge;  // its number in edgeList
 };
 
-// Builds the tree for the current positions, faces and edge table, and
-// settles the nearly coplanar edge and face pairs. False after "Memory fail."
-// (nothing is kept then).
+// Builds the tree for the current positions and faces. False after
+// "Memory fail." (nothing is kept then).
 bool buildFaceTree();
 void releaseFaceTree();
 
@@ -30,6 +29,9 @@ void releaseFaceTree();
 bool makeEdgeSegment(int32_t e, EdgeSegment* segment);
 // True when some face that uses neither a nor b is hit.
 bool segmentHitsAnyFace(const EdgeSegment& segment);
+// True when some face is hit that uses neither a nor b and has no corner at
+// the position of p_a or p_b (a face across an unwelded seam has one).
+bool segmentHitsAnyFaceOffSeams(const EdgeSegment& segment);
 // The lowest-numbered face that uses neither a nor b and is hit, with its
 // distance; false when there is none.
 bool segmentFirstHit(const EdgeSegment& segment, int32_t* face, float* t);

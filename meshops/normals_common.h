@@ -23,10 +23,12 @@ static inline void normalJobRange(int jobIndex, int32_t count, int32_t* first, i
 
 // v scaled by the approximate reciprocal square root of v . v. When v . v is
 // below the smallest normal float (0 for a zero vector, or so small that the
-// estimate would be infinite) the result is the zero vector rather than
-// not-a-number values.
+// estimate would be infinite), or not finite (a face with a corner that is
+// not finite), the result is the zero vector rather than not-a-number
+// values, so such a face adds nothing to its corners' vertex normals.
 static inline __m128 unitOrZero(__m128 v) {
   __m128 lengthSquared = dot4(v, v);
-  if (_mm_cvtss_f32(lengthSquared) < FLT_MIN) return _mm_setzero_ps();
+  const float l2 = _mm_cvtss_f32(lengthSquared);
+  if (!(l2 >= FLT_MIN && l2 <= FLT_MAX)) return _mm_setzero_ps();
   return _mm_mul_ps(v, approxReciprocalSqrt(lengthSquared));
 }

@@ -33,10 +33,15 @@ void platformPostMessage(const PlatformMessage& message) {
 void queueInputMessage(const PlatformMessage& message) {
   {
     std::lock_guard<std::mutex> hold(queueLock);
-    if (message.kind == messageMouseMove && !messageQueue.empty() && messageQueue.back().kind == messageMouseMove)
-      messageQueue.back() = message;
-    else
+    PlatformMessage* last = messageQueue.empty() ? nullptr : &messageQueue.back();
+    if (message.kind == messageMouseMove && last && last->kind == messageMouseMove) {
+      *last = message;
+    } else if (message.kind == messageMouseWheel && last && last->kind == messageMouseWheel &&
+               last->second == message.second) {
+      last->first = (uint32_t)((int32_t)last->first + (int32_t)message.first);  // a spun wheel: one message
+    } else {
       messageQueue.push_back(message);
+    }
   }
   queueFilled.notify_one();
 }

@@ -27,6 +27,11 @@ enum : uint32_t {
   messageLeftUp = 0x0202,
   messageRightDown = 0x0204,
   messageRightUp = 0x0205,
+  // The wheel: first = notches as a signed 32-bit value (positive away from
+  // the user), second = the cursor's client point.
+  messageMouseWheel = 0x020A,
+  // The cursor has left the client area.
+  messageMouseLeave = 0x02A3,
   // Script-only: activate a panel button as a click on it would.
   // first = button id, second = 0.
   messageScriptButton = 0x8001,
@@ -59,6 +64,7 @@ enum : uint32_t {
   keyDown = 0x28,
   keyInsert = 0x2D,
   keyDelete = 0x2E,
+  keySlash = 0xBF,  // the / ? key of a US keyboard
 };
 
 // Modifier bits carried in the high half of `first` of a key message.
@@ -97,6 +103,10 @@ struct PlatformOptions {
 // Starts the backend. Fills the desktop size (system metrics 0 and 1).
 bool platformInit(const PlatformOptions& options, int* desktopWidth, int* desktopHeight);
 bool platformIsHeadless();
+// The part of the display the window opens on that a window may cover (the
+// desktop less task bars and panels). False when there is none to fit to
+// (headless).
+bool platformUsableArea(int* width, int* height);
 // Creates the one window with the given client size. False on failure.
 bool platformCreateWindow(const char* title, int clientWidth, int clientHeight);
 void platformDestroyWindow();

@@ -30,8 +30,9 @@ void fillClientRect(int x, int y, int width, int height, uint32_t colour);
 
 // Message queue internals. Input from the window goes through
 // queueInputMessage, where a mouse move replaces a mouse move at the tail of
-// the queue, so a fast-moving cursor never piles up stale positions (posted
-// messages are kept one by one).
+// the queue, so a fast-moving cursor never piles up stale positions, and
+// wheel notches at the same point add up into the wheel message at the tail
+// (posted messages are kept one by one).
 void queueInputMessage(const PlatformMessage& message);
 bool takeQueuedMessage(PlatformMessage* message);
 // Queues the message unless one of its kind is waiting already.
@@ -43,6 +44,8 @@ void clearChooserAnswers();
 
 // SDL backend (sdl_window.cpp).
 bool sdlInit(const PlatformOptions& options, int* desktopWidth, int* desktopHeight);
+// The usable area of the first display (its position and size).
+bool sdlUsableArea(int* x, int* y, int* width, int* height);
 bool sdlCreateWindow(const char* title, int clientWidth, int clientHeight);
 void sdlDestroyWindow();
 void sdlShutdown();

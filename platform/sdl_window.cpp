@@ -102,6 +102,21 @@ void queueMouseButton(const SDL_MouseButtonEvent& event, bool down) {
   queueInputMessage({kind, mouseState(), packPoint(event.x, event.y)});
 }
 
+// One message per wheel event: its whole notches (a touchpad's fractional
+// steps give none) at the cursor.
+void queueWheel(const SDL_MouseWheelEvent& event) {
+  int notches = event.y;
+  if (event.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  if (notches == 0) return;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  const int x = event.mouseX, y = event.mouseY;
+#else
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+#endif
+  queueInputMessage({messageMouseWheel, (uint32_t)(int32_t)notches, packPoint(x, y)});
+}
+
 void translateEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -115,6 +130,8 @@ void translateEvent(const SDL_Event& event) {
         platformInvalidate();
       } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         clientImageDirty = true;
+      } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        queueInputMessage({messageMouseLeave, mouseState(), 0});
       }
       break;
     case SDL_KEYDOWN:
@@ -134,6 +151,9 @@ void translateEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION:
       queueInputMessage({messageMouseMove, mouseState(), packPoint(event.motion.x, event.motion.y)});
+      break;
+    case SDL_MOUSEWHEEL:
+      queueWheel(event.wheel);
       break;
     default:
       break;
@@ -161,9 +181,23 @@ bool sdlInit(const PlatformOptions& options, int* desktopWidth, int* desktopHeig
   return true;
 }
 
+bool sdlUsableArea(int* x, int* y, int* width, int* height) {
+  SDL_Rect area;
+  if (!videoStarted || SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) return false;
+  *x = area.x;
+  *y = area.y;
+  *width = area.w;
+  *height = area.h;
+  return true;
+}
+
 bool sdlCreateWindow(const char* title, int clientWidth, int clientHeight) {
   if (!videoStarted) return false;
-  window = SDL_CreateWindow(title, 0, 0, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
+  // At the top left of the usable area, so a panel along the top does not
+  // cover the band above the viewport.
+  int x = 0, y = 0, width, height;
+  sdlUsableArea(&x, &y, &width, &height);
+  window = SDL_CreateWindow(title, x, y, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
   if (window) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer)

@@ -8,6 +8,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "platform/platform.h"
 
 namespace {
@@ -38,7 +40,8 @@ void* threadMain(void* argument) {
 }  // namespace
 
 uintptr_t platformStartThread(void (*entry)(void*), void* argument, int cpu) {
-  ThreadStart* start = new ThreadStart{pthread_t(), entry, argument, cpu};
+  ThreadStart* start = new (std::nothrow) ThreadStart{pthread_t(), entry, argument, cpu};
+  if (start == nullptr) return 0;  // the caller runs the work itself
   if (pthread_create(&start->thread, nullptr, threadMain, start) != 0) {
     delete start;
     return 0;

@@ -39,6 +39,11 @@ bool platformInit(const PlatformOptions& options, int* desktopWidth, int* deskto
 
 bool platformIsHeadless() { return headlessMode; }
 
+bool platformUsableArea(int* width, int* height) {
+  int x, y;
+  return !headlessMode && sdlUsableArea(&x, &y, width, height);
+}
+
 bool platformCreateWindow(const char* title, int clientWidth, int clientHeight) {
   platformDestroyWindow();
   if (clientWidth <= 0 || clientHeight <= 0 || clientWidth > 32767 || clientHeight > 32767) return false;

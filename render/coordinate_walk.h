@@ -10,9 +10,7 @@
 // rule applied to the 32-bit differences of the (unsigned) corner values.
 // Only the rows of the caller's band are visited: a triangle is walked in
 // every band its rows overlap, and an edge reaches a row by the same
-// wrapping sums as row-by-row stepping. Rows where truncated steps have
-// carried the two edges past each other near a sharp corner are not drawn
-// (see edgesCrossed).
+// wrapping sums as row-by-row stepping.
 #pragma once
 
 #include <immintrin.h>
@@ -131,12 +129,12 @@ inline void stepEdge(CoordinateEdge<N>& e) {
 // leftValues, rightValues) gets the long edge's end as the left one.
 template <int N, typename Span>
 void walkCoordinateRows(const CoordinateEdge<N>& longEdge, int32_t lRow, const CoordinateEdge<N>& shortEdge,
-                        int32_t sRow, int32_t first, int32_t last, int side, Span& span) {
+                        int32_t sRow, int32_t first, int32_t last, Span& span) {
   CoordinateEdge<N> l = longEdge, s = shortEdge;
   advanceEdge(l, first - lRow);
   advanceEdge(s, first - sRow);
   for (int32_t y = first; y < last; ++y) {
-    if (!edgesCrossed(side, l.x >> 8, s.x >> 8)) span(y, l.x >> 8, s.x >> 8, l.depth, s.depth, l.value, s.value);
+    span(y, l.x >> 8, s.x >> 8, l.depth, s.depth, l.value, s.value);
     stepEdge(l);
     stepEdge(s);
   }
@@ -163,8 +161,6 @@ void walkCoordinateTriangle(const CoordinateCorner<N>& a, const CoordinateCorner
   const CoordinateCorner<N>& c2 = *sorted[2];
   const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
   if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
-  const int side = shortEdgeSide(c0.point, c1.point, c2.point);
-  if (side == 0) return;
   // The band's rows of the upper part (short edge 0 -> 1) and of the lower
   // part (1 -> 2); an edge is set up only when it has rows to walk.
   int32_t upperFirst, upperLast, lowerFirst, lowerLast;
@@ -173,10 +169,10 @@ void walkCoordinateTriangle(const CoordinateCorner<N>& a, const CoordinateCorner
   const CoordinateEdge<N> longEdge = makeCoordinateEdge<N, DepthBits>(c0, c2, steps);
   if (upperFirst < upperLast)
     walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c0, c1, steps), y0, upperFirst, upperLast,
-                          side, span);
+                          span);
   if (lowerFirst < lowerLast)
     walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c1, c2, steps), y1, lowerFirst, lowerLast,
-                          side, span);
+                          span);
 }
 
 // Byte by byte (a_i * b_i) >> 8 of two 32-bit pixels, in 16-bit lanes.

@@ -9,6 +9,17 @@
 // end. Only the rows of the caller's band are visited; an accumulator reaches
 // a row by the same wrapping 32-bit sums as row-by-row stepping.
 //
+// Every row is drawn as the two edges give it, in either order: a thin
+// triangle whose rounded corners are collinear still covers the pixels
+// between its truncated edges, which are exactly the pixels its neighbours'
+// spans leave between them, so a closed mesh shows no holes. Near a sharp
+// corner the truncated steps can carry the two edges of one triangle past
+// each other; that row then covers a pixel or two that the neighbour across
+// the edge covers too (the depth test decides between them). Skipping such
+// rows instead opens holes wherever rounding has turned a thin triangle
+// over, so the rows are kept. The other rasterizers walk their edges the
+// same way.
+//
 // Spans of four pixels or more are filled in three phases: single pixels up
 // to a 16-byte frame address, groups of four with one vector depth comparison
 // and a masked select, then the rest singly — the same pixels as one at a time.
@@ -45,7 +56,7 @@ FlatEdge makeEdge(const FlatCorner& from, const FlatCorner& to) {
 
 // Rows [from, to) of the band between edges l and s, which start at row
 // lRow and sRow.
-void fillRows(const FlatEdge& l, int32_t lRow, const FlatEdge& s, int32_t sRow, int32_t from, int32_t to, int side,
+void fillRows(const FlatEdge& l, int32_t lRow, const FlatEdge& s, int32_t sRow, int32_t from, int32_t to,
               uint32_t colour, int32_t yStart, int32_t yEnd) {
   int32_t first, last;
   clipRowsToBand(from, to, yStart, yEnd, &first, &last);
@@ -53,7 +64,7 @@ void fillRows(const FlatEdge& l, int32_t lRow, const FlatEdge& s, int32_t sRow, 
   int32_t lx = wrapStep(l.x, first - lRow, l.xStep), lz = wrapStep(l.depth, first - lRow, l.depthStep);
   int32_t sx = wrapStep(s.x, first - sRow, s.xStep), sz = wrapStep(s.depth, first - sRow, s.depthStep);
   for (int32_t y = first; y < last; ++y) {
-    if (!edgesCrossed(side, lx >> 10, sx >> 10)) drawFlatSpan(lz, sz, lx >> 10, sx >> 10, y, colour, yStart, yEnd);
+    drawFlatSpan(lz, sz, lx >> 10, sx >> 10, y, colour, yStart, yEnd);
     lx = wrapAdd(lx, l.xStep);
     lz = wrapAdd(lz, l.depthStep);
     sx = wrapAdd(sx, s.xStep);
@@ -124,9 +135,7 @@ void drawFlatTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, int16_t zA, i
   sortCornersByY(c0, c1, c2);
   const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
   if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
-  const int side = shortEdgeSide(c0.point, c1.point, c2.point);
-  if (side == 0) return;
   const FlatEdge longEdge = makeEdge(c0, c2);
-  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, side, colour, yStart, yEnd);
-  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, side, colour, yStart, yEnd);
+  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, colour, yStart, yEnd);
+  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, colour, yStart, yEnd);
 }

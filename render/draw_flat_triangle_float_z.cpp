@@ -49,11 +49,11 @@ FloatZEdge makeEdge(const FloatZCorner& from, const FloatZCorner& to) {
 // Rows [from, to) between the edges l and s (both at row `from`); l is
 // advanced in place, since the long edge continues into the lower part.
 // Rows above the target only advance the edges; rows below it end the walk.
-void fillRows(FloatZEdge& l, FloatZEdge s, int32_t from, int32_t to, int side, uint32_t value, int32_t width,
+void fillRows(FloatZEdge& l, FloatZEdge s, int32_t from, int32_t to, uint32_t value, int32_t width,
               int32_t height, uint32_t* target, float* depth) {
   if (to > height) to = height;
   for (int32_t y = from; y < to; ++y) {
-    if (y >= 0 && !edgesCrossed(side, l.x >> 8, s.x >> 8))
+    if (y >= 0)
       drawFlatSpanFloatZ(l.depth, s.depth, l.x >> 8, s.x >> 8, y, value, width, height, target, depth);
     l.x = wrapAdd(l.x, l.xStep);
     l.depth = l.depth + l.depthStep;
@@ -120,9 +120,7 @@ void drawFlatTriangleFloatZ(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, floa
   const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
   if (y0 < 0 && y1 < 0 && y2 < 0) return;
   if (y0 >= height) return;
-  const int side = shortEdgeSide(c0.point, c1.point, c2.point);
-  if (side == 0) return;
   FloatZEdge longEdge = makeEdge(c0, c2);
-  fillRows(longEdge, makeEdge(c0, c1), y0, y1, side, value, width, height, target, depth);
-  fillRows(longEdge, makeEdge(c1, c2), y1, y2, side, value, width, height, target, depth);
+  fillRows(longEdge, makeEdge(c0, c1), y0, y1, value, width, height, target, depth);
+  fillRows(longEdge, makeEdge(c1, c2), y1, y2, value, width, height, target, depth);
 }

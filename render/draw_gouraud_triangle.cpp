@@ -54,15 +54,14 @@ GouraudEdge advanced(GouraudEdge e, int32_t k) {
 }
 
 void fillRows(const GouraudEdge& longEdge, int32_t lRow, const GouraudEdge& shortEdge, int32_t sRow, int32_t from,
-              int32_t to, int side, int32_t yStart, int32_t yEnd) {
+              int32_t to, int32_t yStart, int32_t yEnd) {
   int32_t first, last;
   clipRowsToBand(from, to, yStart, yEnd, &first, &last);
   if (first >= last) return;
   GouraudEdge l = advanced(longEdge, first - lRow), s = advanced(shortEdge, first - sRow);
   for (int32_t y = first; y < last; ++y) {
-    if (!edgesCrossed(side, l.x >> 8, s.x >> 8))
-      drawGouraudSpan(l.depth, s.depth, y, l.x >> 8, l.blue >> 8, l.green >> 8, l.red >> 8, s.x >> 8, s.blue >> 8,
-                      s.green >> 8, s.red >> 8, yStart, yEnd);
+    drawGouraudSpan(l.depth, s.depth, y, l.x >> 8, l.blue >> 8, l.green >> 8, l.red >> 8, s.x >> 8, s.blue >> 8,
+                    s.green >> 8, s.red >> 8, yStart, yEnd);
     l = advanced(l, 1);
     s = advanced(s, 1);
   }
@@ -155,9 +154,7 @@ void drawGouraudTriangle(const GouraudCorner& a, const GouraudCorner& b, const G
   sortCornersByY(c0, c1, c2);
   const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
   if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
-  const int side = shortEdgeSide(c0.point, c1.point, c2.point);
-  if (side == 0) return;
   const GouraudEdge longEdge = makeEdge(c0, c2);
-  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, side, yStart, yEnd);
-  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, side, yStart, yEnd);
+  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, yStart, yEnd);
+  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, yStart, yEnd);
 }

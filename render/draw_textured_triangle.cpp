@@ -52,14 +52,13 @@ TexturedEdge advanced(TexturedEdge e, int32_t k) {
 }
 
 void fillRows(const TexturedEdge& longEdge, int32_t lRow, const TexturedEdge& shortEdge, int32_t sRow, int32_t from,
-              int32_t to, int side, const uint32_t* image, int32_t yStart, int32_t yEnd) {
+              int32_t to, const uint32_t* image, int32_t yStart, int32_t yEnd) {
   int32_t first, last;
   clipRowsToBand(from, to, yStart, yEnd, &first, &last);
   if (first >= last) return;
   TexturedEdge l = advanced(longEdge, first - lRow), s = advanced(shortEdge, first - sRow);
   for (int32_t y = first; y < last; ++y) {
-    if (!edgesCrossed(side, l.x >> 8, s.x >> 8))
-      drawTexturedSpan(l.x >> 8, s.x >> 8, y, image, l.u, l.v, s.u, s.v, s.depth, l.depth, yStart, yEnd);
+    drawTexturedSpan(l.x >> 8, s.x >> 8, y, image, l.u, l.v, s.u, s.v, s.depth, l.depth, yStart, yEnd);
     l = advanced(l, 1);
     s = advanced(s, 1);
   }
@@ -152,9 +151,7 @@ void drawTexturedTriangle(const TexturedCorner& a, const TexturedCorner& b, cons
   const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
   if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
   if (!texCoordsInImage(c0) || !texCoordsInImage(c1) || !texCoordsInImage(c2)) return;
-  const int side = shortEdgeSide(c0.point, c1.point, c2.point);
-  if (side == 0) return;
   const TexturedEdge longEdge = makeEdge(c0, c2);
-  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, side, image, yStart, yEnd);
-  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, side, image, yStart, yEnd);
+  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, image, yStart, yEnd);
+  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, image, yStart, yEnd);
 }

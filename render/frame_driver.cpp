@@ -89,7 +89,10 @@ void renderFrame(const RenderSettings& settings) {
   clearDepth(mode);
   buildRotationMatrix(angleX, angleY, angleZ, rotationMatrix);
   runPairOnWorkers(transformPositions, transformNormals);
-  if (mode == 0) drawSpotLightScene();
+  if (mode == 0)
+    drawSpotLightScene();
+  else
+    releaseSpotLightScene();
   if (settings.drag.vertex != -1 || settings.drag.face != -1 || settings.drag.edge != -1) applyDragDisplay();
   applyScreenOffset();
   if (mode == 20) prepareDepthPeeling();

@@ -1,9 +1,13 @@
 // Mode-specific stages of the frame, each provided by the mode's own code.
 #pragma once
 
-// Mode 0: projects every corner for the ground shadow of the point light;
-// the two band workers then draw the ground and the shadow in their bands.
+// Mode 0: takes the mode's per-vertex arrays ("Memory fail." and a frame
+// without the shadow when they cannot be had) and projects every corner for
+// the ground shadow of the point light; the two band workers then draw the
+// ground and the shadow in their bands. Frames of other modes release the
+// arrays.
 void drawSpotLightScene();
+void releaseSpotLightScene();
 // Mode 20: the layer counts, the peel buffer and the peeling workers.
 void prepareDepthPeeling();
 void finishDepthPeeling();

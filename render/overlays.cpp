@@ -38,11 +38,16 @@ inline void drawFrameLine(const Vec3& p, const Vec3& q, uint32_t colour) {
 void drawCollidedEdges() {
   for (int32_t e = 0; e < edgeCount; ++e) {
     if (((collidedEdgeFlags[e >> 3] >> (e & 7)) & 1) == 0) continue;
+    if (!finitePosition(viewVertexPositions[edgeList[e].lower]) ||
+        !finitePosition(viewVertexPositions[edgeList[e].higher]))
+      continue;
     drawFrameLine(viewVertexPositions[edgeList[e].lower], viewVertexPositions[edgeList[e].higher], overlayGreen);
   }
 }
 
-uint32_t chunkColour(uint16_t chunk) {
+// The colour of a chunk's markers: the generator seeded with the low 16 bits
+// of 4 k, so chunks 16384 apart share a colour.
+uint32_t chunkColour(uint32_t chunk) {
   randomSeed = (uint16_t)(4 * chunk);
   const uint16_t r1 = (uint16_t)nextRandom(0, (int16_t)0xFFFF);
   const uint16_t r2 = (uint16_t)nextRandom(0, 0xFF);
@@ -53,12 +58,13 @@ void drawChunkMarkers() {
   clearPickBuffer();
   if (faceChunkIds == nullptr) return;
   for (int32_t f = 0; f < faceCount; ++f) {
-    const uint16_t chunk = faceChunkIds[f];
+    if (!finiteCorners(viewVertexPositions, faceVertices[f])) continue;
+    const uint32_t chunk = faceChunkIds[f];
     const uint32_t colour = chunkColour(chunk);
     const Vec3& p0 = viewVertexPositions[faceVertices[f].a];
     const Vec3& p1 = viewVertexPositions[faceVertices[f].b];
     const Vec3& p2 = viewVertexPositions[faceVertices[f].c];
-    drawHandle((p0.x + p1.x + p2.x) * 0.333333f, (p0.y + p1.y + p2.y) * 0.333333f, colour, chunk);
+    drawHandle((p0.x + p1.x + p2.x) * 0.333333f, (p0.y + p1.y + p2.y) * 0.333333f, colour, (int32_t)chunk);
     drawFrameLine(p0, p1, colour);
   }
 }

@@ -104,20 +104,3 @@ inline void clipRowsToBand(int32_t from, int32_t to, int32_t yStart, int32_t yEn
   *first = from > yStart ? from : yStart;
   *last = to < yEnd ? to : yEnd;
 }
-
-// The side of the short edges (corner 0 -> 1 -> 2, sorted by y) against the
-// long edge 0 -> 2: 1 when they run on its left, -1 on its right, 0 when the
-// corners are collinear.
-inline int shortEdgeSide(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2) {
-  const int64_t cross = (int64_t)(screenX(p2) - screenX(p0)) * (screenY(p1) - screenY(p0)) -
-                        (int64_t)(screenY(p2) - screenY(p0)) * (screenX(p1) - screenX(p0));
-  return cross > 0 ? 1 : (cross < 0 ? -1 : 0);
-}
-
-// Truncated steps can carry two edges of one triangle past each other near a
-// sharp corner; such a row would otherwise be drawn swapped, on the far side
-// of the neighbouring triangle. A row is drawn only while the left edge
-// (by the triangle's orientation) is not right of the right edge.
-inline bool edgesCrossed(int side, int32_t longX, int32_t shortX) {
-  return side > 0 ? shortX > longX : (side < 0 ? longX > shortX : true);
-}

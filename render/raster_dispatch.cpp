@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "mesh/mesh_store.h"
 #include "render/advanced/draw_line.h"
@@ -41,9 +40,11 @@ inline bool facesAway(int32_t f) {
   return (bits & 0x80000000u) == 0;
 }
 
-// The face's corners; false when the face has nothing to draw in the band.
+// The face's corners; false when the face has nothing to draw in the band
+// (or a corner is not finite: such faces are not drawn).
 inline bool loadCorners(int32_t f, const ScreenRegion& region, FaceCorners* c) {
   const Face& face = faceVertices[f];
+  if (!finiteCorners(viewVertexPositions, face)) return false;
   c->vertex[0] = face.a;
   c->vertex[1] = face.b;
   c->vertex[2] = face.c;
@@ -94,18 +95,17 @@ void drawFlatFaces(const ScreenRegion& region) {
 
 // The point-light colour is a function of the vertex alone, and a vertex is
 // a corner of several faces: each band worker keeps the colours it has
-// worked out this frame, tagged with its frame number.
-struct SpotColourCache {
-  std::vector<uint64_t> entries;  // frame << 32 | red << 16 | green << 8 | blue
-  uint64_t frame = 0;
-};
-SpotColourCache spotColourCaches[2];
-
-inline void cachedSpotLightColour(SpotColourCache& cache, int32_t v, GouraudCorner* corner) {
-  uint64_t& entry = cache.entries[(size_t)v];
-  if ((entry >> 32) != cache.frame) {
+// worked out this frame, tagged with the frame number (without its cache
+// the colour is worked out for every corner, the same values).
+inline void cachedSpotLightColour(uint64_t* cache, uint64_t frame, int32_t v, GouraudCorner* corner) {
+  if (cache == nullptr) {
     setSpotLightColour(viewVertexPositions[v], viewVertexNormals[v], corner);
-    entry = (cache.frame << 32) | ((uint64_t)corner->red << 16) | ((uint64_t)corner->green << 8) | corner->blue;
+    return;
+  }
+  uint64_t& entry = cache[(size_t)v];
+  if ((entry >> 32) != frame) {
+    setSpotLightColour(viewVertexPositions[v], viewVertexNormals[v], corner);
+    entry = (frame << 32) | ((uint64_t)corner->red << 16) | ((uint64_t)corner->green << 8) | corner->blue;
     return;
   }
   corner->blue = entry & 0xFF;
@@ -116,14 +116,8 @@ inline void cachedSpotLightColour(SpotColourCache& cache, int32_t v, GouraudCorn
 // Mode 2: corner colours from shadeMap by the vertex normals; mode 0: from
 // the point light.
 void drawGouraudFaces(const ScreenRegion& region, bool spotLight, int workerIndex) {
-  SpotColourCache& cache = spotColourCaches[workerIndex & 1];
-  if (spotLight) {
-    if (cache.entries.size() < (size_t)vertexCount) cache.entries.assign((size_t)vertexCount, 0);
-    if (++cache.frame > 0xFFFFFFFFu) {
-      std::fill(cache.entries.begin(), cache.entries.end(), 0);
-      cache.frame = 1;
-    }
-  }
+  uint64_t frame = 0;
+  uint64_t* cache = spotLight ? spotColourCache(workerIndex, &frame) : nullptr;
   forEachFace(region, [&](const FaceCorners& c) {
     GouraudCorner corner[3];
     for (int i = 0; i < 3; ++i) {
@@ -131,7 +125,7 @@ void drawGouraudFaces(const ScreenRegion& region, bool spotLight, int workerInde
       corner[i].depth = c.depth[i];
       const Vec3& n = viewVertexNormals[c.vertex[i]];
       if (spotLight) {
-        cachedSpotLightColour(cache, c.vertex[i], &corner[i]);
+        cachedSpotLightColour(cache, frame, c.vertex[i], &corner[i]);
       } else {
         const uint32_t texel = shadeMap[shadeTexelIndex(n.x, n.y)];
         corner[i].blue = texel & 0xFF;

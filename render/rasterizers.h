@@ -52,6 +52,10 @@ void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner);
 // rows of a band, from the shadow positions drawSpotLightScene has projected
 // this frame; each raster worker draws its band before its faces.
 void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd);
+// Mode 0: band worker i's corner-colour cache for this frame, one entry per
+// vertex (frame << 32 | red << 16 | green << 8 | blue, valid when its frame
+// is *frame), or nullptr when the frame has no arrays.
+uint64_t* spotColourCache(int workerIndex, uint64_t* frame);
 // Mode 0: the shadow of one view-space point (centred on the origin) on the
 // ground, as a screen position.
 ScreenPoint projectShadowPoint(const Vec3& p);

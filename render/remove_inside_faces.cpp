@@ -1,7 +1,8 @@
-// Inside-face removal: the faces that are never the nearest surface in any
-// of the views z = 64w, 64w + 32, 64w + 64 (w = 0..3) by y = 0, 32, .. 256 by
-// x = 0, 32, .. 256 of the fitted model positions are dropped; what is
-// enclosed by the rest of the mesh, or hidden in every direction, goes.
+// Inside-face removal: the faces that are never seen (render/visibility_pass.h)
+// in any of the views z = 64w, 64w + 32, 64w + 64 (w = 0..3) by
+// y = 0, 32, .. 256 by x = 0, 32, .. 256 of the fitted model positions are
+// dropped; what is enclosed by the rest of the mesh, or hidden in every
+// direction, goes.
 #include "render/remove_inside_faces.h"
 
 #include "render/visibility_pass.h"

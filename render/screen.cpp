@@ -30,6 +30,13 @@ alignas(16) uint32_t shadeMap[512 * 512];
 alignas(16) uint32_t envMap[512 * 512];
 alignas(16) uint8_t bumpMap[512 * 512];
 
+void fitDesktopToUsableArea(int* desktopWidth, int* desktopHeight, int usableWidth, int usableHeight) {
+  constexpr int bandRows = 30, leastWidth = 480, leastHeight = 240;
+  if (*desktopWidth > usableWidth) *desktopWidth = usableWidth < leastWidth ? leastWidth : usableWidth;
+  const int height = usableHeight - bandRows;
+  if (*desktopHeight > height) *desktopHeight = height < leastHeight ? leastHeight : height;
+}
+
 void setScreenMetrics(int desktopWidth, int desktopHeight) {
   screenWidth = (uint16_t)(desktopWidth & ~1);
   viewWidth = (uint16_t)((screenWidth - 430) & ~3);

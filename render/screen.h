@@ -35,6 +35,16 @@ alignas(16) extern uint32_t shadeMap[512 * 512];
 alignas(16) extern uint32_t envMap[512 * 512];
 alignas(16) extern uint8_t bumpMap[512 * 512];
 
+// The zoom the view starts with: half the viewport height, in pixels per
+// model unit.
+inline float startZoom() { return (float)(viewHeight / 2); }
+
+// The window must fit the usable part of the display it opens on. Its
+// client area is the desktop size plus the 30-row band above the viewport,
+// so the height becomes at most (usable height - 30) and the width at most
+// the usable width (never below 480 x 240). Sizes given on the command line
+// are not fitted.
+void fitDesktopToUsableArea(int* desktopWidth, int* desktopHeight, int usableWidth, int usableHeight);
 // Sets screenWidth .. viewCenter, the drag clamps and the target corners
 // from the desktop size.
 void setScreenMetrics(int desktopWidth, int desktopHeight);

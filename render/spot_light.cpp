@@ -15,12 +15,20 @@
 // ground and the shadow are then drawn by the two raster workers, each in its
 // own half of the rows before its faces, which gives the picture of one pass
 // over all rows (a pixel is darkened once, whichever triangles cover it, and
-// the ground's depth is the same everywhere).
+// the ground's depth is the same everywhere). Faces with a corner that is not
+// finite cast no shadow.
+//
+// The per-vertex arrays of the mode (the projected shadow points and each
+// band worker's corner-colour cache) are one block of page memory, taken on
+// the frame thread before the workers start and kept while frames of this
+// mode follow; frames of other modes give it back. When it cannot be had the
+// frame shows "Memory fail." (once, until the block is had again) and is
+// drawn without the shadow, the corner colours worked out afresh per corner.
 #include <immintrin.h>
 
 #include <cstring>
-#include <vector>
 
+#include "platform/platform.h"
 #include "render/frame_stages.h"
 #include "render/lights.h"
 #include "render/rasterizers.h"
@@ -41,7 +49,47 @@ inline uint16_t channel(uint16_t a, uint16_t b, uint16_t c, float d, float s) {
   return (uint16_t)_mm_cvtss_si32(_mm_set_ss(k));
 }
 
-std::vector<ScreenPoint> shadowPoints;
+struct SpotLightArrays {
+  void* memory = nullptr;
+  size_t bytes = 0;
+  int32_t vertices = 0;         // room for this many vertices
+  bool ready = false;           // this frame has its arrays
+  bool failureShown = false;    // "Memory fail." shown since the last success
+  bool anyNotFinite = false;    // some vertex is set aside: its faces cast no shadow
+  uint64_t frame = 0;           // tag of this frame's cache entries
+  ScreenPoint* shadowPoints = nullptr;
+  uint64_t* colourCache[2] = {};
+};
+SpotLightArrays arrays;
+
+size_t cacheOffset(int32_t vertices) { return ((size_t)vertices * 4 + 4 + 15) & ~(size_t)15; }
+size_t blockBytes(int32_t vertices) { return cacheOffset(vertices) + (size_t)vertices * 16 + 16; }
+
+// The block for the current vertex count: kept when it is large enough,
+// otherwise had anew (zero-filled, so no cache entry carries a frame tag).
+bool takeArrays() {
+  const int32_t vertices = vertexCount > 0 ? vertexCount : 0;
+  if (arrays.memory == nullptr || arrays.vertices < vertices) {
+    releaseSpotLightScene();
+    const size_t bytes = blockBytes(vertices);
+    void* memory = pageAlloc(bytes);
+    if (memory == nullptr) return false;
+    arrays.memory = memory;
+    arrays.bytes = bytes;
+    arrays.vertices = vertices;
+    arrays.frame = 0;
+  }
+  uint8_t* base = static_cast<uint8_t*>(arrays.memory);
+  arrays.shadowPoints = reinterpret_cast<ScreenPoint*>(base);
+  uint64_t* caches = reinterpret_cast<uint64_t*>(base + cacheOffset(arrays.vertices));
+  arrays.colourCache[0] = caches;
+  arrays.colourCache[1] = caches + arrays.vertices;
+  if (++arrays.frame > 0xFFFFFFFFu) {
+    std::memset(caches, 0, (size_t)arrays.vertices * 16);
+    arrays.frame = 1;
+  }
+  return true;
+}
 
 void drawGround(int32_t yStart, int32_t yEnd) {
   const int32_t w = viewWidth, h = viewHeight;
@@ -60,10 +108,11 @@ void drawGround(int32_t yStart, int32_t yEnd) {
 void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd) {
   drawGround(yStart, yEnd);
   std::memset(shadowMask + (size_t)yStart * viewWidth, 0, (size_t)(yEnd - yStart) * viewWidth);
-  if (shadowPoints.size() < (size_t)vertexCount) return;  // no projection this frame
-  const ScreenPoint* points = shadowPoints.data();
+  if (!arrays.ready) return;  // no projection this frame
+  const ScreenPoint* points = arrays.shadowPoints;
   for (int32_t f = 0; f < faceCount; ++f) {
     const Face& face = faceVertices[f];
+    if (arrays.anyNotFinite && !finiteCorners(viewVertexPositions, face)) continue;
     drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
   }
 }
@@ -104,6 +153,34 @@ ScreenPoint projectShadowPoint(const Vec3& point) {
 }
 
 void drawSpotLightScene() {
-  shadowPoints.resize((size_t)vertexCount + 1);
-  for (int32_t v = 0; v < vertexCount; ++v) shadowPoints[v] = projectShadowPoint(viewVertexPositions[v]);
+  arrays.ready = takeArrays();
+  if (!arrays.ready) {
+    if (!arrays.failureShown) platformMessageBox("Memory fail.");
+    arrays.failureShown = true;
+    return;
+  }
+  arrays.failureShown = false;
+  bool anyNotFinite = false;
+  for (int32_t v = 0; v < vertexCount; ++v) {
+    const Vec3& p = viewVertexPositions[v];
+    anyNotFinite = anyNotFinite || !finitePosition(p);
+    arrays.shadowPoints[v] = projectShadowPoint(p);
+  }
+  arrays.anyNotFinite = anyNotFinite;
+}
+
+void releaseSpotLightScene() {
+  if (arrays.memory) pageFree(arrays.memory, arrays.bytes);
+  arrays.memory = nullptr;
+  arrays.bytes = 0;
+  arrays.vertices = 0;
+  arrays.ready = false;
+  arrays.shadowPoints = nullptr;
+  arrays.colourCache[0] = arrays.colourCache[1] = nullptr;
+}
+
+uint64_t* spotColourCache(int workerIndex, uint64_t* frame) {
+  if (!arrays.ready) return nullptr;
+  *frame = arrays.frame;
+  return arrays.colourCache[workerIndex & 1];
 }

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <limits>
 
 #include "mesh/bezier_state.h"
 #include "core/vecmath.h"
@@ -67,10 +68,16 @@ void scaleMatrix3(float* matrix, float s) {
   for (int i = 0; i < 9; ++i) matrix[i] *= s;
 }
 
+// A point with a coordinate that is not finite becomes not-a-number in all
+// three lanes, the mark of a vertex that is not drawn.
 void transformPoints(const Vec3* source, Vec3* destination, int32_t n, const float* m) {
   __m128 r0 = matrixRow(m, 0), r1 = matrixRow(m, 1), r2 = matrixRow(m, 2);
-  for (int32_t i = 0; i < n; ++i)
-    storeVec3(&destination[i].x, transformOne(_mm_loadu_ps(&source[i].x), r0, r1, r2));
+  const __m128 notANumber = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+  for (int32_t i = 0; i < n; ++i) {
+    const __m128 v = _mm_loadu_ps(&source[i].x);
+    const bool finite = (_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps())) & 7) == 7;
+    storeVec3(&destination[i].x, finite ? transformOne(v, r0, r1, r2) : notANumber);
+  }
 }
 
 void transformPointsAffine(const Vec3* source, Vec3* destination, int32_t n, const float* m) {

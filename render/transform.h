@@ -18,7 +18,8 @@ alignas(16) extern float lightDirection[4];
 // Rotation of angle indices (x first, then y, then z) into a 3 x 3 matrix.
 void buildRotationMatrix(int32_t xIndex, int32_t yIndex, int32_t zIndex, float* matrix);
 void scaleMatrix3(float* matrix, float s);
-// n vectors transformed by a 3 x 3 matrix (source and destination may alias).
+// n vectors transformed by a 3 x 3 matrix (source and destination may alias);
+// one with a coordinate that is not finite becomes not-a-number throughout.
 void transformPoints(const Vec3* source, Vec3* destination, int32_t n, const float* matrix);
 // n points transformed by a 4 x 4 affine matrix (rows 0-2 linear, row 3 translation).
 void transformPointsAffine(const Vec3* source, Vec3* destination, int32_t n, const float* matrix);

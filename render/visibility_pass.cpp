@@ -3,7 +3,18 @@
 // rounded to nearest, ties to even, and saturated to 16 bits; z kept as a
 // float) and every face is drawn, both sides, with the float-depth flat
 // rasterizer, its index as the colour, into a private id and depth grid.
-// A face is seen when it holds some cell in some view.
+//
+// A face is seen in a view when it holds some cell, or when nothing lies in
+// front of its centroid: at the cell nearest the mean of its three grid
+// corners the stored depth is no smaller than the mean of its three corner
+// depths less 2 depth units (an empty cell holds the far clear depth). The
+// second test is for the faces the grid cannot show: a thin or sub-pixel
+// face on the outer surface covers no cell centre, but the faces around it
+// lie at its depth, so it counts as seen; a small face inside a closed shell
+// has the shell in front of it and still goes. Faces are kept when they are
+// seen in some view. The tolerance keeps an inner face that lies less than 2
+// depth units (2/490 of the fitted half-size) behind the surface in front of
+// it, and both of two faces on the same corners.
 //
 // The seen set is a union over the views, so the views are shared out one
 // at a time, through an atomic counter, among as many workers as the machine
@@ -41,6 +52,7 @@ constexpr size_t gridCells = (size_t)gridSize * gridSize;
 constexpr float gridScale = 490.0f;
 constexpr float gridOffset = 500.0f;
 constexpr float clearDepth = 6000.1f;
+constexpr float centroidTolerance = 2.0f;  // depth units
 constexpr int32_t maxWorkers = 64;
 
 size_t roundUp64(size_t bytes) { return (bytes + 63) & ~(size_t)63; }
@@ -152,6 +164,22 @@ void collectAndReset(const WorkerArrays& a, int32_t x0, int32_t y0, int32_t x1, 
   }
 }
 
+// The faces not seen yet that have nothing in front of their centroid (see
+// the head of the file).
+void judgeUnseenAtCentroids(const WorkerArrays& a) {
+  for (int32_t f = 0; f < faceCount; ++f) {
+    if (a.seen[f]) continue;
+    const Face& face = faceVertices[f];
+    const ScreenPoint p0 = a.corners[face.a], p1 = a.corners[face.b], p2 = a.corners[face.c];
+    const float sx = (float)(screenX(p0) + screenX(p1) + screenX(p2));
+    const float sy = (float)(screenY(p0) + screenY(p1) + screenY(p2));
+    const int32_t x = _mm_cvtss_si32(_mm_set_ss(sx / 3.0f)), y = _mm_cvtss_si32(_mm_set_ss(sy / 3.0f));
+    if (x < 0 || x >= gridSize || y < 0 || y >= gridSize) continue;
+    const float depth = (a.cornerDepths[face.a] + a.cornerDepths[face.b] + a.cornerDepths[face.c]) / 3.0f;
+    if (a.depth[(size_t)y * gridSize + x] >= depth - centroidTolerance) a.seen[f] = 1;
+  }
+}
+
 // Corners that share one row leave no row to fill; corners that share one
 // column leave every span empty.
 inline bool drawsNothing(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2) {
@@ -178,6 +206,7 @@ void renderViews(WorkerStart* start) {
                              a.cornerDepths[face.b], a.cornerDepths[face.c], (uint32_t)f, gridSize, gridSize, target,
                              a.depth);
     }
+    judgeUnseenAtCentroids(a);
     collectAndReset(a, x0, y0, x1, y1);
     if (progressAdvance(1)) return;
   }

@@ -16,8 +16,9 @@ struct ViewAngles {
 
 // Renders the faceCount faces of faceVertices over POSITIONS (vertexCount
 // records) in each of the VIEW_TOTAL views into a 1000 x 1000 grid of face
-// ids, and replaces faceVertices by the faces that hold some cell in some
-// view, in their old order (SPARE_BYTES after the last record), setting
+// ids, and replaces faceVertices by the faces seen in some view (they hold
+// some cell, or nothing lies more than 2 depth units in front of their
+// centroid's cell), in their old order (SPARE_BYTES after the last record), setting
 // faceCount. False, after "Memory fail.", when memory cannot be had, or
 // when the work was asked to stop; the mesh is then unchanged.
 bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t viewTotal, size_t spareBytes);

@@ -65,6 +65,19 @@ enum ButtonId : uint16_t {
   buttonDeleteChunk = 42,
 };
 
+// The groups in which the help lists the buttons.
+enum ButtonGroup : uint8_t { groupView, groupRender, groupRepair, groupEditing, groupFiles };
+constexpr int buttonGroupCount = 5;
+
+// What the button does, in one line ("weld vertices closer than ...").
+const char* buttonDescription(uint16_t id);
+ButtonGroup buttonGroup(uint16_t id);
+// The keys that reach the button, as shown on it ("F12", "F3 +", "Space"),
+// or "" when it has none: a key that an earlier button carries too reaches
+// that one only, and the input-method and OEM codes 0x16, 0x1E and 0xEE are
+// not sent by ordinary keyboards. At most 15 characters and a NUL.
+void buttonKeyName(uint16_t id, char name[16]);
+
 inline ButtonRecord& button(uint16_t id) { return buttonTable[id - 1]; }
 inline int buttonOption(uint16_t id) { return buttonTable[id - 1].currentOption; }
 

@@ -4,8 +4,10 @@
 #include "render/frame_driver.h"
 #include "render/transform.h"
 #include "shell/app.h"
+#include "shell/button_hover.h"
 #include "shell/buttons.h"
 #include "shell/editing_tools.h"
+#include "shell/help_overlay.h"
 #include "shell/long_pipe.h"
 #include "shell/mesh_file_actions.h"
 #include "shell/panel.h"
@@ -59,10 +61,15 @@ void drawFrame() {
   }
   rotationStep();
   platformShowImage(frameBuffer, viewWidth, 0, 30, viewWidth, viewHeight);
+  showHelpOverlay();
   showPanelWindow();
   platformShowImage(scrollStrip, 20, screenWidth - 30, 0, 20, 250);
-  platformDrawText(10, 10, renderModeNames + 36 * renderMode(), 36);
-  drawResultLine(10 + 37 * 8, viewWidth - (10 + 37 * 8));
+  // A button the cursor rests on has its description where the name and the
+  // result line go.
+  if (!showHoveredDescription(platformSeconds())) {
+    platformDrawText(10, 10, renderModeNames + 36 * renderMode(), 36);
+    drawResultLine(10 + 37 * 8, viewWidth - (10 + 37 * 8));
+  }
   platformPresent();
 }
 

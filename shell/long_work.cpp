@@ -145,7 +145,10 @@ bool runLongWork(const char* label, const std::function<void()>& work) {
   platformShowDeferredMessageBoxes();
   clearStatus();
   const bool cancelled = progressTaskCancelled();
-  if (cancelled) setResultLine("Cancelled: " + std::string(label));
+  if (cancelled) {
+    dropResultNote();
+    setResultLine("Cancelled: " + std::string(label));
+  }
   if (quitSeen) platformPostQuit(quitCode);
   if (closed) quitProgram();
   return !cancelled;

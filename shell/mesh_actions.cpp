@@ -21,6 +21,7 @@
 #include "render/remove_inside_faces.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
+#include "shell/status.h"
 #include "shell/mesh_rollback.h"
 #include "shell/settings.h"
 #include "render/draw_text.h"
@@ -62,6 +63,8 @@ void currentObjectAction() {
   mergedVertexCount = mergedFaceCount = 0;
   releaseAnalysisData();
   buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());  // re-created store, then prepareMesh with edges
+  if (buttonOption(buttonCurrentObject) == 0)  // the file's mesh read again
+    reportSetAsideVertices(countNonFiniteVertices(vertexPositions, vertexCount));
   endMeshChange();
 }
 

@@ -53,6 +53,8 @@ bool loadMeshFrom(MeshLoadMode mode, const char* path, std::string* reason) {
   }
   prepareMesh(false, texProjectionSetting());
   if (mode == meshLoadReplace) mergedVertexCount = mergedFaceCount = 0;
+  if (loaded)
+    reportSetAsideVertices(countNonFiniteVertices(vertexPositions + (vertexCount - added.vertices), added.vertices));
   // A failed or cancelled load (its message shown) is no change at all: not
   // even the refit of the kept mesh.
   if (endMeshChange()) releaseAnalysisData();

@@ -19,6 +19,19 @@ void panelRelease(int16_t x, int16_t y);
 void panelEndScrollDrag();
 void panelReleaseButton(int16_t x, int16_t y);
 
+// Scrolls the panel window by `rows` (positive: towards the lower buttons),
+// within offsets 1 .. 200, and redraws the panel. The wheel and the clicks on
+// the strip beside the thumb use it.
+void scrollPanel(int rows);
+
+// Key hints: the keys that reach a button, in the small font, drawn in this
+// colour with their top this many rows below the button's top.
+constexpr uint32_t keyHintColour = 0x909090;
+constexpr int keyHintRow = 12;
+
+// The id of the button shown under the client point in the panel window, or 0.
+uint16_t panelButtonAt(int16_t x, int16_t y);
+
 bool scrollDragActive();
 // First panelBuffer row shown in the panel window.
 int scrollOffset();

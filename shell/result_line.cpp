@@ -9,14 +9,17 @@
 namespace {
 
 std::string resultText;  // "" when none is shown
+std::string pendingNote;
 bool resultsPrinted = false;
 
 }  // namespace
 
 void setResultLine(const std::string& text) {
   resultText = text;
-  if (resultsPrinted && !text.empty()) {
-    std::fprintf(stderr, "result %s\n", text.c_str());
+  if (!pendingNote.empty()) resultText += (resultText.empty() ? "" : "; ") + pendingNote;
+  pendingNote.clear();
+  if (resultsPrinted && !resultText.empty()) {
+    std::fprintf(stderr, "result %s\n", resultText.c_str());
     std::fflush(stderr);
   }
 }
@@ -35,5 +38,11 @@ void drawResultLine(int x, int width) {
 }
 
 const std::string& resultLine() { return resultText; }
+
+void addResultNote(const std::string& note) {
+  pendingNote += (pendingNote.empty() ? "" : "; ") + note;
+}
+
+void dropResultNote() { pendingNote.clear(); }
 
 void setResultLinesPrinted(bool printed) { resultsPrinted = printed; }

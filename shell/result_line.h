@@ -14,6 +14,12 @@ void clearResultLine();
 void drawResultLine(int x, int width);
 const std::string& resultLine();
 
+// A note for the result line of the action under way ("3 vertices with
+// non-finite coordinates set aside"): the next result line set takes it
+// after a "; ". dropResultNote forgets it (the action was cancelled).
+void addResultNote(const std::string& note);
+void dropResultNote();
+
 // With reports on (the --progress option), every result line is also
 // printed on standard error as "result TEXT".
 void setResultLinesPrinted(bool printed);

@@ -1,7 +1,14 @@
-// The script: one command a line, '#' starts a comment. Input commands
-// become window messages, fed to the frame loop one per frame; the others act
-// between frames once every earlier message has been served. A malformed line
-// stops the run with its line number and exit code 2.
+// The script: one command a line, '#' starts a comment. Commands run between
+// frames, where the frame loop serves its message. Input commands become
+// window messages, one served per frame: the first where the command is
+// read, each further one after the next frame, and the next command runs
+// after the frame that follows the last one. `frames N` and `perf N` let N
+// frames go by. The other commands take no frame: `button` and `set` act at
+// once, as a served click would, `view`, `shot` and `stats` report the last
+// frame drawn, and the script reads on. A message the program posts itself
+// (the repaint after a file is loaded) is served one per frame like the
+// others, and the next command waits for it. A malformed line stops the run
+// with its line number and exit code 2.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +20,7 @@
 #include "mesh/analysis.h"
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
+#include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/long_pipe.h"
@@ -56,6 +64,17 @@ void failFile(const std::string& what) {
 
 void queueInput(uint32_t kind, uint32_t first, uint32_t second) { pendingInput.push_back({kind, first, second}); }
 
+// Hands the next input message to the frame loop, which serves it before
+// drawing the next frame.
+void postNextInput() {
+  platformPostMessage(pendingInput.front());
+  pendingInput.pop_front();
+}
+
+// A panel activation served at once, between frames, as the frame loop
+// would serve a click on the button.
+void activateNow(uint16_t id) { windowProcedure(messageScriptButton, id, 0); }
+
 void printStats() {
   // In the pipe editor the statistics are the curve's.
   const bool pipeEditing = buttonOption(buttonLongPipe) == 1;
@@ -78,6 +97,7 @@ void printPerf() {
 bool runCommand(const std::vector<std::string>& w) {
   const std::string& c = w[0];
   uint32_t point;
+  int32_t notches;
   if (c == "key" && w.size() == 2) {
     uint32_t code;
     if (!parseScriptKey(w[1], &code)) return false;
@@ -85,6 +105,8 @@ bool runCommand(const std::vector<std::string>& w) {
     uint16_t key = (uint16_t)code;
     if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == keySpace)
       queueInput(messageChar, (code & keyModShift) || key < 'A' ? key : key + 32, 0);
+    else if (key == keySlash)
+      queueInput(messageChar, (code & keyModShift) ? '?' : '/', 0);
     queueInput(messageKeyUp, code, 0);
   } else if (c == "press" && parseScriptPoint(w, &point)) {
     queueInput(messageLeftDown, 1, point);
@@ -92,6 +114,8 @@ bool runCommand(const std::vector<std::string>& w) {
     queueInput(messageMouseMove, 0, point);
   } else if (c == "release" && parseScriptPoint(w, &point)) {
     queueInput(messageLeftUp, 0, point);
+  } else if (c == "wheel" && parseScriptWheel(w, &point, &notches)) {
+    queueInput(messageMouseWheel, (uint32_t)notches, point);
   } else if (c == "rpress" && parseScriptPoint(w, &point)) {
     queueInput(messageRightDown, 2, point);
   } else if (c == "rrelease" && parseScriptPoint(w, &point)) {
@@ -99,14 +123,14 @@ bool runCommand(const std::vector<std::string>& w) {
   } else if (c == "button" && w.size() == 2) {
     uint16_t id = findButtonByLabel(w[1].c_str());
     if (id == 0) return false;
-    queueInput(messageScriptButton, id, 0);
+    activateNow(id);
   } else if (c == "set" && w.size() == 3) {
     uint16_t id = findButtonByLabel(w[1].c_str());
     long n;
     if (id == 0 || !parseScriptInteger(w[2], &n) || n < 0 || n >= button(id).optionCount) return false;
     // As an activation from option N - 1 would: the action sees option N.
     button(id).currentOption = (uint8_t)((n + button(id).optionCount - 1) % button(id).optionCount);
-    queueInput(messageScriptButton, id, 0);
+    activateNow(id);
   } else if (c == "frames" && w.size() == 2) {
     long n;
     if (!parseScriptInteger(w[1], &n) || n < 0 || n > maxScriptFrames) return false;
@@ -134,6 +158,9 @@ bool runCommand(const std::vector<std::string>& w) {
     cancelNextLongWorkAfter((int)ms);
   } else if (c == "stats" && w.size() == 1) {
     printStats();
+  } else if (c == "angles" && w.size() == 1) {
+    std::printf("angles x=%d y=%d z=%d\n", angleX, angleY, angleZ);
+    std::fflush(stdout);
   } else if (c == "shot" && w.size() == 2) {
     if (!writePng(w[1].c_str(), platformClientPixels(), platformClientWidth(), platformClientHeight(),
                   platformClientWidth())) {
@@ -197,20 +224,15 @@ bool scriptIsActive() { return scriptRunning || !pendingInput.empty() || framesT
 void scriptStep() {
   if (framesToRun > 0) {
     if (perfFrames > 0) perfTimes.push_back(lastRenderSeconds);
-    if (--framesToRun == 0 && perfFrames > 0) {
+    if (--framesToRun > 0) return;
+    if (perfFrames > 0) {
       perfFrames = 0;
       printPerf();
     }
-    return;
   }
   if (platformMessagePending()) return;
   if (!pendingInput.empty()) {
-    PlatformMessage m = pendingInput.front();
-    pendingInput.pop_front();
-    if (m.kind == messageQuit)
-      platformPostQuit(0);
-    else
-      platformPostMessage(m);
+    postNextInput();
     return;
   }
   std::vector<std::string> words;
@@ -224,10 +246,10 @@ void scriptStep() {
       fail("malformed line");
       return;
     }
-    if (!pendingInput.empty() || framesToRun > 0) {
-      // Serve the first input message in this very frame.
-      if (framesToRun == 0) scriptStep();
+    if (!pendingInput.empty()) {
+      postNextInput();  // the first one is served between these very frames
       return;
     }
+    if (framesToRun > 0 || platformMessagePending()) return;
   }
 }

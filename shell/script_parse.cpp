@@ -67,6 +67,11 @@ bool parseScriptKey(std::string name, uint32_t* code) {
     key = keyKeypadAdd;
   } else if (name == "KPSubtract") {
     key = keyKeypadSubtract;
+  } else if (name == "Home") {
+    key = keyHome;
+  } else if (name == "?") {
+    key = keySlash;
+    modifiers |= keyModShift;
   } else {
     long n;
     if (name.rfind("0x", 0) != 0 || !parseScriptInteger(name, &n) || n <= 0 || n > 0xFF) return false;
@@ -82,5 +87,14 @@ bool parseScriptPoint(const std::vector<std::string>& w, uint32_t* point) {
       y < -32768 || y > 32767)
     return false;
   *point = packPoint((int)x, (int)y);
+  return true;
+}
+
+bool parseScriptWheel(const std::vector<std::string>& w, uint32_t* point, int32_t* notches) {
+  long n;
+  if (w.size() != 4 || !parseScriptPoint({w[0], w[1], w[2]}, point) || !parseScriptInteger(w[3], &n) || n == 0 ||
+      n < -maxScriptNotches || n > maxScriptNotches)
+    return false;
+  *notches = (int32_t)n;
   return true;
 }

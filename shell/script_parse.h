@@ -23,7 +23,8 @@ std::vector<std::string> splitScriptWords(const std::string& line);
 bool parseScriptInteger(const std::string& text, long* value);
 
 // A key name: A..Z (a..z taken as upper case), 0..9, F1..F12, Space, Tab,
-// Escape, Up, KPAdd, KPSubtract or a code 0x01 .. 0xFF, optionally after
+// Escape, Up, KPAdd, KPSubtract, Home, ? (the / key with Shift) or a code
+// 0x01 .. 0xFF, optionally after
 // Ctrl+ and Shift+ (any number, in any order). Gives the virtual-key code
 // with the modifier bits keyModCtrl and keyModShift.
 bool parseScriptKey(std::string name, uint32_t* code);
@@ -31,3 +32,8 @@ bool parseScriptKey(std::string name, uint32_t* code);
 // The words of a point command ("press X Y"): exactly three, with X and Y
 // in -32768 .. 32767, packed as a message's point.
 bool parseScriptPoint(const std::vector<std::string>& words, uint32_t* point);
+
+// The words of "wheel X Y N": the point as parseScriptPoint takes it and N
+// notches, 1 .. 1000 away from the user or -1 .. -1000 towards the user.
+constexpr long maxScriptNotches = 1000;
+bool parseScriptWheel(const std::vector<std::string>& words, uint32_t* point, int32_t* notches);

@@ -18,6 +18,7 @@
 #include "shell/mesh_file_actions.h"
 #include "render/screen.h"
 #include "shell/settings.h"
+#include "shell/status.h"
 
 bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
@@ -29,6 +30,10 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
     *exitCode = 1;
     return false;
   }
+  int usableWidth = 0, usableHeight = 0;
+  const bool sizeGiven = options.platform.screenWidth > 0 || options.platform.screenHeight > 0;
+  if (!sizeGiven && platformUsableArea(&usableWidth, &usableHeight))
+    fitDesktopToUsableArea(&desktopWidth, &desktopHeight, usableWidth, usableHeight);
   setScreenMetrics(desktopWidth, desktopHeight);
   if (viewWidth < 16 || viewHeight < 16 || !allocateScreenBuffers()) {
     platformMessageBox("Startup failed.");
@@ -42,7 +47,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   }
   prepareOneTimeTables();
   placePipeRing();
-  zoom = (float)(viewHeight / 2);
+  zoom = startZoom();
   normalizeVec4(lightDirection);
 
   if (options.meshFile) platformQueueChooserAnswer(options.meshFile);
@@ -71,6 +76,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   showMeshFileInTitle();
   prepareLightsAndImages(buttonOption(buttonBumps));
   drawPanel();
+  reportSetAsideVertices(countNonFiniteVertices(vertexPositions, vertexCount));
   return true;
 }
 

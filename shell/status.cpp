@@ -2,11 +2,14 @@
 // the long work that follows starts (nothing serves messages meanwhile).
 #include "shell/status.h"
 
+#include <cstdio>
+
 #include "core/progress.h"
 #include "platform/platform.h"
 #include "render/screen.h"
 #include "render/draw_text.h"
 #include "shell/panel_images.h"
+#include "shell/result_line.h"
 
 // Off the window's thread (long work) the text becomes the work's stage,
 // which the window's thread draws itself.
@@ -19,6 +22,18 @@ void showStatus(const char* text) {
   drawText(5, 5, statusBuffer, 500, 30, text);
   platformShowImage(statusBuffer, 500, 5, 5, 500, 30);
   platformPresent();
+}
+
+void reportSetAsideVertices(int32_t count) {
+  if (count <= 0) return;
+  char text[80];
+  std::snprintf(text, sizeof text, "%d %s with non-finite coordinates set aside", (int)count,
+                count == 1 ? "vertex" : "vertices");
+  // Long work ends with its result line: the note goes there.
+  if (progressTaskRunning())
+    addResultNote(text);
+  else
+    showStatus(text);
 }
 
 void clearStatus() {

@@ -33,6 +33,8 @@
 #include "shell/mesh_rollback.h"
 #include "shell/editing_state.h"
 #include "shell/editing_tools.h"
+#include "shell/button_hover.h"
+#include "shell/help_overlay.h"
 #include "shell/long_pipe.h"
 #include "shell/long_work.h"
 #include "shell/result_line.h"
@@ -43,6 +45,7 @@
 #include "shell/status.h"
 #include "render/draw_text.h"
 #include "shell/undo.h"
+#include "shell/view_navigation.h"
 
 int16_t rotateDragAnchor[2] = {0, 0};
 int16_t rotateDragVector[2] = {0, 0};
@@ -128,11 +131,14 @@ const Vec3* elementViewArray() { return pipeEditorActive() ? pipeScreenPoints : 
 void leftPress(int16_t x, int16_t y) {
   const bool chunksShown = buttonOption(buttonSearchChunks) == onOfOffOn;
   int32_t chunk;
+  bool chunkClicked = false;
   if (buttonOption(buttonDeleteChunk) == chunkDeleting && chunksShown && chunkUnderCursor(x, y, &chunk)) {
     if (faceChunkIds) recordUndoStep("Del. chunk");
     deleteChunk(chunk);
+    chunkClicked = true;
   }
   if (buttonOption(buttonInvertChunk) == onOfOffOn && chunksShown && chunkUnderCursor(x, y, &chunk)) {
+    chunkClicked = true;
     if (faceChunkIds) recordUndoStep("Invert chn");
     if (beginMeshChange()) {
       invertChunk(chunk);
@@ -146,9 +152,10 @@ void leftPress(int16_t x, int16_t y) {
     return;
   }
   if (buttonOption(buttonPlacementEdit) == onOfOnOff) pickMarker(x, y);
+  bool taken = chunkClicked || draggedMarker != 0;
   bool inViewTools = true;
   if (!pipeEditorActive()) {
-    if (buttonOption(buttonRotary) == rotaryCustom) {
+    if (buttonOption(buttonRotary) == rotaryCustom && !orbitOwnsRotary()) {
       rotateDragAnchor[0] = x;
       rotateDragAnchor[1] = y;
     }
@@ -159,15 +166,20 @@ void leftPress(int16_t x, int16_t y) {
   // corners and then the element drags of the mesh or the pipe take the press.
   if (inViewTools && x >= 1 && x <= viewWidth && y >= 30 && y < viewHeight + 30) {
     const int16_t p[2] = {(int16_t)(x - 1), (int16_t)(y - 30)};
-    if (!(buttonOption(buttonSetTargetArea) == targetAreaOn && pickAreaCorner(p)))
+    if (buttonOption(buttonSetTargetArea) == targetAreaOn && pickAreaCorner(p))
+      taken = true;
+    else
       startElementDrag(p, elementModelArray(), elementViewArray());
   }
+  // A press that no tool took turns the object when the cursor moves.
+  if (!taken && !elementDragActive()) orbitPress(x, y);
   panelPress(x, y);
 }
 
 // Returns false when a control-point or marker drag took the move alone
 // (no default handling and no button action then).
 bool cursorMove(int16_t x, int16_t y) {
+  noteCursor(x, y);
   if (scrollDragActive()) panelMove(x, y);
   if (buttonOption(buttonBezierEdit) == onOfOnOff && controlPointDragActive) {
     // The first move re-tessellates the surface: the drag's one undo step.
@@ -180,6 +192,7 @@ bool cursorMove(int16_t x, int16_t y) {
     moveMarker(x, y);
     return false;
   }
+  orbitMove(x, y);
   if ((pipeEditorActive() || buttonOption(buttonRotary) == rotaryCustom) && rotateDragAnchor[0] != 0) {
     rotateDragVector[0] = (int16_t)((uint16_t)(x - rotateDragAnchor[0]) >> 2);
     rotateDragVector[1] = (int16_t)((uint16_t)(y - rotateDragAnchor[1]) >> 2);
@@ -204,6 +217,7 @@ void leftRelease(int16_t x, int16_t y) {
   if (controlPointDragActive) commitControlPoint();
   draggedMarker = 0;
   if (!pipeEditorActive()) rotateDragAnchor[0] = 0;
+  orbitRelease();
   draggedCorner = 0;
   if (elementDragActive()) {
     // Committed where the last frame showed it, if the release lands on a handle.
@@ -307,6 +321,7 @@ bool isLongAction(uint16_t id, int option) {
 
 void runAction(uint16_t id, int option) {
   switch (id) {
+    case buttonRotary: rotaryChosen(); break;  // its "cust" is the user's own
     case buttonZoomIn: zoom = zoom * zoomInFactor; break;
     case buttonZoomOut: zoom = zoom * zoomOutFactor; break;
     case buttonTexMapping: generateTexCoords(texProjectionSetting()); break;
@@ -390,8 +405,10 @@ void releaseAnalysisData() {
   releaseCollidedEdgeFlags();
   chunkCount = 0;
   collidedEdgeCount = 0;
+  const bool switchedOff = buttonOption(buttonSearchChunks) == 1 || buttonOption(buttonMarkCollided) == 1;
   if (buttonOption(buttonSearchChunks) == 1) button(buttonSearchChunks).currentOption = 0;
   if (buttonOption(buttonMarkCollided) == 1) button(buttonMarkCollided).currentOption = 0;
+  if (switchedOff) drawPanel();  // the buttons show "off" at once
 }
 
 void runButtonAction() {
@@ -421,10 +438,20 @@ void runButtonAction() {
 
 intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
   const int16_t x = (int16_t)(second & 0xFFFF), y = (int16_t)(second >> 16);
+  helpOverlaySeesMessage(message);
   switch (message) {
     case messageKeyDown:
-      keyPress(first);
+      // The help overlay takes its keys first; Home has no button.
+      if (helpOverlayTakesKey(first)) {
+        runButtonAction();
+      } else if ((first & 0xFFFF) == keyHome) {
+        resetView();
+        runButtonAction();
+      } else {
+        keyPress(first);
+      }
       return 0;
+    case messageChar: helpOverlayCharacter(first); break;
     case messageDestroy:
       quitProgram();
       runButtonAction();
@@ -437,6 +464,8 @@ intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {
     case messageLeftUp: leftRelease(x, y); break;
     case messageRightDown: rightPress(x, y); break;
     case messageRightUp: rightRelease(); break;
+    case messageMouseWheel: wheelAt(x, y, (int32_t)first); break;
+    case messageMouseLeave: noteCursorLeft(); break;
     case messageScriptButton:
       // As a click on the button: activation, then the panel redrawn.
       activateButton((uint16_t)first);

@@ -1,4 +1,4 @@
-// Chunk detection against a plain transcription of the breadth-first search
+// Chunk detection against a reference version of the breadth-first search
 // that scans all faces from the seed on for every expanded face (kept here as
 // the reference), byte for byte on random meshes rich in shared pairs,
 // degenerate and duplicate faces; plus the named cases and memory failures.
@@ -10,6 +10,7 @@
 
 #include "mesh/mesh_store.h"
 #include "meshops/detect_chunks.h"
+#include "shell/editing_tools.h"
 #include "platform/platform.h"
 #include "render/screen.h"
 #include "shell/panel_images.h"
@@ -21,13 +22,13 @@ namespace {
 // ------------------------------------------------------------ reference
 
 struct ChunkResult {
-  std::vector<uint16_t> labels;
+  std::vector<uint32_t> labels;
   int32_t count;
 };
 
 ChunkResult referenceChunks(const std::vector<Face>& faces) {
   const int32_t n = (int32_t)faces.size();
-  std::vector<uint16_t> label(n, 0);
+  std::vector<uint32_t> label(n, 0);
   std::vector<uint8_t> seen(n, 0);
   std::vector<int32_t> queue(n);
   int32_t chunk = 0, seed = 0;
@@ -40,7 +41,7 @@ ChunkResult referenceChunks(const std::vector<Face>& faces) {
   };
   for (;;) {
     ++chunk;
-    label[seed] = (uint16_t)chunk;
+    label[seed] = (uint32_t)chunk;
     seen[seed] = 1;
     int32_t head = 0, tail = 0;
     queue[tail++] = seed;
@@ -48,7 +49,7 @@ ChunkResult referenceChunks(const std::vector<Face>& faces) {
       const Face& e = faces[queue[head++]];
       for (int32_t g = seed; g < n; ++g) {
         if (seen[g] || !neighbour(e, faces[g])) continue;
-        label[g] = (uint16_t)chunk;
+        label[g] = (uint32_t)chunk;
         seen[g] = 1;
         queue[tail++] = g;
       }
@@ -86,7 +87,7 @@ class ChunksTest : public testing::Test {
     ChunkResult got = detect(faces);
     ASSERT_EQ(got.count, expected.count) << what;
     ASSERT_EQ(got.labels.size(), expected.labels.size()) << what;
-    EXPECT_EQ(memcmp(got.labels.data(), expected.labels.data(), expected.labels.size() * 2), 0) << what;
+    EXPECT_EQ(memcmp(got.labels.data(), expected.labels.data(), expected.labels.size() * 4), 0) << what;
   }
 };
 
@@ -169,7 +170,7 @@ TEST_F(ChunksTest, NeighbourTestCases) {
   struct Case {
     const char* what;
     std::vector<Face> faces;
-    std::vector<uint16_t> labels;
+    std::vector<uint32_t> labels;
   } cases[] = {
       {"single face", {{0, 1, 2}}, {1}},
       {"shared vertex only", {{0, 1, 2}, {2, 3, 4}}, {1, 2}},
@@ -193,24 +194,39 @@ TEST_F(ChunksTest, NeighbourTestCases) {
   }
 }
 
-// Labels are 16 bits: chunk 65536 is stored as 0, so its faces are taken as
-// seeds again, each then starting a chunk of its own.
-TEST_F(ChunksTest, LabelsWrapAfter65535Chunks) {
+// Labels are 32 bits: 70,000 separate triangles are 70,000 chunks, face i in
+// chunk i + 1, and deleting or inverting one chunk past 65,535 touches exactly
+// its own face (a 16-bit label would wrap onto chunk 4464).
+TEST_F(ChunksTest, SeventyThousandSeparateTrianglesAreAsManyChunks) {
+  constexpr int32_t n = 70000;
+  std::vector<Face> faces;
+  for (int32_t i = 0; i < n; ++i) faces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+  ChunkResult got = detect(faces);
+  ASSERT_EQ(got.count, n);
+  for (int32_t f = 0; f < n; ++f) ASSERT_EQ(got.labels[f], (uint32_t)f + 1) << f;
+  deleteChunk(69999);
+  invertChunk(70000);
+  for (int32_t f = 0; f < n; ++f) {
+    const Face& g = faceVertices[f];
+    const Face expected = f == 69998 ? Face{0, 0, 0} : f == 69999 ? Face{3 * f + 1, 3 * f, 3 * f + 2} : faces[f];
+    ASSERT_TRUE(g.a == expected.a && g.b == expected.b && g.c == expected.c) << f;
+  }
+}
+
+// Chunks that grow across label 65536 keep their faces together.
+TEST_F(ChunksTest, ChunksPastTheSixteenBitRangeStayWhole) {
   std::vector<Face> faces;
   for (int32_t i = 0; i < 65535; ++i) faces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
   const int32_t base = 3 * 65535;
   faces.push_back({base, base + 1, base + 2});
+  faces.push_back({base + 10, base + 11, base + 12});
   faces.push_back({base + 2, base + 1, base + 3});
   faces.push_back({base + 2, base + 3, base + 4});
-  faces.push_back({base + 10, base + 11, base + 12});
   ChunkResult got = detect(faces);
-  EXPECT_EQ(got.count, 65540);
-  EXPECT_EQ(got.labels[0], 1);
-  EXPECT_EQ(got.labels[65534], 65535);
-  EXPECT_EQ(got.labels[65535], 1);
-  EXPECT_EQ(got.labels[65536], 2);
-  EXPECT_EQ(got.labels[65537], 3);
-  EXPECT_EQ(got.labels[65538], 4);
+  EXPECT_EQ(got.count, 65537);
+  EXPECT_EQ(got.labels[65534], 65535u);
+  for (int32_t f : {65535, 65537, 65538}) EXPECT_EQ(got.labels[f], 65536u) << f;
+  EXPECT_EQ(got.labels[65536], 65537u);
 }
 
 TEST_F(ChunksTest, ShowsItsProgressText) {
@@ -240,7 +256,7 @@ TEST_F(ChunksTest, MemoryFailureKeepsNothing) {
       EXPECT_GT(failing, 5);  // labels, flags, queue and the indexes were all asked for
       ASSERT_NE(faceChunkIds, nullptr);
       EXPECT_EQ(count, expected.count);
-      EXPECT_EQ(memcmp(faceChunkIds, expected.labels.data(), faces.size() * 2), 0);
+      EXPECT_EQ(memcmp(faceChunkIds, expected.labels.data(), faces.size() * 4), 0);
       break;
     }
     EXPECT_EQ(messages, "message: Memory fail.\n") << failing;

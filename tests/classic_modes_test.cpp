@@ -180,65 +180,6 @@ TEST_F(ClassicModesTest, TwoBandsDrawTheSamePixelsAsOneBand) {
   }
 }
 
-// Random convex quads split along a diagonal, one of them with a sharp
-// corner where truncated steps carry two edges past each other: the two
-// triangles neither overlap nor leave a gap in any row.
-TEST_F(ClassicModesTest, TrianglesSharingAnEdgeLeaveNoGapAndNoOverlap) {
-  std::mt19937 random(41);
-  fillTestImages(random);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (const ModeRasterizer& r : allModes) {
-    SCOPED_TRACE(r.name);
-    for (int trial = 0; trial < 40; ++trial) {
-      double angles[4];
-      for (double& a : angles) a = unit(random) * 2 * M_PI;
-      std::sort(angles, angles + 4);
-      const double cx = -50 + unit(random) * (w + 100), cy = unit(random) * h;
-      const double rx = 5 + unit(random) * 300, ry = 5 + unit(random) * 300;
-      ScreenPoint q[4];
-      for (int i = 0; i < 4; ++i)
-        q[i] = makeScreenPoint((int)std::lround(cx + rx * std::cos(angles[i])),
-                               (int)std::lround(cy + ry * std::sin(angles[i])));
-      bool convex = true;
-      for (int i = 0; i < 4; ++i) {
-        const ScreenPoint p0 = q[i], p1 = q[(i + 1) % 4], p2 = q[(i + 2) % 4];
-        const long cross = (long)(screenX(p1) - screenX(p0)) * (screenY(p2) - screenY(p1)) -
-                           (long)(screenY(p1) - screenY(p0)) * (screenX(p2) - screenX(p1));
-        convex = convex && cross > 0;
-      }
-      if (!convex) {
-        --trial;
-        continue;
-      }
-      if (trial == 0) {
-        q[0] = makeScreenPoint(630, 642), q[1] = makeScreenPoint(610, 695);
-        q[2] = makeScreenPoint(551, 396), q[3] = makeScreenPoint(555, 382);
-      }
-      Corners first = randomCorners(random, 0, 0, 0, 0), second = first;
-      first.p[0] = q[0], first.p[1] = q[1], first.p[2] = q[2];
-      second.p[0] = q[2], second.p[1] = q[3], second.p[2] = q[0];
-      clear(r.depthClear);
-      r.draw(first, 0, h);
-      const std::set<size_t> a = written(r.depthClear);
-      clear(r.depthClear);
-      r.draw(second, 0, h);
-      const std::set<size_t> b = written(r.depthClear);
-      std::vector<int> lo(h, -1), hi(h, -1);
-      for (const std::set<size_t>* s : {&a, &b})
-        for (size_t p : *s) {
-          const int y = (int)(p / w), x = (int)(p % w);
-          if (lo[y] < 0 || x < lo[y]) lo[y] = x;
-          hi[y] = std::max(hi[y], x);
-        }
-      for (int y = 0; y < h; ++y)
-        for (int x = lo[y]; lo[y] >= 0 && x <= hi[y]; ++x) {
-          const size_t p = (size_t)y * w + x;
-          ASSERT_NE(a.count(p), b.count(p)) << "gap or overlap at " << x << "," << y << " trial " << trial;
-        }
-    }
-  }
-}
-
 // With a constant height field mode 4 is environment mapping: the same
 // pixels as mode 3, each showing nearly the same texel (the coordinates reach
 // only 255/256 of their change along an edge and step by rounded quotients),

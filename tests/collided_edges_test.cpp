@@ -1,11 +1,11 @@
-// Collided-edge detection and inside-edge smoothing against a plain
-// transcription of the per-edge scan of all faces in order (kept here as the
-// reference, with its own scalar copy of the segment-triangle test), byte for
-// byte: flags, count and moved positions, on random soups, lattice meshes
+// Collided-edge detection and inside-edge smoothing against a reference
+// version: the per-edge scan of all faces in order, with its own scalar copy
+// of the segment-triangle test and its near-parallel guard, byte for byte: flags, count and moved positions, on random soups, lattice meshes
 // full of touching and coplanar configurations, tilted flat grids,
 // interpenetrating spheres, degenerate and duplicate faces.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -47,6 +47,8 @@ bool referenceHit(Vec3 o, Vec3 d, float length, Vec3 v0, Vec3 v1, Vec3 v2, float
   if (!(v > -0.0001f && u + v <= 1.0001f)) return false;
   float s = dot(e2, q) * invDet;
   if (!(0.000001f < s && s <= length)) return false;
+  const float det = dot(e1, p);
+  if (!((double)det * det >= 1e-8 * (double)dot(e1, e1) * (double)dot(e2, e2))) return false;
   *t = s;
   return true;
 }
@@ -186,6 +188,68 @@ TestMesh twoSpheres(int facesEach, float shift) {
   return m;
 }
 
+// Small triangles, each grazed by a long needle edge (a face (a, b, b), which
+// itself is never hit) at an angle just above the near-parallel guard: the
+// sines multiply to 1 to 4 times 1e-4, the aim point lies anywhere from half
+// a face beyond one side to half beyond the other, and the needle is 100
+// times longer than the face, where the rounding of the crossing point is
+// largest. Any margin of the face tree that is too narrow loses hits here.
+TestMesh grazingNeedles(uint32_t seed, int count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0), any(-1.0, 1.0);
+  TestMesh m;
+  auto unitVector = [&]() {
+    for (;;) {
+      double x = any(random), y = any(random), z = any(random), l = std::sqrt(x * x + y * y + z * z);
+      if (l > 0.1 && l < 1.0) return std::array<double, 3>{x / l, y / l, z / l};
+    }
+  };
+  for (int i = 0; i < count; ++i) {
+    const double size = 0.001;
+    double c[3] = {any(random) * 0.5, any(random) * 0.5, any(random) * 0.5};
+    double p[3][3];
+    for (auto& q : p) {
+      auto d = unitVector();
+      for (int k = 0; k < 3; ++k) q[k] = c[k] + size * d[k];
+    }
+    const int base = (int)m.positions.size();
+    for (auto& q : p) m.positions.push_back({(float)q[0], (float)q[1], (float)q[2]});
+    m.faces.push_back({base, base + 1, base + 2});
+    // The plane as stored (float corners), its unit normal and an in-plane direction.
+    const Vec3 v0 = m.positions[base], v1 = m.positions[base + 1], v2 = m.positions[base + 2];
+    const double e1[3] = {(double)v1.x - v0.x, (double)v1.y - v0.y, (double)v1.z - v0.z};
+    const double e2[3] = {(double)v2.x - v0.x, (double)v2.y - v0.y, (double)v2.z - v0.z};
+    double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+    const double l2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+    const double sinCorner = nl / (l1 * l2);
+    const double sinSegment = (1.0 + 3.0 * unit(random)) * 1e-4 / sinCorner * (random() & 1 ? 1 : -1);
+    if (std::fabs(sinSegment) > 1.0) continue;
+    for (double& x : n) x /= nl;
+    auto w = unitVector();
+    const double wn = w[0] * n[0] + w[1] * n[1] + w[2] * n[2];
+    double inPlane[3], d[3];
+    for (int k = 0; k < 3; ++k) inPlane[k] = w[k] - wn * n[k];
+    const double il = std::sqrt(inPlane[0] * inPlane[0] + inPlane[1] * inPlane[1] + inPlane[2] * inPlane[2]);
+    for (int k = 0; k < 3; ++k)
+      d[k] = inPlane[k] / il * std::sqrt(1.0 - sinSegment * sinSegment) + n[k] * sinSegment;
+    const double u = 2.0 * unit(random) - 0.5, v = 2.0 * unit(random) - 0.5;
+    const double length = 1.0, before = (0.1 + 0.9 * unit(random)) * length;
+    double start[3], end[3];
+    for (int k = 0; k < 3; ++k) {
+      const double x = (&v0.x)[k] + u * e1[k] + v * e2[k];
+      start[k] = x - before * d[k];
+      end[k] = start[k] + length * d[k];
+    }
+    const int needle = (int)m.positions.size();
+    m.positions.push_back({(float)start[0], (float)start[1], (float)start[2]});
+    m.positions.push_back({(float)end[0], (float)end[1], (float)end[2]});
+    m.faces.push_back({needle, needle + 1, needle + 1});
+  }
+  return m;
+}
+
 const Face cubeFaces[12] = {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}, {0, 4, 5}, {0, 5, 1},
                             {1, 5, 6}, {1, 6, 2}, {2, 6, 7}, {2, 7, 3}, {3, 7, 4}, {3, 4, 0}};
 
@@ -200,6 +264,84 @@ TestMesh twoCubes(Vec3 shift) {
     }
     for (const Face& f : cubeFaces) m.faces.push_back({f.a + 8 * copy, f.b + 8 * copy, f.c + 8 * copy});
   }
+  return m;
+}
+
+// The surface of the cube [-1, 1]^3 as an n x n grid of squares per side,
+// two faces a square, corners shared (welded), turned by `turn` (radians
+// about x, then y): six large flat regions, axis-aligned or not.
+TestMesh gridBox(int n, float turn) {
+  TestMesh m;
+  std::vector<int> index((size_t)(n + 1) * (n + 1) * (n + 1), -1);
+  auto at = [&](int i, int j, int k) {
+    int& slot = index[((size_t)i * (n + 1) + j) * (n + 1) + k];
+    if (slot < 0) {
+      const float x = -1.0f + 2.0f * i / n, y = -1.0f + 2.0f * j / n, z = -1.0f + 2.0f * k / n;
+      const float y1 = y * std::cos(turn) - z * std::sin(turn), z1 = y * std::sin(turn) + z * std::cos(turn);
+      slot = (int)m.positions.size();
+      m.positions.push_back({x * std::cos(turn) + z1 * std::sin(turn), y1, -x * std::sin(turn) + z1 * std::cos(turn)});
+    }
+    return slot;
+  };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side : {0, n})
+      for (int u = 0; u < n; ++u)
+        for (int v = 0; v < n; ++v) {
+          auto corner = [&](int du, int dv) {
+            int c[3];
+            c[axis] = side, c[(axis + 1) % 3] = u + du, c[(axis + 2) % 3] = v + dv;
+            return at(c[0], c[1], c[2]);
+          };
+          const int a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+          m.faces.push_back({a, b, c});
+          m.faces.push_back({a, c, d});
+        }
+  return m;
+}
+
+// A UV sphere with one vertex at each pole and fans of faces around them.
+TestMesh weldedSphere(int rings, int segments) {
+  TestMesh m;
+  m.positions.push_back({0, 1, 0});
+  for (int r = 1; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const double theta = M_PI * r / rings, phi = 2.0 * M_PI * s / segments;
+      m.positions.push_back({(float)(std::sin(theta) * std::cos(phi)), (float)std::cos(theta),
+                             (float)(std::sin(theta) * std::sin(phi))});
+    }
+  m.positions.push_back({0, -1, 0});
+  const int south = (int)m.positions.size() - 1;
+  auto at = [&](int r, int s) { return 1 + (r - 1) * segments + s % segments; };
+  for (int s = 0; s < segments; ++s) m.faces.push_back({0, at(1, s), at(1, s + 1)});
+  for (int r = 1; r + 1 < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      m.faces.push_back({at(r, s), at(r + 1, s), at(r, s + 1)});
+      m.faces.push_back({at(r, s + 1), at(r + 1, s), at(r + 1, s + 1)});
+    }
+  for (int s = 0; s < segments; ++s) m.faces.push_back({at(rings - 1, s), south, at(rings - 1, s + 1)});
+  return m;
+}
+
+// Every face with corners of its own (all seams unwelded).
+TestMesh unwelded(const TestMesh& welded) {
+  TestMesh m;
+  for (const Face& f : welded.faces) {
+    const int base = (int)m.positions.size();
+    for (int v : {f.a, f.b, f.c}) m.positions.push_back(welded.positions[v]);
+    m.faces.push_back({base, base + 1, base + 2});
+  }
+  return m;
+}
+
+// A right triangle in the plane z = 0 and a needle edge (a face (a, b, b))
+// through its middle at `degrees` to the plane, along x.
+TestMesh shallowCrossing(float degrees) {
+  const float r = degrees * 3.14159265f / 180.0f;
+  TestMesh m;
+  m.positions = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}};
+  m.positions.push_back({-0.3f - std::cos(r), -0.3f, -std::sin(r)});
+  m.positions.push_back({-0.3f + std::cos(r), -0.3f, std::sin(r)});
+  m.faces = {{0, 1, 2}, {3, 4, 4}};
   return m;
 }
 
@@ -297,12 +439,57 @@ TEST_F(CollidedEdgesTest, MatchesTheFullScan) {
       {"interpenetrating cubes", twoCubes({0.5f, 0.25f, 0.4f})},
       {"touching cubes", twoCubes({1.0f, 0.0f, 0.0f})},
       {"cubes meeting at a corner plane", twoCubes({0.5f, 0.5f, 1.0f})},
+      {"needles grazing small faces", grazingNeedles(12, 3000)},
+      {"turned subdivided box", gridBox(10, 0.37f)},
+      {"unwelded turned box", unwelded(gridBox(5, 0.37f))},
   };
   for (const Case& c : cases) expectSameAsReference(c.mesh, c.what);
   // The shared random mesh: random corners, deleted and repeated-corner faces.
   TestMesh random;
   makeRandomMesh(9, 300, 1200, &random.positions, &random.faces);
   expectSameAsReference(random, "random mesh");
+}
+
+// Collided and seam counts of named meshes. Sound meshes give 0: their
+// edges lie in the planes of their flat neighbours, where the test's
+// determinant is only rounding. Crossings are found down to 1 degree; an
+// unwelded mesh's edges end on the corners of the faces across its seams,
+// and all those hits are counted as seam hits.
+TEST_F(CollidedEdgesTest, NamedMeshCounts) {
+  TestMesh poleCopies;  // a copy of each pole vertex per segment
+  makeSphere(20000, &poleCopies.positions, &poleCopies.faces);
+  struct Case {
+    const char* what;
+    TestMesh mesh;
+    int collided;  // -1: some
+    int atSeams;   // -1: some, fewer than collided
+  } cases[] = {
+      {"fine UV sphere", weldedSphere(100, 200), 0, 0},
+      {"UV sphere with unwelded poles", poleCopies, -1, -2},
+      {"subdivided box", gridBox(12, 0.0f), 0, 0},
+      {"subdivided box, turned", gridBox(16, 0.37f), 0, 0},
+      {"interpenetrating cubes", twoCubes({0.5f, 0.25f, 0.4f}), 12, 0},
+      {"crossing at 1 degree", shallowCrossing(1.0f), 1, 0},
+      {"crossing at 0.1 degree", shallowCrossing(0.1f), 1, 0},
+      {"unwelded cube", unwelded(gridBox(1, 0.0f)), -1, -2},
+      {"unwelded turned box", unwelded(gridBox(4, 0.37f)), -1, -2},
+      {"unwelded interpenetrating cubes", unwelded(twoCubes({0.5f, 0.25f, 0.4f})), -1, -1},
+  };
+  for (const Case& c : cases) {
+    install(c.mesh);
+    detect();
+    if (c.collided >= 0) {
+      EXPECT_EQ(collidedEdgeCount, c.collided) << c.what;
+    } else {
+      EXPECT_GT(collidedEdgeCount, 0) << c.what;
+    }
+    if (c.atSeams >= 0) EXPECT_EQ(collidedSeamEdgeCount, c.atSeams) << c.what;
+    if (c.atSeams == -1) {
+      EXPECT_GT(collidedSeamEdgeCount, 0) << c.what;
+      EXPECT_LT(collidedSeamEdgeCount, collidedEdgeCount) << c.what;
+    }
+    if (c.atSeams == -2) EXPECT_EQ(collidedSeamEdgeCount, collidedEdgeCount) << c.what;  // all of them
+  }
 }
 
 TEST_F(CollidedEdgesTest, SeparateCubesHaveNoCollidedEdges) {

@@ -200,7 +200,7 @@ TEST_F(EditingTest, EdgeDragMovesBothEnds) {
 TEST_F(EditingTest, ChunkDeletionCollapsesTheWholeChunkAndTwoInversionsRestoreIt) {
   useMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {3, 3, 0}, {4, 3, 0}, {3, 4, 0}},
           {{0, 1, 2}, {1, 3, 2}, {4, 5, 6}, {2, 1, 3}});
-  std::vector<uint16_t> labels = {1, 1, 2, 1};
+  std::vector<uint32_t> labels = {1, 1, 2, 1};
   faceChunkIds = labels.data();
   const std::vector<Face> original(faceVertices, faceVertices + faceCount);
 
@@ -212,12 +212,16 @@ TEST_F(EditingTest, ChunkDeletionCollapsesTheWholeChunkAndTwoInversionsRestoreIt
   EXPECT_EQ(std::memcmp(faceVertices, original.data(), original.size() * sizeof(Face)), 0);
 
   // A click on a chunk marker with `Del. chunk` on "del.": the id under the
-  // cursor is compared in 16 bits.
+  // cursor is compared in full, so chunk 65537 is not chunk 1.
   button(buttonSearchChunks).currentOption = 1;
   button(buttonDeleteChunk).currentOption = 1;
   clearPickBuffer();
-  pickBuffer[100 * viewWidth + 200] = 0x10001;  // chunk 1
+  pickBuffer[100 * viewWidth + 200] = 0x10001;
   const int32_t vertices = vertexCount;
+  mouse(messageLeftDown, 200, 130);
+  mouse(messageLeftUp, 200, 130);
+  EXPECT_EQ(std::memcmp(faceVertices, original.data(), original.size() * sizeof(Face)), 0);
+  pickBuffer[100 * viewWidth + 200] = 1;
   mouse(messageLeftDown, 200, 130);
   mouse(messageLeftUp, 200, 130);
   for (int f : {0, 1, 3}) EXPECT_EQ(faceVertices[f].a | faceVertices[f].b | faceVertices[f].c, 0) << f;
@@ -232,7 +236,7 @@ TEST_F(EditingTest, ChunkDeletionCollapsesTheWholeChunkAndTwoInversionsRestoreIt
 }
 
 TEST_F(EditingTest, ChunkInversionByClickReversesTheChunk) {
-  std::vector<uint16_t> labels(faceCount, 7);
+  std::vector<uint32_t> labels(faceCount, 7);
   faceChunkIds = labels.data();
   const std::vector<Face> original(faceVertices, faceVertices + faceCount);
   button(buttonSearchChunks).currentOption = 1;

@@ -1,7 +1,8 @@
 // Face removal: inside faces, front cropping and area clipping, checked
-// against plain transcriptions of the methods kept here as the reference
-// (four workers' view lists, every view rendered face by face with the
-// float-depth flat rasterizer into grids cleared in full and scanned whole) on
+// against reference versions of the methods kept here (four workers' view
+// lists, every view rendered face by face with the float-depth flat
+// rasterizer into grids cleared in full and scanned whole, then the faces
+// not seen judged at their centroids) on
 // random scenes of enclosed boxes, coplanar duplicates, degenerate, tiny and
 // off-grid faces, with two and with many workers; plus the hand-made cases,
 // the progress text and the failed allocations.
@@ -43,7 +44,9 @@ struct Angles {
 };
 
 // One visibility pass: for each view, rotate, clear both grids, draw every
-// face with its corners mapped by p * 490 + 500, flag every id in the grid.
+// face with its corners mapped by p * 490 + 500, flag every id in the grid,
+// then flag every face not seen yet whose centroid cell (the rounded mean of
+// its grid corners) holds a depth no nearer than its mean corner depth less 2.
 void referencePass(const std::vector<Vec3>& input, const std::vector<Face>& faces, const std::vector<Angles>& views,
                    std::vector<uint8_t>* seen) {
   seen->assign(faces.size(), 0);
@@ -58,19 +61,32 @@ void referencePass(const std::vector<Vec3>& input, const std::vector<Face>& face
     transformPoints(padded.data(), rotated.data(), (int32_t)input.size(), m);
     std::fill(depth.begin(), depth.end(), 6000.1f);
     std::fill(ids.begin(), ids.end(), 0xFFFFFFFFu);
-    for (size_t f = 0; f < faces.size(); ++f) {
+    auto corners = [&](size_t f, ScreenPoint p[3], float z[3]) {
       const int32_t corner[3] = {faces[f].a, faces[f].b, faces[f].c};
-      ScreenPoint p[3];
-      float z[3];
       for (int k = 0; k < 3; ++k) {
         const Vec3& r = rotated[corner[k]];
         p[k] = packScreenPoint(r.x * 490.0f + 500.0f, r.y * 490.0f + 500.0f);
         z[k] = r.z * 490.0f + 500.0f;
       }
+    };
+    for (size_t f = 0; f < faces.size(); ++f) {
+      ScreenPoint p[3];
+      float z[3];
+      corners(f, p, z);
       drawFlatTriangleFloatZ(p[0], p[1], p[2], z[0], z[1], z[2], (uint32_t)f, 1000, 1000, ids.data(), depth.data());
     }
     for (uint32_t id : ids)
       if (id != 0xFFFFFFFFu && id < faces.size()) (*seen)[id] = 1;
+    for (size_t f = 0; f < faces.size(); ++f) {
+      if ((*seen)[f]) continue;
+      ScreenPoint p[3];
+      float z[3];
+      corners(f, p, z);
+      const int x = (int)std::nearbyint((float)(screenX(p[0]) + screenX(p[1]) + screenX(p[2])) / 3.0f);
+      const int y = (int)std::nearbyint((float)(screenY(p[0]) + screenY(p[1]) + screenY(p[2])) / 3.0f);
+      if (x < 0 || x >= 1000 || y < 0 || y >= 1000) continue;
+      if (depth[(size_t)y * 1000 + x] >= (z[0] + z[1] + z[2]) / 3.0f - 2.0f) (*seen)[f] = 1;
+    }
   }
 }
 
@@ -229,7 +245,7 @@ class FaceRemovalTest : public ::testing::Test {
 
 // ------------------------------------------------------------ inside faces
 
-// The kept faces and their order match the four-worker transcription on
+// The kept faces and their order match the four-worker reference version on
 // every scene, whether the views go to one, two or many workers.
 TEST_F(FaceRemovalTest, InsideFacesMatchTheReferenceForAnyWorkerCount) {
   for (uint32_t seed : {11u, 12u, 13u}) {
@@ -248,37 +264,61 @@ TEST_F(FaceRemovalTest, InsideFacesMatchTheReferenceForAnyWorkerCount) {
 }
 
 // Named outcomes: an enclosed closed box goes whole and its shell stays
-// whole; an open box keeps its inner faces; a face that covers no cell
-// centre anywhere goes; of two faces on the same corners only the first
-// drawn survives.
+// whole; an open box keeps its inner faces; faces that cover no cell centre
+// in any view stay on the outside (a tiny face or a tiny closed tetrahedron
+// beside the box) and go inside it; both
+// of two faces on the same corners stay.
 TEST_F(FaceRemovalTest, InsideFacesKnownOutcomes) {
-  Geometry nested;
-  addBox(&nested, {-1, -1, -1}, {1, 1, 1}, true);
+  struct Case {
+    const char* what;
+    Geometry mesh;
+    std::vector<int> kept;  // face indices; empty = every face
+  };
+  auto box = [](bool withTop) {
+    Geometry g;
+    addBox(&g, {-1, -1, -1}, {1, 1, 1}, withTop);
+    return g;
+  };
+  auto boxAnd = [&](std::vector<Vec3> corners, bool duplicateFirstFace) {
+    Geometry g = box(true);
+    const int32_t base = (int32_t)g.positions.size();
+    for (const Vec3& p : corners) g.positions.push_back(p);
+    for (int32_t k = 0; k + 2 < (int32_t)corners.size(); k += 3) g.faces.push_back({base + k, base + k + 1, base + k + 2});
+    if (duplicateFirstFace) g.faces.push_back(g.faces[0]);
+    fitToUnitCube(&g.positions);
+    return g;
+  };
+  // A closed tetrahedron 0.0002 across beside the box: none of its faces
+  // covers a cell centre in any view.
+  std::vector<Vec3> tetrahedron;
+  {
+    const Vec3 c[4] = {{1.2f, 0, 0}, {1.2002f, 0, 0}, {1.2f, 0.0002f, 0}, {1.2f, 0, 0.0002f}};
+    const int sides[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    for (const auto& side : sides)
+      for (int k : side) tetrahedron.push_back(c[k]);
+  }
+  Geometry nested = box(true);
   addBox(&nested, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true);
-  install(nested);
-  ASSERT_TRUE(removeInsideFaces());
-  EXPECT_TRUE(sameRecords(std::vector<Face>(nested.faces.begin(), nested.faces.begin() + 12), faceVertices,
-                          (size_t)faceCount));
-
-  Geometry open;
-  addBox(&open, {-1, -1, -1}, {1, 1, 1}, false);
-  install(open);
-  ASSERT_TRUE(removeInsideFaces());
-  EXPECT_TRUE(sameRecords(open.faces, faceVertices, (size_t)faceCount));
-
-  Geometry small;
-  addBox(&small, {-1, -1, -1}, {1, 1, 1}, true);
-  const int32_t base = (int32_t)small.positions.size();
-  small.positions.push_back({1.2f, 0.0f, 0.0f});
-  small.positions.push_back({1.2001f, 0.0f, 0.0f});
-  small.positions.push_back({1.2f, 0.0001f, 0.0f});
-  small.faces.push_back({base, base + 1, base + 2});
-  small.faces.push_back(small.faces[0]);
-  fitToUnitCube(&small.positions);
-  install(small);
-  ASSERT_TRUE(removeInsideFaces());
-  EXPECT_TRUE(sameRecords(std::vector<Face>(small.faces.begin(), small.faces.begin() + 12), faceVertices,
-                          (size_t)faceCount));
+  std::vector<int> shell(12);
+  for (int f = 0; f < 12; ++f) shell[f] = f;
+  Case cases[] = {
+      {"cube in a cube", nested, shell},
+      {"open box", box(false), {}},
+      {"tiny face beside the box", boxAnd({{1.2f, 0.0f, 0.0f}, {1.2001f, 0.0f, 0.0f}, {1.2f, 0.0001f, 0.0f}}, false),
+       {}},
+      {"tiny face inside the box", boxAnd({{0.2f, 0.0f, 0.0f}, {0.2001f, 0.0f, 0.0f}, {0.2f, 0.0001f, 0.0f}}, false),
+       shell},
+      {"tiny closed tetrahedron beside the box", boxAnd(tetrahedron, false), {}},
+      {"two faces on the same corners", boxAnd({}, true), {}},
+  };
+  for (const Case& c : cases) {
+    install(c.mesh);
+    ASSERT_TRUE(removeInsideFaces()) << c.what;
+    std::vector<Face> expected;
+    if (c.kept.empty()) expected = c.mesh.faces;
+    for (int f : c.kept) expected.push_back(c.mesh.faces[f]);
+    EXPECT_TRUE(sameRecords(expected, faceVertices, (size_t)faceCount)) << c.what << ": " << faceCount;
+  }
 }
 
 TEST_F(FaceRemovalTest, EmptyMeshStaysEmpty) {
@@ -289,7 +329,7 @@ TEST_F(FaceRemovalTest, EmptyMeshStaysEmpty) {
 
 // ------------------------------------------------------------ front cropping
 
-// Against the 27-view transcription over the refitted view positions, under
+// Against the 27-view reference version over the refitted view positions, under
 // several frame views, with two and many workers; the view positions are
 // left refitted.
 TEST_F(FaceRemovalTest, CropFrontMatchesTheReference) {

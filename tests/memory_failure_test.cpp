@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "render/frame_driver.h"
 #include "render/generated_images.h"
+#include "render/lights.h"
 #include "render/transform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
@@ -411,6 +412,106 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), frameBuffer)) << n;
   }
   EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every colour byte of `picture` is at least that of `reference`
+// (a frame drawn without shadows is nowhere darker than the one with them).
+bool nowhereDarker(const std::vector<uint32_t>& picture, const std::vector<uint32_t>& reference) {
+  for (size_t p = 0; p < picture.size(); ++p)
+    for (int shift = 0; shift < 24; shift += 8)
+      if (((picture[p] >> shift) & 0xFF) < ((reference[p] >> shift) & 0xFF)) return false;
+  return true;
+}
+
+// The memory a frame takes for its mode, made to fail allocation by
+// allocation in every mode: "Memory fail." once, the mesh untouched, a
+// picture without the mode's extra (the ground shadow of mode 0, the shadows
+// of mode 22: nowhere darker than the full picture), and the next frame with
+// memory the full picture again. A frame of another mode comes first each
+// time, since the kept arrays of a mode go back then.
+TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
+  freshMesh();
+  // The ground shadow of mode 0 beside the sphere.
+  zoom = (float)(viewHeight / 8);
+  const float savedLight[2] = {lightPositions[0][0], lightPositions[0][1]};
+  lightPositions[0][0] = lightPositions[0][1] = -900.0f;
+  const MeshState before = MeshState::take();
+  const size_t pixels = (size_t)viewWidth * viewHeight;
+  auto frameIn = [](int mode) {
+    button(buttonDrawModel).currentOption = (uint8_t)mode;
+    renderFrame(currentRenderSettings());
+  };
+  int modesWithMemory = 0;
+  for (int mode = 0; mode <= 22; ++mode) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    const int other = mode == 1 ? 2 : 1;
+    frameIn(other);
+    frameIn(mode);
+    const std::vector<uint32_t> full(frameBuffer, frameBuffer + pixels);
+    int failures = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(testing::Message() << "allocation " << n);
+      ASSERT_LT(n, 50);
+      frameIn(other);
+      pageAllocFailAfter(n);
+      testing::internal::CaptureStderr();
+      frameIn(mode);
+      const std::string messages = testing::internal::GetCapturedStderr();
+      const bool fired = !pageAllocFailPending();
+      pageAllocFailAfter(0);
+      if (!fired) {
+        EXPECT_EQ(messages, "");
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(messages, "message: Memory fail.\n");
+      EXPECT_TRUE(MeshState::take() == before);
+      const std::vector<uint32_t> without(frameBuffer, frameBuffer + pixels);
+      if (mode == 0 || mode == 22) {
+        EXPECT_TRUE(nowhereDarker(without, full));
+        EXPECT_NE(without, full) << "the shadows are left out";
+      }
+      frameIn(mode);
+      EXPECT_TRUE(std::equal(full.begin(), full.end(), frameBuffer));
+    }
+    modesWithMemory += failures > 0;
+    if (mode == 0 || mode == 20 || mode == 22) EXPECT_GT(failures, 0);
+  }
+  EXPECT_EQ(modesWithMemory, 3);
+  lightPositions[0][0] = savedLight[0];
+  lightPositions[0][1] = savedLight[1];
+}
+
+// Mode 0 frames that go on without their arrays say so once, not every
+// frame; once the arrays have been had a later failure says so again.
+TEST_F(MemoryFailureTest, SpotLightFramesReportAFailureOnce) {
+  freshMesh();
+  button(buttonDrawModel).currentOption = 1;
+  renderFrame(currentRenderSettings());
+  button(buttonDrawModel).currentOption = 0;
+  std::string messages;
+  for (int frame = 0; frame < 3; ++frame) {
+    pageAllocFailAfter(1);
+    testing::internal::CaptureStderr();
+    renderFrame(currentRenderSettings());
+    messages += testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(pageAllocFailPending());
+  }
+  pageAllocFailAfter(0);
+  EXPECT_EQ(messages, "message: Memory fail.\n");
+  testing::internal::CaptureStderr();
+  renderFrame(currentRenderSettings());
+  button(buttonDrawModel).currentOption = 1;
+  renderFrame(currentRenderSettings());
+  button(buttonDrawModel).currentOption = 0;
+  pageAllocFailAfter(1);
+  renderFrame(currentRenderSettings());
+  pageAllocFailAfter(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
 }
 
 }  // namespace

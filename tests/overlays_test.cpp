@@ -27,7 +27,7 @@ namespace {
 
 // The chunk colour from the generator seeded with 4 k: r1 in [0, 0xFFFF),
 // then r2 in [0, 0xFF).
-uint32_t expectedChunkColour(uint16_t k) {
+uint32_t expectedChunkColour(uint32_t k) {
   uint16_t seed = (uint16_t)(4 * k);
   auto next = [&seed](uint32_t span) {
     seed = (uint16_t)(seed + 0x9248);
@@ -103,7 +103,7 @@ TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
   // Every marker pixel has its chunk's colour; the colour is the same for all
   // faces of a chunk and differs between these chunks.
   for (size_t i = 0; i < ids.size(); ++i)
-    if (ids[i] != -1) ASSERT_EQ(first[i], expectedChunkColour((uint16_t)ids[i])) << i;
+    if (ids[i] != -1) ASSERT_EQ(first[i], expectedChunkColour((uint32_t)ids[i])) << i;
   EXPECT_NE(expectedChunkColour(1), expectedChunkColour(2));
   // Each face's first edge is drawn in its chunk colour.
   std::vector<uint32_t> lines((size_t)w * h, 0);

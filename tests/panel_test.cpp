@@ -3,10 +3,14 @@
 // the statistics block that sit beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
 
+#include "mesh/analysis.h"
+#include "meshops/collided_edges.h"
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
@@ -15,6 +19,7 @@
 #include "render/draw_text.h"
 #include "shell/panel_images.h"
 #include "shell/statistics.h"
+#include "shell/small_text.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -116,6 +121,123 @@ TEST_F(PanelTest, DrawPanelOutlinesLabelsOptionsAndThumb) {
   const int cw = platformClientWidth();
   EXPECT_EQ(client[rotary.y1 * cw + viewWidth + rotary.x1], green);
   EXPECT_EQ(client[5 * cw + screenWidth - 30 + 5], green);
+}
+
+TEST(ButtonKeys, NamesOfTheKeysThatReachEachButton) {
+  resetButtonTable();
+  const struct {
+    uint16_t id;
+    const char* keys;
+  } cases[] = {
+      {buttonRotary, "F12"},          {buttonZoomIn, "F3 +"},         {buttonZoomOut, "F4 -"},
+      {buttonRandomLight, "Tab"},     {buttonDrawModel, "Space"},     {buttonDoDisplace, "D"},
+      {buttonDisplaceFactor, "F"},    {buttonTriangulateScope, ""},   // F reaches dsp factor only
+      {buttonRemoveUnused, "H"},      {buttonPlacementEdit, ""},      // H: Rm unu ver; 0x16 is no key
+      {buttonPipeSegments, "I"},      {buttonPipeCurveKind, ""},      {buttonPipeQuality, ""},
+      {buttonRemoveInside, ""},       {buttonMarkCollided, ""},       {buttonDeleteChunk, ""},
+      {buttonRemoveRedundant, "Q"},
+  };
+  for (const auto& c : cases) {
+    char keys[16];
+    buttonKeyName(c.id, keys);
+    EXPECT_STREQ(keys, c.keys) << button(c.id).label;
+  }
+  // Every button whose key is sent by keyboards and reaches it shows it.
+  int named = 0;
+  for (uint16_t id = 1; id <= buttonCount; ++id) {
+    char keys[16];
+    buttonKeyName(id, keys);
+    named += keys[0] != 0;
+    EXPECT_GT(std::strlen(buttonDescription(id)), 10u) << id;
+  }
+  EXPECT_EQ(named, 30);
+}
+
+TEST_F(PanelTest, KeyHintsSitRightAlignedUnderTheLabels) {
+  // The hint of a button, drawn alone into a blank panel-sized image.
+  auto expectedHint = [](const ButtonRecord& b, int shift) {
+    std::vector<uint32_t> image(400 * 450, 0);
+    char keys[16];
+    buttonKeyName(b.id, keys);
+    drawSmallText(b.x2 - 2 - smallTextWidth(keys) - shift, b.y1 + 12, keyHintColour, image.data(), 400, 450,
+                  keys);
+    return image;
+  };
+  for (uint16_t id : {buttonRotary, buttonZoomIn, buttonDrawModel, buttonRemoveRedundant, buttonDoTriangulate,
+                      buttonRunStop}) {
+    const ButtonRecord& b = button(id);
+    // "run / stop" ends in a "p" whose descender reaches the hint's rows: its
+    // "F11" stands left of it, one column clear.
+    const int shift = id == buttonRunStop ? 2 + 8 - 3 : 0;
+    const std::vector<uint32_t> hint = expectedHint(b, shift);
+    int ink = 0, rightmost = -1;
+    for (int y = b.y1 + 1; y < b.y2; ++y) {
+      for (int x = b.x1 + 1; x < b.x2; ++x) {
+        const bool inked = hint[y * 400 + x] == keyHintColour;
+        ink += inked;
+        if (inked) {
+          rightmost = std::max(rightmost, x);
+          EXPECT_GE(y, b.y1 + 12) << b.label;
+          EXPECT_LE(y, b.y1 + 16) << b.label;
+        }
+        ASSERT_EQ(panelBuffer[y * 400 + x] == keyHintColour, inked) << b.label << " " << x << "," << y;
+      }
+    }
+    EXPECT_GT(ink, 4) << b.label;
+    EXPECT_EQ(rightmost, b.x2 - 3 - shift) << b.label;  // right-aligned, 3 pixels inside the outline
+  }
+  // No hint covers a label pixel: every button's label ink is what the label
+  // alone draws, and buttons without a key show no hint.
+  for (const ButtonRecord* b = buttonTable; b->pressed != 0xFFFF; ++b) {
+    std::vector<uint32_t> label(400 * 450, 0);
+    drawText(b->x1 + 3, b->y1, label.data(), 400, 450, b->label);
+    char keys[16];
+    buttonKeyName(b->id, keys);
+    int grey = 0;
+    for (int y = b->y1 + 1; y < b->y2; ++y) {
+      for (int x = b->x1 + 1; x < b->x2; ++x) {
+        ASSERT_EQ(panelBuffer[y * 400 + x] == white, label[y * 400 + x] == white) << b->label << " " << x << "," << y;
+        grey += panelBuffer[y * 400 + x] == keyHintColour;
+      }
+    }
+    EXPECT_EQ(grey > 0, keys[0] != 0) << b->label;
+  }
+}
+
+TEST_F(PanelTest, StripShowsMoreBelowAndPagesBesideTheThumb) {
+  const int stripX = screenWidth - 30;
+  auto arrowShown = [] { return scrollStrip[240 * 20 + 10] == green; };
+  auto pressStrip = [&](int y) {
+    panelPress((int16_t)(stripX + 10), (int16_t)y);
+    panelRelease((int16_t)(stripX + 10), (int16_t)y);
+  };
+  EXPECT_TRUE(arrowShown());
+  // Below the thumb (rows 5 + s .. 25 + s) pages down by 100, up to 200.
+  const struct {
+    int y, offset;
+    bool arrow;
+  } steps[] = {{200, 100, true}, {200, 200, false}, {240, 200, false}, {10, 100, true},
+               {10, 1, true},    {2, 1, true},      {120, 101, true}};
+  for (const auto& step : steps) {
+    pressStrip(step.y);
+    EXPECT_EQ(scrollOffset(), step.offset) << step.y;
+    EXPECT_EQ(arrowShown(), step.arrow) << step.y;
+    EXPECT_FALSE(scrollDragActive());
+    EXPECT_EQ(scrollStrip[(5 + step.offset) * 20 + 5], green);  // the thumb follows
+  }
+  // A press on the thumb itself starts the scroll drag, as on free panel space.
+  panelPress((int16_t)(stripX + 10), (int16_t)(15 + scrollOffset()));
+  EXPECT_TRUE(scrollDragActive());
+  panelMove((int16_t)(stripX + 10), (int16_t)(15 + 101 + 20));
+  panelRelease((int16_t)(stripX + 10), (int16_t)(15 + 101 + 20));
+  EXPECT_EQ(scrollOffset(), 121);
+  // The arrow shows while a button row lies below the window (rows 0 .. 360).
+  for (int offset : {0, 50, 110, 111, 200}) {
+    resetPanelScroll();
+    drawPanel();
+    scrollPanel(offset);
+    EXPECT_EQ(arrowShown(), offset + 250 < 361) << offset;
+  }
 }
 
 TEST_F(PanelTest, PressArmsReleaseOverTheArmedButtonActivates) {
@@ -318,20 +440,29 @@ TEST_F(PanelTest, StatisticsShowThreePairsOrMore) {
       for (int x = x0; x < x0 + width; ++x) n += statsBuffer[y * 400 + x] == white;
     return n;
   };
+  // The weld note beside the collided-edge count: more than half of the
+  // collided edges at unwelded seams, and the count shown.
   struct Case {
     uint8_t collided, chunks;
-  } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    int32_t collidedEdges, atSeams;
+    bool note;
+  } cases[] = {{0, 0, 0, 0, false},  {1, 0, 0, 0, false},  {0, 1, 0, 0, false},  {1, 1, 0, 0, false},
+               {1, 0, 10, 6, true},  {1, 0, 10, 5, false}, {0, 0, 10, 10, false}, {1, 1, 3, 3, true}};
   for (const Case& c : cases) {
     button(buttonMarkCollided).currentOption = c.collided;
     button(buttonSearchChunks).currentOption = c.chunks;
+    collidedEdgeCount = c.collidedEdges;
+    collidedSeamEdgeCount = c.atSeams;
     drawStatistics();
     for (int y : {2, 19, 36, 53, 70, 87}) EXPECT_GT(ink(5, y, 8, 16), 0) << y;
     EXPECT_EQ(ink(5, 104, 120, 33) > 0, c.collided == 1);
     EXPECT_EQ(ink(200, 0, 176, 34) > 0, c.chunks == 1);
+    EXPECT_EQ(ink(200, 104, 200, 33) > 0, c.note) << c.collidedEdges << " " << c.atSeams;
     // Nothing else: right of the three counts' column and below the pairs.
     EXPECT_EQ(ink(5, 138, 395, 2), 0);
-    EXPECT_EQ(ink(200, 34, 200, 106), 0);
+    EXPECT_EQ(ink(200, 34, 200, 70), 0);
   }
+  collidedEdgeCount = collidedSeamEdgeCount = 0;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "platform/file_chooser.h"
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 
 namespace {
 
@@ -453,6 +454,28 @@ TEST_F(PlatformHeadless, MessageQueueIsFifoWithOnePendingPaint) {
   platformPostMessage({messageChar, 'x', 0});
   platformWaitMessage(&waited);
   EXPECT_EQ(waited.kind, messageChar);
+}
+
+TEST_F(PlatformHeadless, WindowInputFoldsMovesAndWheelNotches) {
+  ASSERT_TRUE(platformCreateWindow("test", 8, 8));
+  const uint32_t here = packPoint(5, 6), there = packPoint(7, 6);
+  queueInputMessage({messageMouseMove, 0, packPoint(1, 1)});
+  queueInputMessage({messageMouseMove, 0, here});         // replaces the first move
+  queueInputMessage({messageMouseWheel, 2, here});
+  queueInputMessage({messageMouseWheel, (uint32_t)-3, here});  // adds up: -1
+  queueInputMessage({messageMouseWheel, 1, there});        // elsewhere: its own message
+  queueInputMessage({messageLeftDown, 1, there});
+  queueInputMessage({messageMouseWheel, 4, there});        // not folded across the press
+  const std::vector<PlatformMessage> got = drain();
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].kind, messageMouseMove);
+  EXPECT_EQ(got[0].second, here);
+  EXPECT_EQ(got[1].kind, messageMouseWheel);
+  EXPECT_EQ((int32_t)got[1].first, -1);
+  EXPECT_EQ(got[2].second, there);
+  EXPECT_EQ((int32_t)got[2].first, 1);
+  EXPECT_EQ(got[3].kind, messageLeftDown);
+  EXPECT_EQ((int32_t)got[4].first, 4);
 }
 
 TEST_F(PlatformHeadless, MessageBoxPrintsOnStandardError) {

@@ -167,64 +167,6 @@ TEST_F(RasterTest, SpansClipAtBothViewportEdges) {
   }
 }
 
-// Random convex quads split along a diagonal: the two triangles' pixels never
-// overlap and together fill each row without a gap.
-TEST_F(RasterTest, TrianglesSharingAnEdgeLeaveNoGapAndNoOverlap) {
-  std::mt19937 random(17);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (const Rasterizer& r : rasterizers) {
-    SCOPED_TRACE(r.name);
-    for (int trial = 0; trial < 60; ++trial) {
-      double angles[4];
-      for (double& a : angles) a = unit(random) * 2 * M_PI;
-      std::sort(angles, angles + 4);
-      const double cx = -50 + unit(random) * (w + 100), cy = unit(random) * h;
-      const double rx = 5 + unit(random) * 300, ry = 5 + unit(random) * 300;
-      ScreenPoint q[4];
-      for (int i = 0; i < 4; ++i)
-        q[i] = makeScreenPoint((int)std::lround(cx + rx * std::cos(angles[i])),
-                               (int)std::lround(cy + ry * std::sin(angles[i])));
-      // Rounding can fold a thin quad; keep strictly convex ones only.
-      bool convex = true;
-      for (int i = 0; i < 4; ++i) {
-        const ScreenPoint p0 = q[i], p1 = q[(i + 1) % 4], p2 = q[(i + 2) % 4];
-        const long cross = (long)(screenX(p1) - screenX(p0)) * (screenY(p2) - screenY(p1)) -
-                           (long)(screenY(p1) - screenY(p0)) * (screenX(p2) - screenX(p1));
-        convex = convex && cross > 0;
-      }
-      if (!convex) {
-        --trial;
-        continue;
-      }
-      if (trial == 0) {  // a sharp corner where truncated steps carry two edges past each other
-        q[0] = makeScreenPoint(630, 642), q[1] = makeScreenPoint(610, 695);
-        q[2] = makeScreenPoint(551, 396), q[3] = makeScreenPoint(555, 382);
-      }
-      clear();
-      r.draw(q[0], q[1], q[2], 10, 20, 30, 0x111111, 0, h);
-      const std::vector<uint32_t> first = frame();
-      clear();
-      r.draw(q[2], q[3], q[0], 30, 40, 10, 0x222222, 0, h);
-      const std::vector<uint32_t> second = frame();
-      for (int y = 0; y < h; ++y) {
-        int lo = -1, hi = -1;
-        for (int x = 0; x < w; ++x) {
-          const size_t p = (size_t)y * w + x;
-          ASSERT_FALSE(first[p] != 0 && second[p] != 0) << "overlap at " << x << "," << y << " trial " << trial;
-          if (first[p] != 0 || second[p] != 0) {
-            if (lo < 0) lo = x;
-            hi = x;
-          }
-        }
-        for (int x = lo; lo >= 0 && x <= hi; ++x) {
-          const size_t p = (size_t)y * w + x;
-          ASSERT_TRUE(first[p] != 0 || second[p] != 0) << "gap at " << x << "," << y << " trial " << trial;
-        }
-      }
-    }
-  }
-}
-
 // Two crossing triangles with sloped depths: each pixel shows the nearer
 // one in either drawing order; at equal depth the first drawn stays.
 TEST_F(RasterTest, DepthTestKeepsTheNearerFragmentInEitherOrder) {

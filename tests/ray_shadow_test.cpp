@@ -1,5 +1,5 @@
 // Mode 22, ray-casted shadows: the tree search against a plain scan of all
-// faces (per ray, and whole pictures against a plain transcription of the
+// faces (per ray, and whole pictures against a reference version of the
 // filler kept here), the face being drawn, the segment length dist - 1, two
 // fragments within the depth window, row 0, and the two builds.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -30,9 +31,9 @@ namespace {
 
 using litref::pixel;
 
-// ------------------------------------------------ plain transcription
+// ------------------------------------------------ reference version
 
-// The shadow test as written: every face in order except the drawn one, the
+// The shadow test of the filler: every face in order except the drawn one, the
 // first hit ends the light.
 bool plainBlocked(const Vec3& light, const Vec3& dir, float length, int32_t drawn) {
   for (int32_t f = 0; f < faceCount; ++f) {
@@ -96,6 +97,7 @@ void drawPlainPicture() {
     LitSpanContext context{nullptr, 0};
     for (int32_t f = 0; f < faceCount; ++f) {
       const Face& g = faceVertices[f];
+      if (!finiteCorners(vertexPositions, g)) continue;  // not drawn
       const int32_t v[3] = {g.a, g.b, g.c};
       PhongCorner c[3];
       for (int k = 0; k < 3; ++k) {
@@ -164,6 +166,7 @@ struct Scene {
   uint32_t seed;
   int vertices, faces;  // 0 vertices: a UV sphere of about `faces` faces
   bool randomLights;
+  int brokenVertices = 0;  // every n-th vertex not finite (0: none)
 };
 
 const Scene scenes[] = {
@@ -173,9 +176,10 @@ const Scene scenes[] = {
     {"random, few faces", 14, 9, 8, true},
     {"sphere, start-up lights", 15, 0, 300, false},
     {"sphere, lights close by", 16, 0, 600, true},
+    {"sphere, every seventh vertex not a number", 17, 0, 2000, true, 7},
 };
 
-TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
+TEST_F(RayShadowTest, TreePictureEqualsTheReferenceVersion) {
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
     std::vector<Vec3> positions;
@@ -185,6 +189,8 @@ TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
     } else {
       makeRandomMesh(scene.seed, scene.vertices, scene.faces, &positions, &faces);
     }
+    for (size_t v = 0; scene.brokenVertices && v < positions.size(); v += scene.brokenVertices)
+      positions[v].y = std::numeric_limits<float>::quiet_NaN();
     installTestMesh(positions, faces);
     prepareMesh(false, texProjectionSetting());
     std::mt19937 random(scene.seed);
@@ -215,8 +221,8 @@ TEST_F(RayShadowTest, TreePictureEqualsPlainTranscription) {
 }
 
 // The sample torus (self-shadowing in its hole) in a small viewport at a
-// few angles, tree against the plain transcription.
-TEST_F(RayShadowTest, TorusPictureEqualsPlainTranscription) {
+// few angles, tree against the reference version.
+TEST_F(RayShadowTest, TorusPictureEqualsTheReferenceVersion) {
   setUpTestScreen(560, 220);  // 128 x 120 viewport
   button(buttonDrawModel).currentOption = 22;
   button(buttonCulling).currentOption = 1;
@@ -255,11 +261,14 @@ TEST_F(RayShadowTest, TorusPictureEqualsPlainTranscription) {
 
 // Per ray: random segments of every length among random faces (some
 // degenerate, some sharing corners) against the plain scan, including the
-// drawn face being skipped.
+// drawn face being skipped; in the last rounds over a hundred faces have a
+// corner that is not finite (more than the open list would hold).
 TEST_F(RayShadowTest, TreeAnswersEqualPlainScanPerRay) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> coord(0.0f, 200.0f), depth(-100.0f, 100.0f);
-  for (int round = 0; round < 4; ++round) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const Vec3 broken[] = {{nan, nan, nan}, {inf, 5, 5}, {5, -inf, 5}, {5, 5, nan}, {inf, inf, -inf}};
+  for (int round = 0; round < 6; ++round) {
     std::vector<std::array<Vec3, 3>> tris;
     std::vector<Vec3> normals;
     std::vector<Vec3> pool;
@@ -273,6 +282,7 @@ TEST_F(RayShadowTest, TreeAnswersEqualPlainScanPerRay) {
         for (int k = 1; k < 3; ++k)
           t[k] = {t[0].x + coord(random) * size, t[0].y + coord(random) * size, t[0].z + depth(random) * size};
       if (f % 17 == 0) t[2] = {(t[0].x + t[1].x) * 0.5f, (t[0].y + t[1].y) * 0.5f, (t[0].z + t[1].z) * 0.5f};
+      if (round >= 4 && f % 2 == 0) t[f % 3] = broken[f % 5];
       tris.push_back(t);
       normals.push_back({0.0f, 0.0f, -1.0f});
     }
@@ -350,8 +360,9 @@ TEST_F(RayShadowTest, TreeKeepsCrossingsAtTheTolerances) {
 }
 
 // Rays lying in the plane of a flat region (the light in that plane too): the
-// test's determinant is rounding noise there and it may accept faces far
-// from the ray; the tree must give the scan's answers all the same.
+// test's determinant is only rounding there, which the near-parallel guard
+// rejects, so no face of the region blocks any of them, in the tree as in
+// the scan.
 TEST_F(RayShadowTest, RaysInThePlaneOfFlatFaces) {
   auto onPlane = [](float x, float y) { return Vec3{x, y, 0.3f * x + 0.2f * y + 10.0f}; };
   std::vector<std::array<Vec3, 3>> tris;
@@ -384,11 +395,48 @@ TEST_F(RayShadowTest, RaysInThePlaneOfFlatFaces) {
     }
     finishRayShadowTree();
   }
-  RecordProperty("blocked", blocked);
-  EXPECT_LT(blocked, rays);
+  EXPECT_EQ(blocked, 0) << "of " << rays << " rays";
 }
 
 // ------------------------------------------------ the rules of the test
+
+// A face with a corner that is not finite is never hit, nor is anything hit
+// by a segment whose origin or direction is not finite, whatever the other
+// values: the tree leaves such faces out and answers such rays at once. Each
+// segment here hits its finite face at the centroid; then one value at a
+// time is spoilt.
+TEST_F(RayShadowTest, NonFiniteCornersAndRaysNeverHit) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float spoilers[] = {inf, -inf, nan};
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> coord(-300.0f, 300.0f);
+  auto load = [](const Vec3& v) { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); };
+  int hitsBefore = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::array<Vec3, 3> t;
+    for (Vec3& v : t) v = {coord(random), coord(random), coord(random)};
+    const Vec3 target{(t[0].x + t[1].x + t[2].x) / 3, (t[0].y + t[1].y + t[2].y) / 3,
+                      (t[0].z + t[1].z + t[2].z) / 3};
+    const Vec3 origin{coord(random), coord(random), coord(random)};
+    Vec3 d = subtractVec3(target, origin);
+    const float length = std::sqrt(dotVec3(d, d)) + 10.0f;
+    normalizeVec3(d);
+    float hit;
+    if (!segmentHitsTriangle4(load(origin), load(d), length, load(t[0]), load(t[1]), load(t[2]), &hit)) continue;
+    ++hitsBefore;
+    for (const float bad : spoilers)
+      for (int k = 0; k < 15; ++k) {
+        SCOPED_TRACE(testing::Message() << "round " << round << " value " << bad << " slot " << k);
+        // Slots 0-8 are the corners' coordinates, 9-11 the origin's, 12-14
+        // the direction's.
+        std::array<Vec3, 5> v = {t[0], t[1], t[2], origin, d};
+        (&v[k / 3].x)[k % 3] = bad;
+        EXPECT_FALSE(segmentHitsTriangle4(load(v[3]), load(v[4]), length, load(v[0]), load(v[1]), load(v[2]), &hit));
+        EXPECT_FALSE(segmentHitsTriangle(v[3], v[4], length, v[0], v[1], v[2], &hit));
+      }
+  }
+  EXPECT_GT(hitsBefore, 200);
+}
 
 // Face 0 lies in the plane z = 100 across the light's way to points behind
 // it; face 1 and face 2 meet along the edge x = 100 (a fold).

@@ -49,6 +49,9 @@ TEST(ScriptParse, KeyNames) {
       {"Up", true, keyUp},
       {"KPAdd", true, keyKeypadAdd},
       {"KPSubtract", true, keyKeypadSubtract},
+      {"Home", true, keyHome},
+      {"?", true, keySlash | keyModShift},
+      {"Ctrl+?", true, keySlash | keyModShift | keyModCtrl},
       {"0x1E", true, 0x1E},
       {"0xFF", true, 0xFF},
       {"Ctrl+S", true, 'S' | keyModCtrl},
@@ -89,6 +92,35 @@ TEST(ScriptParse, IntegersAndPoints) {
   EXPECT_FALSE(parseScriptPoint({"press", "0", "-32769"}, &point));
   EXPECT_FALSE(parseScriptPoint({"press", "1"}, &point));
   EXPECT_FALSE(parseScriptPoint({"press", "1", "2", "3"}, &point));
+}
+
+TEST(ScriptParse, WheelPointAndNotches) {
+  const struct {
+    Words words;
+    bool ok;
+    int x, y, notches;
+  } cases[] = {
+      {{"wheel", "10", "20", "3"}, true, 10, 20, 3},
+      {{"wheel", "-5", "700", "-1"}, true, -5, 700, -1},
+      {{"wheel", "0", "0", "1000"}, true, 0, 0, 1000},
+      {{"wheel", "0", "0", "-1000"}, true, 0, 0, -1000},
+      {{"wheel", "0", "0", "0"}, false, 0, 0, 0},
+      {{"wheel", "0", "0", "1001"}, false, 0, 0, 0},
+      {{"wheel", "0", "0", "x"}, false, 0, 0, 0},
+      {{"wheel", "0", "40000", "1"}, false, 0, 0, 0},
+      {{"wheel", "10", "20"}, false, 0, 0, 0},
+      {{"wheel", "10", "20", "1", "2"}, false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    uint32_t point = 0;
+    int32_t notches = 0;
+    ASSERT_EQ(parseScriptWheel(c.words, &point, &notches), c.ok) << c.words.size() << " " << c.words.back();
+    if (!c.ok) continue;
+    const PlatformMessage m{messageMouseWheel, (uint32_t)notches, point};
+    EXPECT_EQ(messageX(m), c.x);
+    EXPECT_EQ(messageY(m), c.y);
+    EXPECT_EQ(notches, c.notches);
+  }
 }
 
 }  // namespace

@@ -25,11 +25,12 @@ Mesh3dsCounts countsOf(const std::string& path) {
   return scan3dsCounts(data.data(), bytes.size());
 }
 
-// The "stats" lines of a run, in order.
-std::vector<std::string> statsLines(const std::string& out) {
+// The lines of a run that start with the word (by default "stats "), in
+// order.
+std::vector<std::string> statsLines(const std::string& out, const char* word = "stats ") {
   std::vector<std::string> lines;
   size_t at = 0;
-  while ((at = out.find("stats ", at)) != std::string::npos) {
+  while ((at = out.find(word, at)) != std::string::npos) {
     const size_t end = out.find('\n', at);
     lines.push_back(out.substr(at, end - at));
     at = end;
@@ -113,3 +114,65 @@ TEST(ShellScript, ClicksKeysAndEscapeThroughTheFrameLoop) {
   const char* modes[] = {"mode=18", "mode=19", "mode=22", "mode=0", "mode=1"};
   for (size_t i = 0; i < 5; ++i) EXPECT_NE(lines[i].find(modes[i]), std::string::npos) << lines[i];
 }
+
+namespace {
+
+// The y angle of an "angles" line (the object turns about y from the start).
+int angleYOf(const std::string& line) {
+  const size_t at = line.find(" y=");
+  return at == std::string::npos ? -1 : std::stoi(line.substr(at + 3));
+}
+
+// Each command takes the frames the README gives it: the first frame and the
+// repaint after the start-up file have turned the object two steps before
+// the first command; `frames N` and `perf N` turn it N steps; each window
+// message one (a loaded file's repaint too); `set`, `button`, `view`, `shot`
+// `stats` and `angles` none.
+TEST(ShellScript, CommandsTakeTheirFramesExactly) {
+  const std::string dir = makeTempDir("frame_count");
+  struct Step {
+    std::string commands;
+    int turned;  // steps since the previous "angles"
+  };
+  const Step steps[] = {
+      {"", 2},
+      {"frames 0\n", 0},
+      {"frames 1\n", 1},
+      {"frames 5\n", 5},
+      {"frames 2\nframes 3\n", 5},
+      {"perf 4\n", 4},
+      {"set \"dr. model\" 1\n", 0},
+      {"button \"dr. model\"\nset culling 0\n", 0},
+      {"view " + dir + "/a.png\nshot " + dir + "/b.png\n", 0},
+      {"move 300 300\n", 1},
+      {"press 300 300\nrelease 300 300\n", 2},
+      {"key Space\n", 3},  // press, character, release
+      {"key F1\n", 2},     // no character
+      {"key Space\nframes 2\n", 5},
+      {"key N\nanswer " + sample("sphere.3ds") + "\n", 4},  // and the repaint
+      {"open " + sample("torus.3ds") + "\n", 1},            // the repaint
+      {"save " + dir + "/c.obj\n", 0},
+      {"set \"run / stop\" 0\nframes 7\n", 0},
+  };
+  std::string script;
+  for (const Step& s : steps) script += s.commands + "angles\nstats\nangles\n";
+  const ProgramRun run = runHeadless(script + "quit\n", sample("torus.3ds"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = statsLines(run.out, "angles ");
+  ASSERT_EQ(lines.size(), 2 * (sizeof steps / sizeof steps[0])) << run.out;
+  int previous = 0;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    SCOPED_TRACE(steps[i / 2].commands);
+    const int angle = angleYOf(lines[i]);
+    ASSERT_GE(angle, 0) << lines[i];
+    EXPECT_EQ(angle - previous, steps[i / 2].turned) << lines[i];
+    EXPECT_EQ(lines[i + 1], lines[i]);  // "stats" took no frame
+    EXPECT_EQ(lines[i + 1].find("angles x=0 "), 0u) << lines[i + 1];
+    EXPECT_NE(lines[i + 1].find(" z=0"), std::string::npos) << lines[i + 1];
+    previous = angle;
+  }
+  EXPECT_GT(readFileBytes(dir + "/a.png").size(), 100u);
+  EXPECT_GT(readFileBytes(dir + "/b.png").size(), 100u);
+}
+
+}  // namespace

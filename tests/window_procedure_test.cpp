@@ -317,13 +317,9 @@ TEST_F(WindowProcedureTest, RandomShadowLightOnEveryActivation) {
 }
 
 TEST_F(WindowProcedureTest, CustomRotationFollowsTheDrag) {
-  // rotary "y": a left press starts no rotation drag.
-  mouse(messageLeftDown, 300, 300);
-  mouse(messageMouseMove, 340, 292);
-  mouse(messageLeftUp, 340, 292);
-  EXPECT_EQ(rotateDragVector[0], 0);
-  EXPECT_EQ(rotateDragVector[1], 0);
-  button(buttonRotary).currentOption = 3;  // "cust"
+  // rotary "cust" chosen by the user: every drag starts again from angle 0
+  // (the orbit of other options is in navigation_test.cpp).
+  button(buttonRotary).currentOption = 3;
   mouse(messageLeftDown, 300, 300);
   EXPECT_EQ(rotateDragAnchor[0], 300);
   mouse(messageMouseMove, 340, 292);
@@ -438,10 +434,15 @@ TEST_F(WindowProcedureTest, ReleaseAnalysisDataSwitchesOnlyTheAnalysesOff) {
   button(buttonSearchChunks).currentOption = 1;
   button(buttonMarkCollided).currentOption = 1;
   button(buttonInvertChunk).currentOption = 1;
+  drawPanel();
   releaseAnalysisData();
   EXPECT_EQ(buttonOption(buttonSearchChunks), 0);
   EXPECT_EQ(buttonOption(buttonMarkCollided), 0);
   EXPECT_EQ(buttonOption(buttonInvertChunk), 1);
+  // The panel shows the buttons off at once, as a fresh drawing does.
+  const std::vector<uint32_t> shown(panelBuffer, panelBuffer + 400 * 450);
+  drawPanel();
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), panelBuffer));
   releaseAnalysisData();
   EXPECT_EQ(buttonOption(buttonSearchChunks), 0);
 }

@@ -91,6 +91,7 @@ void countBand(int workerIndex) {
   ScreenPoint corners[3];
   __m128 depths;
   for (int32_t f = 0; f < faceCount; ++f) {
+    if (!finiteCorners(viewVertexPositions, faceVertices[f])) continue;  // a vertex set aside
     cornersOf(f, corners, &depths);
     countLayerRows(corners, startRow, stopRow);
   }
@@ -177,6 +178,7 @@ void peelRegion(int workerIndex) {
   ScreenPoint corners[3];
   __m128 depths;
   for (int32_t f = 0; f < faceCount; ++f) {
+    if (!finiteCorners(viewVertexPositions, faceVertices[f])) continue;  // a vertex set aside
     cornersOf(f, corners, &depths);
     insertPeelDepthTriangle(corners, depths, region);
   }
@@ -185,6 +187,7 @@ void peelRegion(int workerIndex) {
   const LitSpanContext context{&lights, 0};
   for (int32_t f = 0; f < faceCount; ++f) {
     const Face& face = faceVertices[f];
+    if (!finiteCorners(viewVertexPositions, face)) continue;
     const int32_t v[3] = {face.a, face.b, face.c};
     PhongCorner c[3];
     for (int i = 0; i < 3; ++i) {

@@ -87,6 +87,7 @@ void prePassBand(int workerIndex) {
   auto rows = prePassMode == 19 ? layerDepthRows : depthOnlyRows;
   for (int32_t f = 0; f < faceCount; ++f) {
     const Face& face = faceVertices[f];
+    if (!finiteCorners(viewVertexPositions, face)) continue;  // a vertex set aside
     const Vec3 &a = viewVertexPositions[face.a], &b = viewVertexPositions[face.b], &c = viewVertexPositions[face.c];
     const ScreenPoint corners[3] = {packScreenPoint(a.x, a.y), packScreenPoint(b.x, b.y), packScreenPoint(c.x, c.y)};
     rows(corners, _mm_setr_ps(a.z, b.z, c.z, 0.0f), width, startRow, stopRow);

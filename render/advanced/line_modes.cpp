@@ -70,6 +70,7 @@ void drawLineMode(int mode) {
   const uint32_t* image = mode == 11 ? envMap : texture;
   for (int32_t i = 0; i < edgeCount; ++i) {
     int32_t va = edgeList[i].lower, vb = edgeList[i].higher;
+    if (!finitePosition(viewVertexPositions[va]) || !finitePosition(viewVertexPositions[vb])) continue;
     RoundedEnd a = roundEnd(viewVertexPositions[va]);
     RoundedEnd b = roundEnd(viewVertexPositions[vb]);
     if (mode == 11 || mode == 12) {

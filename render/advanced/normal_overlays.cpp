@@ -30,6 +30,7 @@ void drawNormal(const Vec3& from, const Vec3& normal) {
 
 void drawFaceNormals() {
   for (int32_t f = 0; f < faceCount; ++f) {
+    if (!finiteCorners(viewVertexPositions, faceVertices[f])) continue;
     const Vec3& p0 = viewVertexPositions[faceVertices[f].a];
     const Vec3& p1 = viewVertexPositions[faceVertices[f].b];
     const Vec3& p2 = viewVertexPositions[faceVertices[f].c];
@@ -39,5 +40,6 @@ void drawFaceNormals() {
 }
 
 void drawVertexNormals() {
-  for (int32_t v = 0; v < vertexCount; ++v) drawNormal(viewVertexPositions[v], viewVertexNormals[v]);
+  for (int32_t v = 0; v < vertexCount; ++v)
+    if (finitePosition(viewVertexPositions[v])) drawNormal(viewVertexPositions[v], viewVertexNormals[v]);
 }

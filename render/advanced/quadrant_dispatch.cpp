@@ -63,6 +63,7 @@ void rasterizeQuadrantModes(int workerIndex) {
   for (int32_t f = 0; f < faceCount; ++f) {
     if (cull && facesAway(f)) continue;
     const Face& face = faceVertices[f];
+    if (!finiteCorners(viewVertexPositions, face)) continue;  // a vertex set aside
     const Vec3 &pa = viewVertexPositions[face.a], &pb = viewVertexPositions[face.b], &pc = viewVertexPositions[face.c];
     const ScreenPoint a = packScreenPoint(pa.x, pa.y), b = packScreenPoint(pb.x, pb.y),
                       c = packScreenPoint(pc.x, pc.y);

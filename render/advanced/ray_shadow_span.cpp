@@ -17,30 +17,30 @@
 // leaf order), then only read by the workers. Whether a light is blocked does
 // not depend on which face blocks it, so the search stops at any hit; every
 // test that decides the answer is segmentHitsTriangle itself. Faces fall in
-// three groups:
+// two groups:
 // - never hit: E1 = V1 - V0 or E2 = V2 - V0 is exactly zero, so the test's
-//   determinant is 0 and every comparison fails;
-// - open, tested for every ray: corners that are not finite, and (nearly)
-//   collinear corners (|E1 x E2| below 0.0001 |E1| |E2|), whose determinant
-//   can be rounding noise, while there are at most openLimit of them;
+//   determinant is 0 and every comparison fails; or a corner is not finite,
+//   so E1 or E2 is not, the determinant is infinite or not a number, its
+//   reciprocal 0 or not a number, and t = (E2 . Q) r is never above 0.000001;
 // - boxed: the rest, in the tree.
 // A face's box is padded by 0.004 of its largest extent plus 0.00002 of the
 // largest coordinate of the scene (corners and lights), and the segment is
 // searched from -2 pad to 1.002 L + 2 pad: the test accepts barycentric
 // coordinates down to -0.0001 and sums up to 1.0001, computed with a
 // reciprocal of relative error 3.7e-4 and a direction of length 1 only to
-// that error, and its rounding moves a crossing by a few float steps of the
-// light's distance, so every crossing it accepts lies inside box and range.
-// A ray lying (to rounding) in the plane of a face makes the determinant
-// noise, and the test may then accept the face far from the ray; such a ray
-// must start within about 10 eps L |E1| |E2| / |E1 x E2| of the plane, so for
-// each light the boxed faces whose plane passes within 0.00004 of the largest
-// coordinate times |E1| |E2| / |E1 x E2| of it (at most inPlaneLimit per
-// light, beyond which the rest rely on the tree) are also tested for every
-// ray starting at that light. A ray with a direction or origin that is not
-// finite is settled by the plain scan.
+// that error. Its near-parallel guard (|det| at least 1e-4 |E1| |E2|) leaves
+// only crossings whose determinant is far above its rounding, and for those
+// the rounding amounts to moving the ray by a few float steps of the light's
+// distance, so every face it accepts lies inside box and range, also for a
+// ray that grazes a face or lies close to its plane. A ray with a direction
+// or origin that is not finite hits nothing: a direction that is not finite
+// makes the determinant infinite or not a number as above, an origin that is
+// not finite makes u so.
 //
-// Tree arrays come from page memory and are kept for the next picture.
+// Tree arrays come from page memory and are given back once the picture is
+// done. When they cannot be had the picture shows "Memory fail." and is
+// drawn without shadows, or, for a mesh of at most scanFaceLimit faces
+// (where it ends within about a second), with the plain scan.
 #include "render/advanced/ray_shadow_span.h"
 
 #include <algorithm>
@@ -62,9 +62,8 @@ bool rayShadowPlainScan = false;
 namespace {
 
 constexpr int leafSize = 4;
-constexpr int32_t openLimit = 256;
-constexpr int32_t inPlaneLimit = 4096;  // per light
 constexpr int stackSize = 128;
+constexpr int32_t scanFaceLimit = 100;
 
 struct alignas(16) ShadowNode {
   float lo[4], hi[4];  // fourth lanes -FLT_MAX, FLT_MAX: neutral in the slab test
@@ -88,24 +87,22 @@ bool reserve(Buffer& b, size_t bytes) {
   return b.memory != nullptr;
 }
 
+void release(Buffer& b) {
+  if (b.memory) pageFree(b.memory, b.bytes);
+  b = Buffer{};
+}
+
+// Without a tree: the plain scan (not built), or no shadows at all (its
+// memory could not be had for a mesh too large to scan).
+enum TreeState { treeNotBuilt, treeReady, treeUnavailable };
+
 struct ShadowTree {
-  bool ready = false;
-  Buffer nodeBuffer, cornerBuffer, faceBuffer, openBuffer, openCornerBuffer, boxBuffer, orderBuffer;
+  TreeState state = treeNotBuilt;
+  Buffer nodeBuffer, cornerBuffer, faceBuffer, boxBuffer, orderBuffer;
   ShadowNode* nodes = nullptr;
   int32_t nodeCount = 0;
   __m128* corners = nullptr;  // three per tree face, in leaf order
   int32_t* faces = nullptr;   // face number per tree face
-  int32_t* open = nullptr;    // ascending face numbers
-  __m128* openCorners = nullptr;
-  int32_t openCount = 0;
-  // Per light: boxed faces whose plane passes within the noise distance of
-  // the light, tested for every ray from exactly that light position.
-  Buffer inPlaneBuffer[3], inPlaneCornerBuffer[3];
-  int32_t* inPlane[3] = {};
-  __m128* inPlaneCorners[3] = {};
-  int32_t inPlaneCount[3] = {};
-  __m128 lightAtBuild[3];
-  bool lightKnown[3] = {};
   __m128* boxes = nullptr;  // build only: padded lo, hi, centre per face
   int32_t* order = nullptr;
   float padT = 0.0f;
@@ -241,34 +238,32 @@ void countShadedPixels() {
   progressTotal(covered);
 }
 
+// "Memory fail.", the tree's memory given back, and the filler's answer
+// without it.
+void treeUnavailableNow() {
+  platformMessageBox("Memory fail.");
+  finishRayShadowTree();
+  tree.state = faceCount <= scanFaceLimit ? treeNotBuilt : treeUnavailable;
+}
+
 }  // namespace
 
 void buildRayShadowTree() {
   countShadedPixels();
-  tree.ready = false;
+  tree.state = treeNotBuilt;
   const int32_t n = faceCount;
   const size_t count = n > 0 ? (size_t)n : 0;
   if (!reserve(tree.boxBuffer, count * 3 * sizeof(__m128) + 64) || !reserve(tree.orderBuffer, count * 4 + 64) ||
       !reserve(tree.cornerBuffer, count * 3 * sizeof(__m128) + 64) || !reserve(tree.faceBuffer, count * 4 + 64) ||
-      !reserve(tree.nodeBuffer, (count + 2) * sizeof(ShadowNode)) ||
-      !reserve(tree.openBuffer, (size_t)openLimit * 4 + 64) ||
-      !reserve(tree.openCornerBuffer, (size_t)openLimit * 3 * sizeof(__m128) + 64))
-    return;  // the filler scans all faces
-  for (int l = 0; l < 3; ++l) {
-    if (!reserve(tree.inPlaneBuffer[l], (size_t)inPlaneLimit * 4 + 64) ||
-        !reserve(tree.inPlaneCornerBuffer[l], (size_t)inPlaneLimit * 3 * sizeof(__m128) + 64))
-      return;
-    tree.inPlane[l] = static_cast<int32_t*>(tree.inPlaneBuffer[l].memory);
-    tree.inPlaneCorners[l] = static_cast<__m128*>(tree.inPlaneCornerBuffer[l].memory);
-    tree.inPlaneCount[l] = 0;
+      !reserve(tree.nodeBuffer, (count + 2) * sizeof(ShadowNode))) {
+    treeUnavailableNow();
+    return;
   }
   tree.boxes = static_cast<__m128*>(tree.boxBuffer.memory);
   tree.order = static_cast<int32_t*>(tree.orderBuffer.memory);
   tree.corners = static_cast<__m128*>(tree.cornerBuffer.memory);
   tree.faces = static_cast<int32_t*>(tree.faceBuffer.memory);
   tree.nodes = static_cast<ShadowNode*>(tree.nodeBuffer.memory);
-  tree.open = static_cast<int32_t*>(tree.openBuffer.memory);
-  tree.openCorners = static_cast<__m128*>(tree.openCornerBuffer.memory);
 
   // The scale of the scene: the largest finite coordinate of corners and lights.
   const __m128 signBits = _mm_set1_ps(-0.0f);
@@ -290,90 +285,25 @@ void buildRayShadowTree() {
   const float largestCoordinate = std::max(std::max(scale[0], scale[1]), scale[2]);
   const float padAbsolute = 0.00002f * largestCoordinate;
   tree.padT = 2.0f * padAbsolute;
-  double light[3][3];
-  for (int l = 0; l < 3; ++l) {
-    const __m128 p = loadVec3(lightPositions[l]);
-    tree.lightAtBuild[l] = p;
-    tree.lightKnown[l] = allFinite(p);
-    for (int k = 0; k < 3; ++k) light[l][k] = lightPositions[l][k];
-  }
 
   // Classify the faces; boxed ones get padded boxes and centres.
-  int32_t boxed = 0, collinear = 0;
-  tree.openCount = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    // Pass 0 counts the collinear faces; pass 1 files every face.
-    boxed = 0;
-    const bool openCollinear = pass == 1 && tree.openCount + collinear <= openLimit;
-    for (int32_t f = 0; f < n; ++f) {
-      const Face& g = faceVertices[f];
-      const __m128 v0 = corner(g.a), v1 = corner(g.b), v2 = corner(g.c);
-      const __m128 e1 = _mm_sub_ps(v1, v0), e2 = _mm_sub_ps(v2, v0);
-      const bool finite = allFinite(v0) && allFinite(v1) && allFinite(v2);
-      if (finite && (isZero(e1) || isZero(e2))) continue;  // never hit
-      bool isOpen = !finite;
-      if (finite) {
-        alignas(16) float a[4], b[4];
-        _mm_store_ps(a, e1);
-        _mm_store_ps(b, e2);
-        const double cx = (double)a[1] * b[2] - (double)a[2] * b[1];
-        const double cy = (double)a[2] * b[0] - (double)a[0] * b[2];
-        const double cz = (double)a[0] * b[1] - (double)a[1] * b[0];
-        const double a2 = (double)a[0] * a[0] + (double)a[1] * a[1] + (double)a[2] * a[2];
-        const double b2 = (double)b[0] * b[0] + (double)b[1] * b[1] + (double)b[2] * b[2];
-        const double cross2 = cx * cx + cy * cy + cz * cz;
-        const bool flat = cross2 < 1e-8 * a2 * b2;
-        if (flat && pass == 0) ++collinear;
-        if (flat && openCollinear) isOpen = true;
-        if (pass == 1 && !isOpen) {
-          // A ray lying (to rounding) in the face's plane makes the test's
-          // determinant noise; such a ray starts within about
-          // 10 eps L |E1| |E2| / |E1 x E2| of the plane, so the faces whose
-          // plane passes that close to a light are tested for all its rays.
-          alignas(16) float o[4];
-          _mm_store_ps(o, v0);
-          const double crossLength = std::sqrt(cross2);
-          const double reach = 0.00004 * largestCoordinate * std::sqrt(a2 * b2) / crossLength;
-          for (int l = 0; l < 3; ++l) {
-            if (!tree.lightKnown[l]) continue;
-            const double h = std::fabs(cx * (light[l][0] - o[0]) + cy * (light[l][1] - o[1]) +
-                                       cz * (light[l][2] - o[2])) / crossLength;
-            if (!(h <= reach) || tree.inPlaneCount[l] >= inPlaneLimit) continue;
-            const int32_t k = tree.inPlaneCount[l]++;
-            tree.inPlane[l][k] = f;
-            tree.inPlaneCorners[l][3 * k] = v0;
-            tree.inPlaneCorners[l][3 * k + 1] = v1;
-            tree.inPlaneCorners[l][3 * k + 2] = v2;
-          }
-        }
-      }
-      if (pass == 0) {
-        if (!finite) ++tree.openCount;
-        continue;
-      }
-      if (isOpen) {
-        const int32_t k = tree.openCount++;
-        tree.open[k] = f;
-        tree.openCorners[3 * k] = v0;
-        tree.openCorners[3 * k + 1] = v1;
-        tree.openCorners[3 * k + 2] = v2;
-        continue;
-      }
-      const __m128 lo = _mm_min_ps(v0, _mm_min_ps(v1, v2)), hi = _mm_max_ps(v0, _mm_max_ps(v1, v2));
-      alignas(16) float extent[4];
-      _mm_store_ps(extent, _mm_sub_ps(hi, lo));
-      const float pad = 0.004f * std::max(std::max(extent[0], extent[1]), extent[2]) + padAbsolute;
-      const __m128 p = _mm_set1_ps(pad);
-      __m128* box = tree.boxes + (size_t)f * 3;
-      box[0] = _mm_sub_ps(lo, p);
-      box[1] = _mm_add_ps(hi, p);
-      box[2] = _mm_mul_ps(_mm_add_ps(lo, hi), _mm_set1_ps(0.5f));
-      tree.order[boxed++] = f;
-    }
-    if (pass == 0) {
-      if (tree.openCount > openLimit) return;  // many broken corners: the filler scans all faces
-      tree.openCount = 0;
-    }
+  int32_t boxed = 0;
+  for (int32_t f = 0; f < n; ++f) {
+    const Face& g = faceVertices[f];
+    const __m128 v0 = corner(g.a), v1 = corner(g.b), v2 = corner(g.c);
+    const __m128 e1 = _mm_sub_ps(v1, v0), e2 = _mm_sub_ps(v2, v0);
+    const bool finite = allFinite(v0) && allFinite(v1) && allFinite(v2);
+    if (!finite || isZero(e1) || isZero(e2)) continue;  // never hit
+    const __m128 lo = _mm_min_ps(v0, _mm_min_ps(v1, v2)), hi = _mm_max_ps(v0, _mm_max_ps(v1, v2));
+    alignas(16) float extent[4];
+    _mm_store_ps(extent, _mm_sub_ps(hi, lo));
+    const float pad = 0.004f * std::max(std::max(extent[0], extent[1]), extent[2]) + padAbsolute;
+    const __m128 p = _mm_set1_ps(pad);
+    __m128* box = tree.boxes + (size_t)f * 3;
+    box[0] = _mm_sub_ps(lo, p);
+    box[1] = _mm_add_ps(hi, p);
+    box[2] = _mm_mul_ps(_mm_add_ps(lo, hi), _mm_set1_ps(0.5f));
+    tree.order[boxed++] = f;
   }
 
   tree.nodeCount = 0;
@@ -386,10 +316,15 @@ void buildRayShadowTree() {
     tree.corners[3 * (size_t)i + 1] = corner(g.b);
     tree.corners[3 * (size_t)i + 2] = corner(g.c);
   }
-  tree.ready = true;
+  tree.state = treeReady;
 }
 
-void finishRayShadowTree() { tree.ready = false; }
+void finishRayShadowTree() {
+  tree.state = treeNotBuilt;
+  for (Buffer* b : {&tree.nodeBuffer, &tree.cornerBuffer, &tree.faceBuffer, &tree.boxBuffer, &tree.orderBuffer})
+    release(*b);
+  tree.nodeCount = 0;
+}
 
 bool rayShadowBlockedByScan(__m128 origin, __m128 direction, float length, int32_t skipFace) {
   float t;
@@ -405,24 +340,9 @@ bool rayShadowBlocked(__m128 origin, __m128 direction, float length, int32_t ski
   // The test needs 0.000001 < t <= length: a shorter (or not a number) length
   // is never blocked.
   if (!(length > 0.000001f)) return false;
-  if (!tree.ready || rayShadowPlainScan || !allFinite(origin) || !allFinite(direction))
-    return rayShadowBlockedByScan(origin, direction, length, skipFace);
-  float t;
-  for (int32_t k = 0; k < tree.openCount; ++k) {
-    if (tree.open[k] == skipFace) continue;
-    const __m128* c = tree.openCorners + 3 * (size_t)k;
-    if (segmentHitsTriangle4(origin, direction, length, c[0], c[1], c[2], &t)) return true;
-  }
-  for (int l = 0; l < 3; ++l) {
-    if (!tree.lightKnown[l] || tree.inPlaneCount[l] == 0) continue;
-    if (_mm_movemask_ps(_mm_cmpeq_ps(origin, tree.lightAtBuild[l])) != 0xF) continue;
-    for (int32_t k = 0; k < tree.inPlaneCount[l]; ++k) {
-      if (tree.inPlane[l][k] == skipFace) continue;
-      const __m128* c = tree.inPlaneCorners[l] + 3 * (size_t)k;
-      if (segmentHitsTriangle4(origin, direction, length, c[0], c[1], c[2], &t)) return true;
-    }
-    break;
-  }
+  if (!allFinite(origin) || !allFinite(direction)) return false;
+  if (tree.state == treeUnavailable) return false;
+  if (tree.state != treeReady || rayShadowPlainScan) return rayShadowBlockedByScan(origin, direction, length, skipFace);
   return searchTree(origin, direction, length, skipFace);
 }
 

@@ -10,10 +10,11 @@
 
 // Builds the tree over the faces of faceVertices at their viewVertexPositions
 // (after the screen offset), for one picture; the frame thread calls it after
-// the depth pre-pass and before the raster workers start. Without a tree (not
-// built, or its memory could not be had) the filler scans all faces.
+// the depth pre-pass and before the raster workers start. Without a tree the
+// filler scans all faces; when its memory cannot be had, "Memory fail." is
+// shown and the picture has no shadows (the plain scan for a small mesh).
 void buildRayShadowTree();
-// Marks the tree stale once the picture is done (its memory is kept).
+// Gives the tree's memory back once the picture is done.
 void finishRayShadowTree();
 
 // The shadow test of one light ray: origin the light (fourth lane 0), unit
