@@ -409,7 +409,7 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledGouraudPictureInMode6) {
   for (size_t p : written()) ASSERT_EQ(screen.frameBuffer[p], 0u);
 }
 
-// The one-pixel rules of the spans of modes 4, 6, 7 and 8 on one row.
+// One-pixel reference versions of the spans of modes 4, 6, 7 and 8 on one row.
 // Attributes (8 fraction bits): mode 4 and 7 tu, tv, eu, ev; mode 6 u, v,
 // blue, green, red (depth in 7 bits); mode 8 tu, tv, eu, ev, su, sv.
 int32_t roundedStep(int32_t a, int32_t b, int32_t width) {
@@ -479,8 +479,8 @@ void referenceCombinedSpan(int mode, int32_t xa, int32_t xb, int32_t za, int32_t
 // Random spans at every alignment over random stored depths, coordinates
 // running out of the maps both ways, colours overshooting 0..255 and strong
 // relief: the four-pixel groups of each span give exactly the pixels and
-// depths of its one-pixel rule.
-TEST_F(ClassicModesTest, CombinedSpansMatchTheirOnePixelRules) {
+// depths of its one-pixel reference version.
+TEST_F(ClassicModesTest, CombinedSpansMatchTheirReferenceVersions) {
   std::mt19937 random(57);
   fillHashed(screen.envMap, 11, 0xE0);
   fillHashed(screen.texture, 12, 0x90);
@@ -519,7 +519,7 @@ TEST_F(ClassicModesTest, CombinedSpansMatchTheirOnePixelRules) {
   }
 }
 
-// The one-pixel rule of the float-depth span: pixel k of the clipped span has
+// One-pixel reference version of the float-depth span: pixel k of the clipped span has
 // the depth za + k * dz.
 void referenceFloatSpan(float za, float zb, int32_t xa, int32_t xb, uint32_t value, uint32_t* row, float* depthRow,
                         int32_t width) {
@@ -536,9 +536,9 @@ void referenceFloatSpan(float za, float zb, int32_t xa, int32_t xb, uint32_t val
 }
 
 // Random spans at every alignment and length over random stored depths: the
-// four-pixel groups write exactly the values and depths of the one-pixel rule,
-// and nothing outside the row.
-TEST_F(ClassicModesTest, FloatDepthGroupsOfFourMatchTheOnePixelRule) {
+// four-pixel groups write exactly the values and depths of the reference
+// version, and nothing outside the row.
+TEST_F(ClassicModesTest, FloatDepthGroupsOfFourMatchTheReferenceVersion) {
   std::mt19937 random(77);
   std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40);
   std::uniform_real_distribution<float> depths(-100.0f, 100.0f);

@@ -1,5 +1,5 @@
 // Displacement along the vertex normals by texture brightness, checked byte
-// for byte against a plain transcription (kept here as the reference) on
+// for byte against a reference version kept here, on
 // random meshes, textures, skipped colours, factors and both scopes; then
 // the white and black textures, the skipped colour and "posi" on a sphere.
 #include <gtest/gtest.h>

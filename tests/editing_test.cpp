@@ -336,8 +336,9 @@ TEST_F(EditingTest, PlacementMarkerThreeSetsTheScale) {
   mouse(messageLeftUp, left + 100, top + 300);
 }
 
-// The texture shift as written: rows, then columns, in the stated orders.
-void shiftTexturePlainly(std::vector<uint32_t>& t, int dx, int dy) {
+// Reference version of the texture shift: rows, then columns, each copied in
+// the order that reads a cell before it is overwritten.
+void referenceShiftTexture(std::vector<uint32_t>& t, int dx, int dy) {
   auto at = [&](int r, int c) -> uint32_t& { return t[(size_t)r * 512 + c]; };
   if (dy > 0)
     for (int r = 0; r <= 511 - dy; ++r)
@@ -380,7 +381,7 @@ TEST_F(EditingTest, RightDragShiftsTheTextureWithTheCursor) {
   for (const Shift& s : shifts) {
     fillTextureWithCoordinates();
     std::vector<uint32_t> expected(screen.texture, screen.texture + 512 * 512);
-    shiftTexturePlainly(expected, s.dx, s.dy);
+    referenceShiftTexture(expected, s.dx, s.dy);
     shiftTexture((int16_t)s.dx, (int16_t)s.dy);
     EXPECT_EQ(std::memcmp(screen.texture, expected.data(), expected.size() * 4), 0) << s.dx << "," << s.dy;
   }

@@ -89,8 +89,8 @@ TEST_F(LongPipeTest, RingLaysPointsOneToNOnTheUnitCircle) {
   EXPECT_NEAR(pipeControlPoints[18].x, -1.0f, 1e-6);
 }
 
-// The bases as written, one parameter at a time.
-void plainWeights(PipeBasis basis, float t, float w[4]) {
+// Reference version of the curve bases, one parameter at a time.
+void referenceWeights(PipeBasis basis, float t, float w[4]) {
   if (basis == pipeBezier) {
     const float s = 1.0f - t;
     w[0] = s * s * s;
@@ -115,9 +115,9 @@ TEST_F(LongPipeTest, WeightsOfBothBasesForFourParametersAtOnce) {
     else
       bsplineWeights(t, w);
     for (int lane = 0; lane < 4; ++lane) {
-      float plain[4];
-      plainWeights(basis, t[lane], plain);
-      for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i][lane], plain[i], 1e-7f) << basis << " " << lane << " " << i;
+      float reference[4];
+      referenceWeights(basis, t[lane], reference);
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i][lane], reference[i], 1e-7f) << basis << " " << lane << " " << i;
       EXPECT_NEAR(w[0][lane] + w[1][lane] + w[2][lane] + w[3][lane], 1.0f, 1e-6f);
     }
   }
@@ -130,7 +130,7 @@ TEST_F(LongPipeTest, WeightsOfBothBasesForFourParametersAtOnce) {
   EXPECT_NEAR(w[2][3], 4.0f / 6.0f, 1e-7f);
 }
 
-TEST_F(LongPipeTest, SamplingMatchesAPlainEvaluationOfEverySegment) {
+TEST_F(LongPipeTest, SamplingMatchesAReferenceEvaluationOfEverySegment) {
   std::mt19937 random(17);
   std::uniform_real_distribution<float> coordinate(-400.0f, 400.0f);
   std::vector<Vec3> P(40);
@@ -146,7 +146,7 @@ TEST_F(LongPipeTest, SamplingMatchesAPlainEvaluationOfEverySegment) {
         float t[4] = {r, 2.0f * r, 3.0f * r, 4.0f * r};
         for (int i = 0; i < n; ++i) {
           float w[4];
-          plainWeights(basis, t[i % 4], w);
+          referenceWeights(basis, t[i % 4], w);
           const Vec3 expected{q[0].x * w[0] + q[1].x * w[1] + q[2].x * w[2] + q[3].x * w[3],
                               q[0].y * w[0] + q[1].y * w[1] + q[2].y * w[2] + q[3].y * w[3],
                               q[0].z * w[0] + q[1].z * w[1] + q[2].z * w[2] + q[3].z * w[3]};

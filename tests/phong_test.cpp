@@ -1,5 +1,5 @@
-// The lit walk and modes 15 and 16: pixels against one-pixel transcriptions
-// of the formulas, span clipping at a region's edge, the quadrant split
+// The lit walk and modes 15 and 16: pixels against one-pixel reference
+// versions of the formulas, span clipping at a region's edge, the quadrant split
 // (including large triangles with no corner in a quadrant), depth ties, the
 // texture-coordinate clamp; and the two programs' pictures of modes 15-21.
 #include <gtest/gtest.h>

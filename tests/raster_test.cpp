@@ -259,7 +259,7 @@ TEST_F(RasterTest, BandFillsOnlyItsOwnRows) {
   }
 }
 
-// The plain rule of the flat span on one row: pixel by pixel, depth
+// Reference version of the flat span on one row: pixel by pixel, depth
 // za + k * dz.
 void referenceFlatSpan(int32_t za, int32_t zb, int32_t xa, int32_t xb, uint32_t colour, uint32_t* frameRow,
                        uint32_t* depthRow, int32_t w) {
@@ -275,7 +275,7 @@ void referenceFlatSpan(int32_t za, int32_t zb, int32_t xa, int32_t xb, uint32_t 
 }
 
 // Random spans at every alignment over random stored depths: the grouped
-// filler writes exactly the pixels and depths of the plain rule.
+// filler writes exactly the pixels and depths of the reference version.
 TEST_F(RasterTest, FourPixelGroupsFillAsOnePixelAtATime) {
   std::mt19937 random(99);
   std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-20000 * 1024, 20000 * 1024);
@@ -303,7 +303,7 @@ TEST_F(RasterTest, FourPixelGroupsFillAsOnePixelAtATime) {
   }
 }
 
-// The plain rule of the Gouraud span on one row, pixel by pixel.
+// Reference version of the Gouraud span on one row, pixel by pixel.
 void referenceGouraudSpan(int32_t za, int32_t zb, int32_t xa, const int32_t* colourA, int32_t xb,
                           const int32_t* colourB, uint32_t* frameRow, uint32_t* depthRow, int32_t w) {
   int32_t ca[3] = {colourA[0], colourA[1], colourA[2]}, cb[3] = {colourB[0], colourB[1], colourB[2]};
@@ -336,7 +336,7 @@ void referenceGouraudSpan(int32_t za, int32_t zb, int32_t xa, const int32_t* col
 }
 
 // Colours that overshoot both ways (ends outside 0..255 as a clipped edge can
-// deliver them), random depths: the grouped filler matches the plain rule.
+// deliver them), random depths: the grouped filler matches the reference version.
 TEST_F(RasterTest, GouraudFourPixelGroupsFillAsOnePixelAtATime) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-30000 * 256, 30000 * 256),
@@ -363,7 +363,7 @@ TEST_F(RasterTest, GouraudFourPixelGroupsFillAsOnePixelAtATime) {
   }
 }
 
-// The plain rule of the textured span on one row, pixel by pixel.
+// Reference version of the textured span on one row, pixel by pixel.
 void referenceTexturedSpan(int32_t xa, int32_t xb, const uint32_t* image, int32_t ua, int32_t va, int32_t ub,
                            int32_t vb, int32_t zb, int32_t za, uint32_t* frameRow, uint32_t* depthRow, int32_t w) {
   if (xa == xb) return;
@@ -380,7 +380,7 @@ void referenceTexturedSpan(int32_t xa, int32_t xb, const uint32_t* image, int32_
 }
 
 // Texel coordinates running out of the image both ways (the mask keeps the
-// lookups inside), random depths: the grouped filler matches the plain rule.
+// lookups inside), random depths: the grouped filler matches the reference version.
 TEST_F(RasterTest, TexturedFourPixelGroupsFillAsOnePixelAtATime) {
   for (int i = 0; i < 512 * 512; ++i) testImage[i] = (uint32_t)i * 2654435761u;
   std::mt19937 random(11);

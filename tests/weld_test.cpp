@@ -1,5 +1,5 @@
-// The weld of redundant vertices, checked byte for byte against a plain
-// transcription of the vertex-by-vertex weld (kept here as the reference):
+// The weld of redundant vertices, checked byte for byte against a reference
+// version kept here, a vertex-by-vertex weld:
 // every vertex against every earlier live vertex, every face index rewritten
 // at each weld, the renumbering of the face indices with a mark per index.
 // Random meshes with clusters of coincident and close vertices, points on
