@@ -48,17 +48,7 @@ class ClassicModesTest : public ::testing::Test {
     setUpTestScreen(1366, 768);
     w = screen.viewWidth;
     h = screen.viewHeight;
-    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
-    savedEnv.assign(screen.envMap, screen.envMap + 512 * 512);
-    savedShade.assign(screen.shadeMap, screen.shadeMap + 512 * 512);
-    savedBump.assign(screen.bumpMap, screen.bumpMap + 512 * 512);
     clear();
-  }
-  void TearDown() override {
-    std::copy(savedTexture.begin(), savedTexture.end(), screen.texture);
-    std::copy(savedEnv.begin(), savedEnv.end(), screen.envMap);
-    std::copy(savedShade.begin(), savedShade.end(), screen.shadeMap);
-    std::copy(savedBump.begin(), savedBump.end(), screen.bumpMap);
   }
   void clear(uint32_t depthClear = farDepthFixed) {
     fillWords(screen.frameBuffer, (size_t)w * h, 0);
@@ -77,8 +67,7 @@ class ClassicModesTest : public ::testing::Test {
   uint32_t& pixel(int x, int y) { return screen.frameBuffer[(size_t)y * w + x]; }
 
   int w = 0, h = 0;
-  std::vector<uint32_t> savedTexture, savedEnv, savedShade;
-  std::vector<uint8_t> savedBump;
+  SavedImages savedImages;
 };
 
 // Distinct, scrambled texels with a chosen top byte.

@@ -56,14 +56,8 @@ std::vector<Face> referenceRemoveDegenerate(std::vector<Face> faces) {
 
 // ------------------------------------------------------------ fixture
 
-class CleanupTest : public ::testing::Test {
+class CleanupTest : public MeshStoreTest {
  protected:
-  void SetUp() override { setUpTestScreen(); }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
-  }
 
   // Runs the operation on the installed mesh and returns its result.
   int32_t removeUnused() { return removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount); }

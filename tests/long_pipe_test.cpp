@@ -24,28 +24,18 @@
 
 namespace {
 
-class LongPipeTest : public testing::Test {
+class LongPipeTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("pipe", screen.screenWidth, screen.screenHeight + 30));
-    resetEditingState();
-    activeCommand = 0;
+    ASSERT_TRUE(startHeadlessShell("pipe"));
     viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
-    windowDrags.rotateDragAnchor[0] = windowDrags.rotateDragVector[0] = windowDrags.rotateDragVector[1] = 0;
     viewTransform.zoom = 0.8f * (float)(screen.viewHeight / 2);  // the whole ring inside the viewport
     actionSettings.pipeSamplesPerSegment = 12;
     std::memset(pipeControlPoints, 0, sizeof pipeControlPoints);
   }
   void TearDown() override {
-    resetEditingState();
-    resetButtonTable();
     actionSettings.pipeSamplesPerSegment = 12;
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
   static void useSegments(int option, int basis) {
     button(buttonPipeSegments).currentOption = (uint8_t)option;

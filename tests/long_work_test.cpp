@@ -91,15 +91,10 @@ struct LongCase {
   std::function<void()> act;
 };
 
-class LongWorkTest : public testing::Test {
+class LongWorkTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(800, 500);
-    ASSERT_TRUE(platformCreateWindow("long work", screen.screenWidth, screen.screenHeight + 30));
+    ASSERT_TRUE(startHeadlessShell("long work", 800, 500));
     workDir = makeTempDir("longwork");
     ASSERT_FALSE(workDir.empty());
     char cwd[4096];
@@ -116,14 +111,10 @@ class LongWorkTest : public testing::Test {
     platformChooserAnswerSource = nullptr;
     clearUndoHistory();
     releaseAnalysisData();
-    resetEditingState();
-    resetButtonTable();
-    resetPanelScroll();
-    activeCommand = 0;
     if (!oldDir.empty()) {
       EXPECT_EQ(chdir(oldDir.c_str()), 0);
     }
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
 
   // sphere.3ds as the start-up file, the panel at its start options, one

@@ -111,22 +111,16 @@ struct ActionCase {
   bool changesMesh;  // the run without failure changes the mesh
 };
 
-class MemoryFailureTest : public testing::Test {
+class MemoryFailureTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(800, 500);
-    ASSERT_TRUE(platformCreateWindow("memory", screen.screenWidth, screen.screenHeight + 30));
+    ASSERT_TRUE(startHeadlessShell("memory", 800, 500));
     workDir = makeTempDir("memoryfail");
     ASSERT_FALSE(workDir.empty());
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldDir = cwd;
     ASSERT_EQ(chdir(workDir.c_str()), 0);  // `save obj.` writes here
-    pageAllocFailAfter(0);
     // The pipe editor refits the control points in place at every "edit".
     std::memcpy(startPipePoints, pipeControlPoints, sizeof startPipePoints);
     platformChooserAnswerSource = answerTorus;
@@ -136,14 +130,10 @@ class MemoryFailureTest : public testing::Test {
     platformChooserAnswerSource = nullptr;
     clearUndoHistory();
     releaseAnalysisData();
-    resetEditingState();
-    resetButtonTable();
-    resetPanelScroll();
-    activeCommand = 0;
     if (!oldDir.empty()) {
       EXPECT_EQ(chdir(oldDir.c_str()), 0);
     }
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
 
   // The start state of every run: sphere.3ds as the start-up file, the panel

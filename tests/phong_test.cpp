@@ -23,18 +23,16 @@ class PhongTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(800, 500);  // 368 x 400 viewport
-    std::memcpy(savedTexture, screen.texture, sizeof savedTexture);
     for (int i = 0; i < 512 * 512; ++i) screen.texture[i] = (uint32_t)(i * 2654435761u) & 0xFFFFFF;
     clear();
   }
-  void TearDown() override { std::memcpy(screen.texture, savedTexture, sizeof savedTexture); }
   void clear() {
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     fillWords(screen.frameBuffer, pixels, 0);
     fillWords(screen.depthBuffer, pixels * 4, farDepthFloatBits);
   }
   ScreenRegion whole() const { return ScreenRegion{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth}; }
-  static inline uint32_t savedTexture[512 * 512];
+  SavedImages savedImages;
 };
 
 const float normals[][3] = {

@@ -220,14 +220,8 @@ std::map<std::pair<int32_t, int32_t>, int> edgeUses() {
   return uses;
 }
 
-class RemoveCracksTest : public ::testing::Test {
+class RemoveCracksTest : public MeshStoreTest {
  protected:
-  void SetUp() override { setUpTestScreen(); }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
-  }
 
   // The derived arrays the operation reads, without the unit-cube fit (so
   // the positions stay exactly as given).

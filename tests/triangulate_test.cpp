@@ -108,16 +108,11 @@ bool statusShows(const char* text) {
   return std::memcmp(expected.data(), statusBuffer, expected.size() * sizeof(uint32_t)) == 0;
 }
 
-class TriangulateTest : public ::testing::Test {
+class TriangulateTest : public MeshStoreTest {
  protected:
   void SetUp() override {
-    setUpTestScreen();
+    MeshStoreTest::SetUp();
     setView(0, 0, 0, 1.0f);
-  }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
 
   // viewMatrix as the frame transform builds it.

@@ -206,14 +206,8 @@ bool sameBytes(const MeshBytes& a, const MeshBytes& b) {
          std::memcmp(a.faces.data(), b.faces.data(), a.faces.size() * sizeof(Face)) == 0;
 }
 
-class WeldTest : public ::testing::Test {
+class WeldTest : public MeshStoreTest {
  protected:
-  void SetUp() override { setUpTestScreen(); }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
-  }
 
   // Installs the mesh with the given vertex normals and the edge table of
   // its faces, as a prepareMesh would have left them.
