@@ -21,6 +21,7 @@
 #include "shell/buttons.h"
 #include "render/screen.h"
 #include "shell/settings.h"
+#include "tests/random_span_check.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -474,37 +475,28 @@ TEST_F(ClassicModesTest, CombinedSpansMatchTheirReferenceVersions) {
   fillHashed(screen.envMap, 11, 0xE0);
   fillHashed(screen.texture, 12, 0x90);
   for (int i = 0; i < 512 * 512; ++i) screen.bumpMap[i] = (uint8_t)(random() % 40 == 0 ? random() & 0xFF : 100);
-  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-30000 * 256, 30000 * 256),
-      coords(-100 * 256, 600 * 256), colours(-40 * 256, 300 * 256);
-  std::vector<uint32_t> refRow(w), refDepth(w);
+  std::uniform_int_distribution<int> depths(-30000 * 256, 30000 * 256), coords(-100 * 256, 600 * 256),
+      colours(-40 * 256, 300 * 256);
   for (int mode : {4, 6, 7, 8}) {
     SCOPED_TRACE(mode);
-    for (int trial = 0; trial < 3000; ++trial) {
-      const int y = 1 + trial % (h - 2);
-      for (int x = 0; x < w; ++x) {
-        screen.depthBuffer[(size_t)y * w + x] = (uint32_t)depths(random);
-        pixel(x, y) = (uint32_t)random();
-      }
-      const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
-      const int32_t za = depths(random), zb = depths(random);
-      int32_t left[6], right[6];
-      for (int i = 0; i < 6; ++i) {
-        const bool colour = mode == 6 && i >= 2;
-        left[i] = colour ? colours(random) : coords(random);
-        right[i] = colour ? colours(random) : coords(random);
-      }
-      std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refRow.begin());
-      std::copy(screen.depthBuffer + (size_t)y * w, screen.depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
-      referenceCombinedSpan(mode, xa, xb, za, zb, left, right, refRow.data(), refDepth.data(), w);
-      if (mode == 4) drawBumpSpan(y, left, right, xa, xb, za, zb, screen.bumpMap, screen.envMap, 0, h);
-      if (mode == 6) drawGouraudTexturedSpan(y, left, right, xa, xb, za, zb, screen.texture, 0, h);
-      if (mode == 7) drawDoubleTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.texture, 0, h);
-      if (mode == 8) drawBumpTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.bumpMap, screen.texture, 0, h);
-      for (int x = 0; x < w; ++x) {
-        ASSERT_EQ(pixel(x, y), refRow[x]) << "trial " << trial << " x " << x;
-        ASSERT_EQ(screen.depthBuffer[(size_t)y * w + x], refDepth[x]) << "trial " << trial << " x " << x;
-      }
-    }
+    expectSpansMatchReference(
+        random, 3000, screen.depthBuffer, [&] { return (uint32_t)depths(random); },
+        [&](int y, int xa, int xb, uint32_t* referenceRow, uint32_t* referenceDepth) {
+          const int32_t za = depths(random), zb = depths(random);
+          int32_t left[6], right[6];
+          for (int i = 0; i < 6; ++i) {
+            const bool colour = mode == 6 && i >= 2;
+            left[i] = colour ? colours(random) : coords(random);
+            right[i] = colour ? colours(random) : coords(random);
+          }
+          referenceCombinedSpan(mode, xa, xb, za, zb, left, right, referenceRow, referenceDepth, w);
+          if (mode == 4) drawBumpSpan(y, left, right, xa, xb, za, zb, screen.bumpMap, screen.envMap, 0, h);
+          if (mode == 6) drawGouraudTexturedSpan(y, left, right, xa, xb, za, zb, screen.texture, 0, h);
+          if (mode == 7) drawDoubleTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.texture, 0, h);
+          if (mode == 8)
+            drawBumpTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.bumpMap, screen.texture, 0, h);
+        });
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -529,32 +521,16 @@ void referenceFloatSpan(float za, float zb, int32_t xa, int32_t xb, uint32_t val
 // version, and nothing outside the row.
 TEST_F(ClassicModesTest, FloatDepthGroupsOfFourMatchTheReferenceVersion) {
   std::mt19937 random(77);
-  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40);
   std::uniform_real_distribution<float> depths(-100.0f, 100.0f);
-  std::vector<uint32_t> refRow(w);
-  std::vector<float> refDepth(w);
   float* stored = floatDepth();
-  for (int trial = 0; trial < 5000; ++trial) {
-    const int y = 1 + trial % (h - 2);
-    for (int x = 0; x < w; ++x) {
-      stored[(size_t)y * w + x] = depths(random);
-      pixel(x, y) = (uint32_t)random();
-    }
-    const uint32_t below = pixel(0, y + 1), above = pixel(w - 1, y - 1);
-    const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
-    const float za = depths(random), zb = depths(random);
-    const uint32_t value = (uint32_t)random();
-    std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refRow.begin());
-    std::copy(stored + (size_t)y * w, stored + (size_t)(y + 1) * w, refDepth.begin());
-    referenceFloatSpan(za, zb, xa, xb, value, refRow.data(), refDepth.data(), w);
-    drawFlatSpanFloatZ(za, zb, xa, xb, y, value, w, h, screen.frameBuffer, stored);
-    for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(pixel(x, y), refRow[x]) << "trial " << trial << " x " << x;
-      ASSERT_EQ(stored[(size_t)y * w + x], refDepth[x]) << "trial " << trial << " x " << x;
-    }
-    ASSERT_EQ(pixel(0, y + 1), below);
-    ASSERT_EQ(pixel(w - 1, y - 1), above);
-  }
+  expectSpansMatchReference(
+      random, 5000, stored, [&] { return depths(random); },
+      [&](int y, int xa, int xb, uint32_t* referenceRow, float* referenceDepth) {
+        const float za = depths(random), zb = depths(random);
+        const uint32_t value = (uint32_t)random();
+        referenceFloatSpan(za, zb, xa, xb, value, referenceRow, referenceDepth, w);
+        drawFlatSpanFloatZ(za, zb, xa, xb, y, value, w, h, screen.frameBuffer, stored);
+      });
   // Rows outside 0 .. H - 1 are dropped.
   clear(farDepthFloatBits);
   drawFlatSpanFloatZ(1, 1, 0, 50, -1, 7, w, h, screen.frameBuffer, stored);
