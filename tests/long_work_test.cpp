@@ -95,12 +95,7 @@ class LongWorkTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(startHeadlessShell("long work", 800, 500));
-    workDir = makeTempDir("longwork");
-    ASSERT_FALSE(workDir.empty());
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldDir = cwd;
-    ASSERT_EQ(chdir(workDir.c_str()), 0);  // `save obj.` writes here
+    ASSERT_TRUE(workDir.enter("longwork"));  // `save obj.` writes here
     std::memcpy(startPipePoints, pipeControlPoints, sizeof startPipePoints);
     platformChooserAnswerSource = answerTorus;
   }
@@ -111,9 +106,6 @@ class LongWorkTest : public HeadlessShellTest {
     platformChooserAnswerSource = nullptr;
     clearUndoHistory();
     releaseAnalysisData();
-    if (!oldDir.empty()) {
-      EXPECT_EQ(chdir(oldDir.c_str()), 0);
-    }
     HeadlessShellTest::TearDown();
   }
 
@@ -143,7 +135,7 @@ class LongWorkTest : public HeadlessShellTest {
     }
   }
 
-  std::string workDir, oldDir;
+  TemporaryWorkingDirectory workDir;
   static Vec3 startPipePoints[pipeControlPointCapacity + 1];
 };
 
@@ -265,10 +257,10 @@ TEST_F(LongWorkTest, CancelledActionsLeaveTheMeshAsItWas) {
 // A cancelled save writes nothing: the file there stays as it was.
 TEST_F(LongWorkTest, CancelledSavesLeaveTheFilesAlone) {
   freshMesh();
-  const std::string saved = workDir + "/kept.asc";
+  const std::string saved = workDir.path() + "/kept.asc";
   writeFileBytes(saved, "old bytes");
-  writeFileBytes(workDir + "/object.asc", "old asc");
-  writeFileBytes(workDir + "/object.3ds", "old 3ds");
+  writeFileBytes(workDir.path() + "/object.asc", "old asc");
+  writeFileBytes(workDir.path() + "/object.3ds", "old 3ds");
   for (int k : {1, 2, 3}) {
     progressStopAtCheck(k);
     EXPECT_FALSE(saveMeshAs(saved.c_str()));
@@ -280,8 +272,8 @@ TEST_F(LongWorkTest, CancelledSavesLeaveTheFilesAlone) {
   activateTo(buttonSaveObject, 0);
   progressStopAtCheck(0);
   EXPECT_EQ(resultLine(), "Cancelled: save obj.");
-  EXPECT_TRUE(readFileBytes(workDir + "/object.asc") == "old asc");
-  EXPECT_TRUE(readFileBytes(workDir + "/object.3ds") == "old 3ds");
+  EXPECT_TRUE(readFileBytes(workDir.path() + "/object.asc") == "old asc");
+  EXPECT_TRUE(readFileBytes(workDir.path() + "/object.3ds") == "old 3ds");
   // Whole, both are written and the mesh counts as saved.
   button(buttonSetWeldTolerance).currentOption = 6;
   activateTo(buttonRemoveRedundant, 0);

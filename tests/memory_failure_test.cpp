@@ -115,12 +115,7 @@ class MemoryFailureTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(startHeadlessShell("memory", 800, 500));
-    workDir = makeTempDir("memoryfail");
-    ASSERT_FALSE(workDir.empty());
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldDir = cwd;
-    ASSERT_EQ(chdir(workDir.c_str()), 0);  // `save obj.` writes here
+    ASSERT_TRUE(workDir.enter("memoryfail"));  // `save obj.` writes here
     // The pipe editor refits the control points in place at every "edit".
     std::memcpy(startPipePoints, pipeControlPoints, sizeof startPipePoints);
     platformChooserAnswerSource = answerTorus;
@@ -130,9 +125,6 @@ class MemoryFailureTest : public HeadlessShellTest {
     platformChooserAnswerSource = nullptr;
     clearUndoHistory();
     releaseAnalysisData();
-    if (!oldDir.empty()) {
-      EXPECT_EQ(chdir(oldDir.c_str()), 0);
-    }
     HeadlessShellTest::TearDown();
   }
 
@@ -237,7 +229,7 @@ class MemoryFailureTest : public HeadlessShellTest {
     EXPECT_GT(failures, 0) << "no allocation of the action reported a failure";
   }
 
-  std::string workDir, oldDir;
+  TemporaryWorkingDirectory workDir;
   static Vec3 startPipePoints[pipeControlPointCapacity + 1];
 };
 
@@ -350,7 +342,7 @@ TEST_F(MemoryFailureTest, UndoAndRedoKeys) {
 // was.
 TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
   freshMesh();
-  const std::string raw = workDir + "/stripes.raw";
+  const std::string raw = workDir.path() + "/stripes.raw";
   std::string bytes(rawTextureBytes, '\0');
   for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 7 / 3);
   writeFileBytes(raw, bytes);

@@ -98,19 +98,7 @@ TEST(FormatFixed, MatchesTheExactExpansionOnRandomFloats) {
 // the writers, and goes back afterwards.
 class MeshWritersTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char* cwd = getcwd(nullptr, 0);
-    previous = cwd;
-    free(cwd);
-    dir = makeTempDir("writers");
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(previous.c_str()), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+  void SetUp() override { ASSERT_TRUE(workDir.enter("writers")); }
 
   // A mesh whose view positions (what the writers save) are `view`.
   static void installViewMesh(const std::vector<Vec3>& view, const std::vector<Face>& faces) {

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -86,6 +88,22 @@ SavedImages::~SavedImages() {
   std::memcpy(screen.shadeMap, shadeMap.data(), shadeMap.size() * sizeof(uint32_t));
   std::memcpy(screen.envMap, envMap.data(), envMap.size() * sizeof(uint32_t));
   std::memcpy(screen.bumpMap, bumpMap.data(), bumpMap.size());
+}
+
+bool TemporaryWorkingDirectory::enter(const std::string& name) {
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) return false;
+  previous = cwd;
+  free(cwd);
+  directory = makeTempDir(name);
+  return !directory.empty() && chdir(directory.c_str()) == 0;
+}
+
+TemporaryWorkingDirectory::~TemporaryWorkingDirectory() {
+  if (previous.empty()) return;
+  EXPECT_EQ(chdir(previous.c_str()), 0);
+  std::error_code ignored;
+  if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
 }
 
 std::vector<uint8_t> buttonOptions() {

@@ -53,6 +53,23 @@ class SavedImages {
   std::vector<uint8_t> bumpMap;
 };
 
+// A fresh temporary directory as the working directory (where the program's
+// file actions write) while the object lives: enter() makes the directory and
+// changes into it; the destructor changes back and removes the directory.
+class TemporaryWorkingDirectory {
+ public:
+  TemporaryWorkingDirectory() = default;
+  TemporaryWorkingDirectory(const TemporaryWorkingDirectory&) = delete;
+  TemporaryWorkingDirectory& operator=(const TemporaryWorkingDirectory&) = delete;
+  ~TemporaryWorkingDirectory();
+  // False when the directory cannot be made or entered.
+  bool enter(const std::string& name);
+  const std::string& path() const { return directory; }
+
+ private:
+  std::string directory, previous;
+};
+
 // The current option of every button, in table order.
 std::vector<uint8_t> buttonOptions();
 

@@ -258,15 +258,15 @@ TEST_F(WindowProcedureTest, UnreadableFilesForMAndNLeaveTheMeshAlone) {
 
 TEST_F(WindowProcedureTest, SaveObjectWritesBothFilesAndKeepsTheCounts) {
   renderFrame(currentRenderSettings());  // the writers take the mesh as last drawn
-  const std::string dir = makeTempDir("save");
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount, edges = meshStore.edgeCount;
-  key(keyF1 + 7);  // F8
-  EXPECT_GT(readFileBytes(dir + "/object.asc").size(), 100u);
-  const std::string saved = readFileBytes(dir + "/object.3ds");
-  ASSERT_EQ(chdir(previous), 0);
+  std::string saved;
+  {
+    TemporaryWorkingDirectory dir;
+    ASSERT_TRUE(dir.enter("save"));
+    key(keyF1 + 7);  // F8
+    EXPECT_GT(readFileBytes(dir.path() + "/object.asc").size(), 100u);
+    saved = readFileBytes(dir.path() + "/object.3ds");
+  }
   EXPECT_EQ(meshStore.vertexCount, vertices);
   EXPECT_EQ(meshStore.faceCount, faces);
   EXPECT_EQ(meshStore.edgeCount, edges);
