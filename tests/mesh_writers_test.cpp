@@ -47,7 +47,11 @@ std::string fixedReference(float value) {
   std::string fraction = all.substr(point + 1);
   size_t kept = 1;
   while (kept < 6 && fraction.find_first_not_of('0', kept) != std::string::npos) ++kept;
-  return (std::signbit(value) ? "-" : " ") + all.substr(0, point) + "." + fraction.substr(0, kept);
+  std::string text = std::signbit(value) ? "-" : " ";
+  text += all.substr(0, point);
+  text += '.';
+  text += fraction.substr(0, kept);
+  return text;
 }
 
 TEST(FormatFixed, TruncatedDigitsAndTheSignRule) {
@@ -114,8 +118,7 @@ class MeshWritersTest : public testing::Test {
     EXPECT_EQ(meshStore.faceCount, faces);
   }
 
-  std::string previous;
-  std::string dir;
+  TemporaryWorkingDirectory workDir;
 };
 
 struct ReadBack {
