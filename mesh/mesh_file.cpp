@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 
+#include "core/progress.h"
 #include "mesh/mesh_store.h"
 #include "mesh/recreate_mesh_store.h"
 
@@ -56,10 +57,6 @@ void keepFileImage(uint8_t* data, size_t size, MeshFileKind kind, const char* pa
   pendingGeometry = MeshGeometry();
 }
 
-bool chooseMeshFile() {
-  return platformChooseFile(meshFileDialog.path, (int)sizeof meshFileDialog.path, meshFileDialog.filters);
-}
-
 // Decodes a file image; the reason names the format when it can.
 bool decodeImage(const uint8_t* data, size_t size, MeshFileKind kind, MeshGeometry* mesh, std::string* reason) {
   if (readMeshImage(data, size, kind, mesh, reason)) return true;
@@ -76,6 +73,7 @@ enum ReadOutcome { meshRead, meshUnreadable, meshOutOfMemory };
 // The file at `path` whole, its format and its mesh.
 ReadOutcome readMeshFileAt(const char* path, uint8_t** data, size_t* size, MeshFileKind* kind, MeshGeometry* mesh,
                            std::string* reason) {
+  announceProgress("Reading mesh file ..");
   const FileReadResult read = readWholeFileResult(path, data, size, reason);
   if (read != fileRead) return read == fileOutOfMemory ? meshOutOfMemory : meshUnreadable;
   bool decoded = false;
@@ -111,6 +109,10 @@ bool fitsInt32(int64_t count) { return count <= std::numeric_limits<int32_t>::ma
 
 }  // namespace
 
+bool chooseMeshFile() {
+  return platformChooseFile(meshFileDialog.path, (int)sizeof meshFileDialog.path, meshFileDialog.filters);
+}
+
 StartupMeshFileResult chooseStartupMeshFile(std::string* reasonOut) {
   if (!chooseMeshFile()) return startupMeshFileCancelled;
   uint8_t* data = nullptr;
@@ -119,6 +121,7 @@ StartupMeshFileResult chooseStartupMeshFile(std::string* reasonOut) {
   MeshGeometry mesh;
   std::string reason;
   const ReadOutcome outcome = readMeshFileAt(meshFileDialog.path, &data, &size, &kind, &mesh, &reason);
+  clearProgress();
   if (outcome != meshRead) {
     showFailure(outcome, meshFileDialog.path, reason);
     if (reasonOut) *reasonOut = outcome == meshOutOfMemory ? memoryMessage : reason;
@@ -169,6 +172,11 @@ MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* r
   MeshGeometry mesh;
   std::string reason;
   const ReadOutcome outcome = readMeshFileAt(path, &data, &size, &kind, &mesh, &reason);
+  clearProgress();
+  if (outcome != meshRead && progressStopRequested()) {
+    if (reasonOut) *reasonOut = "cancelled";
+    return nothing;
+  }
   if (outcome != meshRead) {
     showFailure(outcome, path, reason);
     if (reasonOut) *reasonOut = outcome == meshOutOfMemory ? memoryMessage : reason;
@@ -179,6 +187,8 @@ MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* r
     if (reasonOut) *reasonOut = why;
     return nothing;
   };
+  // The point of no return: from here the file is read in.
+  if (progressSettleCancelled()) return refuse("cancelled");
   const int32_t n = (int32_t)mesh.positions.size();
   const int32_t m = (int32_t)mesh.faces.size();
 

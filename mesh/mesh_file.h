@@ -70,7 +70,11 @@ struct MeshFileAdded {
 // file or read error." with the line "PATH: REASON").
 // The caller stores the merged counts and runs prepareMesh and
 // releaseAnalysisData, after a failure as well.
+// A load asked to stop (core/progress.h) gives (0, 0) with the reason
+// "cancelled" and no message.
 MeshFileAdded loadMeshFile(MeshLoadMode mode);
+// The open-file dialog for mesh files alone (meshFileDialog); false on cancel.
+bool chooseMeshFile();
 // The same for the file at `path`, without the dialog; *reason (when given)
 // says why a load failed.
 MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* reason = nullptr);

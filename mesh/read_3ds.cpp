@@ -6,6 +6,7 @@
 // enters it by skipping its 6-byte header. So both passes visit exactly the
 // same objects, and the reading pass writes exactly the records that the
 // counting pass totalled.
+#include "core/progress.h"
 #include "mesh/read_3ds.h"
 
 #include <bit>
@@ -102,7 +103,9 @@ WalkEnd walkChunks(const uint8_t* data, size_t end, bool copy, Vec3* positions, 
       if (n > 0) std::memcpy(positions + totals->vertices, data + vertexRecords, n * vertexRecordBytes);
       Face* out = faces + totals->faces;
       int32_t base = totals->vertices;
+      ProgressCounter counter(65536);
       for (uint32_t f = 0; f < m; f++) {
+        if (counter.tick()) return WalkEnd::rejected;  // asked to stop: the load is dropped
         const uint8_t* record = faceBytes + f * faceRecordBytes;
         out[f] = Face{base + read16(record), base + read16(record + 2), base + read16(record + 4)};
       }

@@ -5,6 +5,7 @@
 // position is then the marker's first byte. Every scan and every move to a
 // digit is bounded by the end of the data and fails there, which ends the
 // walk with the file rejected.
+#include "core/progress.h"
 #include "mesh/read_asc.h"
 
 #include <cstring>
@@ -138,7 +139,9 @@ bool walkAsc(const Text& text, Vec3* positions, Face* faces, AscHeader* header) 
 
   size_t position = scanFor(text, header->faceCountLastDigit, "Vert");  // the vertex-list heading
   static const char* const letters[3] = {"X", "Y", "Z"};
+  ProgressCounter counter;
   for (int32_t i = 0; i < header->vertices; ++i) {
+    if (counter.tick()) return false;  // asked to stop: the load is dropped
     position = scanFor(text, position, "Vert");
     float coordinates[3];
     for (int axis = 0; axis < 3; ++axis) {
@@ -153,6 +156,7 @@ bool walkAsc(const Text& text, Vec3* positions, Face* faces, AscHeader* header) 
 
   position = scanFor(text, position, "Face");  // the face-list heading
   for (int32_t f = 0; f < header->faces; ++f) {
+    if (counter.tick()) return false;
     position = scanFor(text, position, "Face");
     if (position == notFound) return false;
     // The face's own number is passed over; the corners follow it.

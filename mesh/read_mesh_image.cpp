@@ -1,5 +1,6 @@
 // One entry for every reader: a file image of a known format into the
 // file's vertices and faces, or the reason it is no mesh.
+#include "core/progress.h"
 #include "mesh/mesh_format.h"
 #include "mesh/read_3ds.h"
 #include "mesh/read_asc.h"
@@ -23,6 +24,7 @@ bool read3ds(const uint8_t* data, size_t size, MeshGeometry* mesh, std::string* 
   }
   mesh->positions.resize((size_t)counts.vertices);
   mesh->faces.resize((size_t)counts.faces);
+  progressTotal((uint64_t)counts.faces);
   read3dsMesh(data, size, mesh->positions.data(), mesh->faces.data());
   return true;
 }
@@ -35,6 +37,7 @@ bool readAsc(const uint8_t* data, size_t size, MeshGeometry* mesh, std::string* 
   }
   mesh->positions.resize((size_t)counts.vertices);
   mesh->faces.resize((size_t)counts.faces);
+  progressTotal((uint64_t)counts.vertices + (uint64_t)counts.faces);
   return readAscMesh(data, size, mesh->positions.data(), mesh->faces.data());
 }
 

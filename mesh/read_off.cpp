@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/progress.h"
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_text.h"
 
@@ -61,7 +62,10 @@ bool readOffMesh(const uint8_t* data, size_t size, MeshGeometry* mesh, std::stri
   text.nextLine();
 
   mesh->positions.resize((size_t)vertices);
+  progressTotal((uint64_t)vertices + (uint64_t)faces);
+  ProgressCounter counter;
   for (int64_t i = 0; i < vertices; ++i) {
+    if (counter.tick()) return false;  // asked to stop: the load is dropped
     text.skipBlank(true);
     if (text.at >= text.end)
       return fail("the file ends after " + groupedDecimal((uint64_t)i) + " of " + groupedDecimal((uint64_t)vertices) +
@@ -76,6 +80,7 @@ bool readOffMesh(const uint8_t* data, size_t size, MeshGeometry* mesh, std::stri
     text.nextLine();
   }
   for (int64_t f = 0; f < faces; ++f) {
+    if (counter.tick()) return false;
     text.skipBlank(true);
     if (text.at >= text.end)
       return fail("the file ends after " + groupedDecimal((uint64_t)f) + " of " + groupedDecimal((uint64_t)faces) +

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/progress.h"
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_text.h"
 
@@ -216,6 +217,10 @@ bool readPlyMesh(const uint8_t* data, size_t size, MeshGeometry* mesh, std::stri
 
   ValueReader reader{data + header.dataStart, data + size, header.format,
                      MeshText{(const char*)data + header.dataStart, (const char*)data + size}};
+  uint64_t records = 0;
+  for (const Element& element : header.elements) records += element.count;
+  progressTotal(records);
+  ProgressCounter counter;
   for (const Element& element : header.elements) {
     const bool vertices = element.name == "vertex";
     const bool faces = element.name == "face";
@@ -226,6 +231,7 @@ bool readPlyMesh(const uint8_t* data, size_t size, MeshGeometry* mesh, std::stri
     if (element.properties.empty()) continue;  // records without data
     if (vertices) mesh->positions.resize(element.count);
     for (uint64_t r = 0; r < element.count; ++r) {
+      if (counter.tick()) return false;  // asked to stop: the load is dropped
       auto fail = [&](const std::string& what) {
         *reason = element.name.substr(0, 40) + " " + groupedDecimal(r + 1) + ": " + what;
         return false;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/progress.h"
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_text.h"
 
@@ -59,7 +60,10 @@ bool readBinary(const uint8_t* data, size_t size, MeshGeometry* mesh, std::strin
   mesh->positions.resize((size_t)n * 3);
   mesh->faces.resize(n);
   const uint8_t* record = data + headerBytes;
+  progressTotal(n);
+  ProgressCounter counter(65536);
   for (uint32_t i = 0; i < n; ++i, record += facetBytes) {
+    if (counter.tick()) return false;  // asked to stop: the load is dropped
     std::memcpy(&mesh->positions[(size_t)i * 3], record + 12, 36);
     for (int k = 0; k < 3; ++k) {
       if (!finite(mesh->positions[(size_t)i * 3 + k])) {

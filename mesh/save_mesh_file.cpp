@@ -6,6 +6,7 @@
 #include "mesh/mesh_format.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
+#include "core/progress.h"
 #include "platform/platform.h"
 
 MeshView viewedMesh() { return MeshView{meshStore.viewVertexPositions, meshStore.vertexCount, meshStore.faceVertices, meshStore.faceCount}; }
@@ -27,6 +28,7 @@ bool saveMeshFile(const char* path, const MeshView& mesh) {
   }
   if (kind == threeDs) return save3dsMesh(path, mesh);
   if (kind == asc) return saveAscMesh(path, mesh);
+  announceProgress(kind == stl ? "Writing STL file .." : kind == obj ? "Writing OBJ file .." : "Writing PLY file ..");
   std::vector<uint8_t> image;
   try {
     image = kind == stl ? stlImage(mesh) : kind == obj ? objImage(mesh) : plyImage(mesh);
@@ -34,6 +36,7 @@ bool saveMeshFile(const char* path, const MeshView& mesh) {
     platformMessageBox("Memory fail.");
     return false;
   }
+  if (progressSettleCancelled()) return false;
   std::string reason;
   if (!writeWholeFile(path, image.data(), image.size(), &reason)) {
     reportUnwritten(path, reason.c_str());

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
@@ -163,6 +164,7 @@ bool save3dsMesh(const char* path, const MeshView& m) {
     reportUnwritten(path, "the mesh is not there");
     return false;
   }
+  announceProgress("Writing 3DS file ..");
   bool single = (uint32_t)m.vertexCount <= objectLimit && (uint32_t)m.faceCount <= objectLimit;
   std::vector<ObjectPlan> objects;
   VertexSlot* slots = nullptr;
@@ -202,6 +204,10 @@ bool save3dsMesh(const char* path, const MeshView& m) {
     pageFree(slots, slotBytes);
   }
 
+  if (progressSettleCancelled()) {
+    pageFree(image, (size_t)size);
+    return false;
+  }
   std::string reason;
   bool written = writeWholeFile(path, image, (size_t)size, &reason);
   pageFree(image, (size_t)size);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/progress.h"
 #include "mesh/mesh_geometry.h"
 #include "core/format_decimal.h"
 #include "mesh/mesh_store.h"
@@ -95,11 +96,12 @@ size_t buildAscImage(const MeshView& m, char* image) {
     if (image) std::memcpy(image + total, line, length);
     total += length;
   };
+  ProgressCounter counter;
   emit(headerLines(m, line));
-  for (int32_t i = 0; i < m.vertexCount; ++i) emit(vertexLine(m, line, i));
+  for (int32_t i = 0; i < m.vertexCount && !counter.tick(); ++i) emit(vertexLine(m, line, i));
   emit(faceListHeading(line));
-  for (int32_t f = 0; f < m.faceCount; ++f) emit(faceLines(m, line, f));
-  return total;
+  for (int32_t f = 0; f < m.faceCount && !counter.tick(); ++f) emit(faceLines(m, line, f));
+  return total;  // short when asked to stop: nothing is written then
 }
 
 }  // namespace
@@ -109,10 +111,16 @@ bool saveAscMesh(const char* path, const MeshView& m) {
     reportUnwritten(path, "the mesh is not there");
     return false;
   }
+  announceProgress("Writing ASC file ..");
+  progressTotal(2 * ((uint64_t)m.vertexCount + (uint64_t)m.faceCount));
   size_t size = buildAscImage(m, nullptr);
   char* image = (char*)allocateMeshArray(size);
   if (image == nullptr) return false;
   buildAscImage(m, image);
+  if (progressSettleCancelled()) {
+    pageFree(image, size);
+    return false;
+  }
   std::string reason;
   bool written = writeWholeFile(path, image, size, &reason);
   pageFree(image, size);

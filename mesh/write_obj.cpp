@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/progress.h"
 #include "mesh/mesh_geometry.h"
 
 namespace {
@@ -36,14 +37,16 @@ std::vector<uint8_t> objImage(const MeshView& mesh) {
   at = putText(at, " vertices, ");
   at = std::to_chars(at, at + 16, mesh.faceCount).ptr;
   at = putText(at, " faces\n");
-  for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+  progressTotal((uint64_t)mesh.vertexCount + (uint64_t)mesh.faceCount);
+  ProgressCounter counter;
+  for (int32_t v = 0; v < mesh.vertexCount && !counter.tick(); ++v) {
     *at++ = 'v';
     at = putFloat(at, mesh.positions[v].x);
     at = putFloat(at, mesh.positions[v].y);
     at = putFloat(at, mesh.positions[v].z);
     *at++ = '\n';
   }
-  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+  for (int32_t f = 0; f < mesh.faceCount && !counter.tick(); ++f) {  // asked to stop: not written
     *at++ = 'f';
     at = putIndex(at, mesh.faces[f].a);
     at = putIndex(at, mesh.faces[f].b);

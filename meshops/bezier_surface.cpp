@@ -7,6 +7,8 @@
 // of 1; the weld's tolerance of 0.0009 closes those gaps between patches.
 #include "meshops/bezier_surface.h"
 
+#include "core/progress.h"
+
 #include <immintrin.h>
 
 #include "mesh/bezier_data.h"
@@ -86,7 +88,9 @@ void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texP
   }
   meshStore.vertexCount = 0;
   meshStore.faceCount = 0;
+  progressTotal((uint64_t)bezier.bezierPatchCount);
   for (int32_t patch = 0; patch < bezier.bezierPatchCount; ++patch) {
+    if (progressAdvance(1)) return;  // part of a surface: the caller puts the mesh back
     Face* faces = meshStore.faceVertices + meshStore.faceCount;
     const PatchCounts counts =
         tessellatePatch(&patchBuffer[16 * patch], bezierSteps, bezierSteps, meshStore.vertexPositions + meshStore.vertexCount, faces);

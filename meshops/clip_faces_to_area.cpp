@@ -3,6 +3,7 @@
 // bottom ends excluded).
 #include "meshops/face_removal.h"
 #include "mesh/mesh_store.h"
+#include "core/progress.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,7 +21,13 @@ bool clipFacesToArea(const ScreenArea& area) {
   Face* faces = static_cast<Face*>(allocateMeshArray(faceBytes));
   if (!faces) return false;
   int32_t kept = 0;
+  progressTotal((uint64_t)meshStore.faceCount);
+  ProgressCounter counter(65536);
   for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    if (counter.tick()) {  // asked to stop: every face stays
+      kept = meshStore.faceCount;
+      break;
+    }
     const Face& face = meshStore.faceVertices[f];
     if (inside(area, meshStore.viewVertexPositions[face.a]) && inside(area, meshStore.viewVertexPositions[face.b]) &&
         inside(area, meshStore.viewVertexPositions[face.c]))

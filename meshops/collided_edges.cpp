@@ -49,7 +49,9 @@ void detectRange(int worker) {
   const int32_t quarter = meshStore.edgeCount / 4;
   const int32_t first = worker * quarter;
   const int32_t last = worker == 3 ? meshStore.edgeCount : first + quarter;
+  ProgressCounter counter(1024);
   for (int32_t e = first; e < last; ++e) {
+    if (counter.tick()) return;
     EdgeSegment segment;
     if (!makeEdgeSegment(e, &segment)) continue;
     if (!segmentHitsAnyFace(segment)) continue;
@@ -93,6 +95,7 @@ void detectCollidedEdges() {
     return;
   }
   fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
+  progressTotal((uint64_t)(meshStore.edgeCount > 0 ? meshStore.edgeCount : 0));
   runOnWorkers(detectRange, 4);
   int32_t count = 0;
   const int32_t edges = meshStore.edgeCount > 0 ? meshStore.edgeCount : 0;

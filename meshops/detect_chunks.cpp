@@ -292,15 +292,22 @@ int32_t detectChunks() {
   }
   int32_t chunk = 0;
   int32_t seed = 0;
-  for (;;) {
+  progressTotal((uint64_t)faces);
+  ProgressCounter counter;
+  bool stopped = false;
+  while (!stopped) {
     while (seed < faces && labels[seed] != 0) ++seed;
     if (seed >= faces) break;
     ++chunk;
     search.chunk = (uint32_t)chunk;
     search.tail = 0;
     take(seed);
-    for (int32_t head = 0; head < search.tail; ++head) expand(search.queue[head]);
+    for (int32_t head = 0; head < search.tail && !stopped; ++head) {
+      expand(search.queue[head]);
+      stopped = counter.tick();  // the labels stay part-made: the caller drops them
+    }
   }
+  counter.flush();
   releaseWork();
   analysis.faceChunkIds = labels;
   faceChunkIdsBytes = labelBytes;

@@ -33,7 +33,10 @@ void makeDisplacement(const DisplacementOptions& options) {
   const Vec3* viewNormals = meshStore.viewVertexNormals;
   const uint32_t* texCoords = meshStore.vertexTexCoords;
   const int32_t n = meshStore.vertexCount;
+  progressTotal((uint64_t)(n > 0 ? n : 0));
+  ProgressCounter counter(65536);
   for (int32_t v = 0; v < n; ++v) {
+    if (counter.tick()) break;  // the caller puts the positions back
     const uint32_t uv = texCoords[v];
     const uint32_t texel = options.texture[((uv >> 16) & 511) * 512 + (uv & 511)];
     if ((texel & 0xFFFFFF) == skipped) continue;
@@ -45,5 +48,6 @@ void makeDisplacement(const DisplacementOptions& options) {
     p.y = p.y + normal.y * s;
     p.z = p.z + normal.z * s;
   }
+  counter.flush();
   clearProgress();
 }

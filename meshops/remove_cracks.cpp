@@ -205,7 +205,11 @@ void findMidpoints(int workerIndex) {
     first = workerIndex * quarter;
     end = workerIndex == workerCount - 1 ? meshStore.edgeCount : first + quarter;
   }
-  for (int32_t e = first; e < end; ++e) edgeMidpoint[e] = findMidpointVertex(meshStore.edgeList[e].lower, meshStore.edgeList[e].higher);
+  ProgressCounter counter;
+  for (int32_t e = first; e < end; ++e) {
+    if (counter.tick()) return;  // the caller sees the stop and changes nothing
+    edgeMidpoint[e] = findMidpointVertex(meshStore.edgeList[e].lower, meshStore.edgeList[e].higher);
+  }
 }
 
 // ---------------------------------------------------------------- face index
@@ -412,6 +416,7 @@ void removeCracks() {
   scratch.count = 0;
   scratch.failed = false;
   edgeMidpoint = takeScratch<int32_t>((size_t)meshStore.edgeCount);
+  progressTotal((uint64_t)(meshStore.edgeCount > 0 ? meshStore.edgeCount : 0));
   if (!edgeMidpoint || !buildVertexGrid()) {
     releaseScratch();
     clearProgress();
@@ -424,7 +429,7 @@ void removeCracks() {
 
   int32_t splitRoom = 0;
   for (int32_t e = 0; e < meshStore.edgeCount; ++e) splitRoom += edgeMidpoint[e] >= 0;
-  if (splitRoom == 0) {
+  if (splitRoom == 0 || progressStopRequested()) {
     releaseScratch();
     clearProgress();
     return;

@@ -212,7 +212,9 @@ void searchCellsJob(int job) {
     column[c] = (int32_t)(std::lower_bound(keys, keys + cells, keys[first] + grid.columnOffsets[c] - 1) - keys);
 
   CandidateRun runs[27];
+  ProgressCounter counter(256);
   for (int32_t cell = first; cell < end; ++cell) {
+    if (counter.tick()) return;  // the weld is dropped (removeRedundantVertices)
     const uint64_t key = keys[cell];
     int runCount = 0;
     for (int c = 0; c < 9; ++c) {
@@ -351,6 +353,7 @@ bool findGridAbsorbers(int32_t* absorbers, float t) {
     grid.jobCells[job] = (int32_t)(std::lower_bound(cellStarts.data, cellStarts.data + cells, member) - cellStarts.data);
   }
   grid.jobCells[grid.jobCount] = cells;
+  progressTotal((uint64_t)cells);
   runJobs(searchCellsJob, grid.jobCount);
   return true;
 }
@@ -403,6 +406,6 @@ void removeRedundantVertices(float tolerance, bool normalCare) {
     else
       ok = findGridAbsorbers(absorbers.data, tolerance);
   }
-  if (ok) applyWelds(absorbers.data);
+  if (ok && !progressStopRequested()) applyWelds(absorbers.data);
   clearProgress();
 }

@@ -30,7 +30,9 @@ void smoothRange(int worker) {
   const int32_t quarter = meshStore.edgeCount / 4;
   const int32_t first = worker * quarter;
   const int32_t last = worker == 3 ? meshStore.edgeCount : first + quarter;
+  ProgressCounter counter(1024);
   for (int32_t e = first; e < last; ++e) {
+    if (counter.tick()) return;
     EdgeMove& move = edgeMoves[e];
     move.vertex = -1;
     const int32_t a = meshStore.edgeList[e].lower, b = meshStore.edgeList[e].higher;
@@ -74,12 +76,15 @@ void smoothInsideEdges() {
     return;
   }
   fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
+  progressTotal((uint64_t)edges);
   runOnWorkers(smoothRange, 4);
   releaseFaceTree();
-  for (int32_t e = 0; e < edges; ++e)
+  // Stopped part-way, the records are not all there: nothing moves.
+  const bool stopped = progressStopRequested();
+  for (int32_t e = 0; e < edges && !stopped; ++e)
     if (edgeMoves[e].vertex >= 0) moved[edgeMoves[e].vertex] = {edgeMoves[e].x, edgeMoves[e].y, edgeMoves[e].z};
   const uint32_t* words = reinterpret_cast<const uint32_t*>(moved);
-  for (int32_t v = 0; v < meshStore.vertexCount; ++v)
+  for (int32_t v = 0; v < meshStore.vertexCount && !stopped; ++v)
     if (words[(size_t)v * 3] != 0xFFFFFFFFu) meshStore.vertexPositions[v] = moved[v];
   pageFree(edgeMoves, movesBytes);
   pageFree(moved, movedBytes);

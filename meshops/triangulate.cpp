@@ -107,7 +107,9 @@ void subdivideFaces(int workerIndex) {
   int32_t end = workerIndex == workerCount - 1 ? work.faceCount : first + quarter;
   Face* out = work.slots + (size_t)first * 4;
   size_t written = 0;
+  ProgressCounter counter;
   for (int32_t f = first; f < end; ++f) {
+    if (counter.tick()) break;  // the caller drops the slots
     Face face = work.faces[f];
     int32_t ab = midpointOf(face.a, face.b);
     int32_t bc = midpointOf(face.b, face.c);
@@ -193,7 +195,15 @@ bool triangulate(const TriangulateOptions& options) {
   work.yLow = options.area.top - options.centreY;
   work.yHigh = options.area.bottom - options.centreY;
   work.nearSideOnly = options.nearSideOnly;
+  progressTotal((uint64_t)meshStore.faceCount);
   runOnWorkers(subdivideFaces, workerCount);
+  if (progressStopRequested()) {
+    if (runStart) pageFree(runStart, runBytes);
+    pageFree(slots, slotBytes);
+    pageFree(positions, positionBytes);
+    clearProgress();
+    return false;
+  }
 
   // Move the packed runs together and clear what is left behind.
   size_t total = (size_t)work.packed[0];

@@ -8,7 +8,8 @@
 uint32_t* clientImage = nullptr;
 int clientImageWidth = 0;
 int clientImageHeight = 0;
-bool clientImageDirty = false;
+std::atomic<bool> clientImageDirty{false};
+std::mutex clientImageLock;
 
 namespace {
 
@@ -31,6 +32,7 @@ bool clipToClient(int* x, int* y, int* width, int* height, int* skipX, int* skip
 
 void platformShowImage(const uint32_t* pixels, int sourceStride, int x, int y, int width, int height) {
   int skipX, skipY;
+  std::lock_guard<std::mutex> hold(clientImageLock);
   if (!pixels || !clipToClient(&x, &y, &width, &height, &skipX, &skipY)) return;
   for (int row = 0; row < height; ++row)
     memcpy(clientImage + (size_t)(y + row) * clientImageWidth + x,
@@ -40,6 +42,7 @@ void platformShowImage(const uint32_t* pixels, int sourceStride, int x, int y, i
 
 void fillClientRect(int x, int y, int width, int height, uint32_t colour) {
   int skipX, skipY;
+  std::lock_guard<std::mutex> hold(clientImageLock);
   if (!clipToClient(&x, &y, &width, &height, &skipX, &skipY)) return;
   for (int row = 0; row < height; ++row) {
     uint32_t* line = clientImage + (size_t)(y + row) * clientImageWidth + x;
@@ -49,6 +52,7 @@ void fillClientRect(int x, int y, int width, int height, uint32_t colour) {
 }
 
 void drawClientText(int x, int y, const char* text, int length, uint32_t ink, uint32_t paper) {
+  std::lock_guard<std::mutex> hold(clientImageLock);
   if (!clientImage || !text) return;
   for (int i = 0; i < length; ++i, x += 8) {
     if (x >= clientImageWidth) break;

@@ -46,6 +46,16 @@ void queueInputMessage(const PlatformMessage& message) {
   queueFilled.notify_one();
 }
 
+void queueInputMessageUnlessWaiting(const PlatformMessage& message) {
+  {
+    std::lock_guard<std::mutex> hold(queueLock);
+    for (const PlatformMessage& queued : messageQueue)
+      if (queued.kind == message.kind) return;
+    messageQueue.push_back(message);
+  }
+  queueFilled.notify_one();
+}
+
 bool takeQueuedMessage(PlatformMessage* message) {
   std::lock_guard<std::mutex> hold(queueLock);
   if (messageQueue.empty()) return false;

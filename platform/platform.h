@@ -140,6 +140,12 @@ void platformInvalidate();
 // Modal message box with an OK button. Headless: prints "message: TEXT" on
 // standard error and returns.
 void platformMessageBox(const char* text);
+// Off the window's thread (the shell's long work) a message box is counted
+// at once and shown by the next platformShowDeferredMessageBoxes on the
+// window's thread.
+void platformShowDeferredMessageBoxes();
+// True on the thread that started the platform, the one that owns the window.
+bool platformOnWindowThread();
 // How many message boxes have been shown so far: a change that shows one
 // (its failure) can tell so afterwards.
 unsigned platformMessageBoxCount();

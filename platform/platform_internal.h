@@ -3,7 +3,9 @@
 // the SDL backend. Nothing outside platform/ includes this (tests aside).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/platform.h"
 
@@ -13,7 +15,11 @@ extern uint32_t* clientImage;
 extern int clientImageWidth;
 extern int clientImageHeight;
 // Set by everything that changes the client image, cleared by a present.
-extern bool clientImageDirty;
+extern std::atomic<bool> clientImageDirty;
+// Held while the client image is drawn into or presented: the shell's long
+// work may draw (the panel, the statistics) while the window's thread draws
+// the progress line and presents.
+extern std::mutex clientImageLock;
 extern bool headlessMode;
 
 // Draws text in the system font with the given colours, one 8 x 16 cell per
@@ -29,6 +35,8 @@ void fillClientRect(int x, int y, int width, int height, uint32_t colour);
 // (posted messages are kept one by one).
 void queueInputMessage(const PlatformMessage& message);
 bool takeQueuedMessage(PlatformMessage* message);
+// Queues the message unless one of its kind is waiting already.
+void queueInputMessageUnlessWaiting(const PlatformMessage& message);
 void clearMessageQueue();
 
 // Drops the chooser answers still queued (at shutdown).

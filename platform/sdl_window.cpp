@@ -14,8 +14,6 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 bool videoStarted = false;
-// SDL reports one close both as a window event and as quit: one destroy.
-bool destroyPosted = false;
 uint32_t mouseButtons = 0;
 
 uint32_t virtualKey(SDL_Keycode key) {
@@ -71,11 +69,9 @@ uint32_t mouseState() {
   return mouseButtons | ((mod & KMOD_SHIFT) ? (uint32_t)mouseShift : 0u) | ((mod & KMOD_CTRL) ? (uint32_t)mouseCtrl : 0u);
 }
 
-void postDestroyOnce() {
-  if (destroyPosted) return;
-  destroyPosted = true;
-  queueInputMessage({messageDestroy, 0, 0});
-}
+// One close of the window gives both a close and a quit event: one message
+// for both. A later close (after a quit that was not confirmed) gives another.
+void postDestroyOnce() { queueInputMessageUnlessWaiting({messageDestroy, 0, 0}); }
 
 // Text input arrives as UTF-8; each Latin-1 character becomes a char message.
 void queueText(const char* text) {
@@ -213,7 +209,6 @@ bool sdlCreateWindow(const char* title, int clientWidth, int clientHeight) {
   }
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   SDL_StartTextInput();
-  destroyPosted = false;
   mouseButtons = 0;
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/platform_internal.h"
 
@@ -11,6 +12,12 @@ bool headlessMode = false;
 
 namespace {
 std::string windowTitle;
+std::thread::id windowThread;
+}
+
+// Before the platform starts every thread counts as the window's.
+bool platformOnWindowThread() {
+  return windowThread == std::thread::id() || std::this_thread::get_id() == windowThread;
 }
 
 void platformSetWindowTitle(const char* title) {
@@ -22,6 +29,7 @@ const char* platformWindowTitle() { return windowTitle.c_str(); }
 
 bool platformInit(const PlatformOptions& options, int* desktopWidth, int* desktopHeight) {
   headlessMode = options.headless;
+  windowThread = std::this_thread::get_id();
   clearMessageQueue();
   if (!headlessMode) return sdlInit(options, desktopWidth, desktopHeight);
   *desktopWidth = options.screenWidth > 0 ? options.screenWidth : 1366;
@@ -68,7 +76,11 @@ void platformShutdown() {
   if (!headlessMode) sdlShutdown();
 }
 
+// Only the window's thread talks to the window: elsewhere the picture waits
+// for that thread's next present.
 void platformPresent() {
+  if (!platformOnWindowThread()) return;
+  std::lock_guard<std::mutex> hold(clientImageLock);
   if (!headlessMode) sdlPresent();
   clientImageDirty = false;
 }

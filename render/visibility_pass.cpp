@@ -32,10 +32,12 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "core/progress.h"
 #include "platform/platform.h"
 #include "render/draw_flat_triangle_float_z.h"
 #include "render/raster_common.h"
@@ -105,9 +107,15 @@ void mapCorners(const Pass& pass, const ViewAngles& view, const WorkerArrays& a,
                 int32_t* x1, int32_t* y1) {
   alignas(16) float matrix[9];
   buildRotationMatrix(view.x, view.y, view.z, matrix);
-  transformPoints(pass.positions, a.rotated, meshStore.vertexCount, matrix);
   int32_t minX = 32767, minY = 32767, maxX = -32768, maxY = -32768;
+  // In blocks, so a stop request is seen between them (the view is then
+  // dropped by the caller).
+  constexpr int32_t block = 16384;
   for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    if (v % block == 0) {
+      if (progressStopRequested()) break;
+      transformPoints(pass.positions + v, a.rotated + v, std::min(block, meshStore.vertexCount - v), matrix);
+    }
     const Vec3& r = a.rotated[v];
     const ScreenPoint p = packScreenPoint(r.x * gridScale + gridOffset, r.y * gridScale + gridOffset);
     a.corners[v] = p;
@@ -191,6 +199,7 @@ void renderViews(WorkerStart* start) {
     int32_t x0, y0, x1, y1;
     mapCorners(pass, pass.views[v], a, &x0, &y0, &x1, &y1);
     for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+      if ((f & 16383) == 16383 && progressStopRequested()) return;
       const Face& face = meshStore.faceVertices[f];
       if (drawsNothing(a.corners[face.a], a.corners[face.b], a.corners[face.c])) continue;
       drawFlatTriangleFloatZ(a.corners[face.a], a.corners[face.b], a.corners[face.c], a.cornerDepths[face.a],
@@ -199,6 +208,7 @@ void renderViews(WorkerStart* start) {
     }
     judgeUnseenAtCentroids(a);
     collectAndReset(a, x0, y0, x1, y1);
+    if (progressAdvance(1)) return;
   }
 }
 
@@ -240,9 +250,14 @@ bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t vi
   // Worker 0 runs on the calling thread; a worker that cannot be started
   // leaves its views to the others.
   for (int32_t w = 1; w < workers; ++w) handles[w] = platformStartThread(workerEntry, &starts[w], -1);
+  progressTotal((uint64_t)distinct.size());
   renderViews(&starts[0]);
   for (int32_t w = 1; w < workers; ++w)
     if (handles[w] != 0) platformJoinThread(handles[w]);
+  if (progressStopRequested()) {  // the views are not all seen: nothing goes
+    pageFree(block, blockBytes);
+    return false;
+  }
 
   uint8_t* seen = starts[0].arrays.seen;
   for (int32_t w = 1; w < workers; ++w) {

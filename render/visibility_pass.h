@@ -19,6 +19,6 @@ struct ViewAngles {
 // ids, and replaces faceVertices by the faces seen in some view (they hold
 // some cell, or nothing lies more than 2 depth units in front of their
 // centroid's cell), in their old order (SPARE_BYTES after the last record), setting
-// faceCount. False, after "Memory fail.", when memory cannot be had; the
-// mesh is then unchanged.
+// faceCount. False, after "Memory fail.", when memory cannot be had, or
+// when the work was asked to stop; the mesh is then unchanged.
 bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t viewTotal, size_t spareBytes);

@@ -11,6 +11,7 @@ struct StartupOptions {
   const char* programName = "taminel";  // for the messages on standard error
   const char* meshFile = nullptr;  // answers the start-up dialog
   const char* scriptFile = nullptr;  // "-" = standard input
+  bool progressReports = false;  // progress and result lines on standard error
 };
 
 // Runs the whole system; returns the process exit code.

@@ -11,6 +11,7 @@
 #include "shell/long_pipe.h"
 #include "shell/mesh_file_actions.h"
 #include "shell/panel.h"
+#include "shell/result_line.h"
 #include "render/pick_buffer.h"
 #include "render/screen.h"
 #include "render/draw_text.h"
@@ -64,10 +65,10 @@ void drawFrame() {
   showPanelWindow();
   platformShowImage(scrollStrip, 20, screen.screenWidth - 30, 0, 20, 250);
   // A button the cursor rests on has its description where the name and the
-  // saved line go.
+  // result line go.
   if (!showHoveredDescription(platformSeconds())) {
     platformDrawText(10, 10, renderModeNames + 36 * renderMode(), 36);
-    drawSavedLine(10 + 37 * 8, screen.viewWidth - (10 + 37 * 8));
+    drawResultLine(10 + 37 * 8, screen.viewWidth - (10 + 37 * 8));
   }
   platformPresent();
 }

@@ -1,5 +1,5 @@
 // Entry: parses the command line and runs the system.
-//   taminel [--screen WxH] [--headless --script FILE|-] [MESHFILE]
+//   taminel [--screen WxH] [--headless --script FILE|-] [--progress] [MESHFILE]
 // Exit codes: 0 done (or the start-up dialog cancelled), 1 the start-up mesh
 // or the window could not be had, 2 a usage error or a malformed script.
 #include <CLI/CLI.hpp>
@@ -23,10 +23,13 @@ int main(int argc, char** argv) {
 #endif
   CLI::App app{"Taminel: real-time software renderer and triangle-mesh repair workbench", programName};
   std::string screen, script, meshFile;
-  bool headless = false;
+  bool headless = false, progress = false;
   app.add_option("--screen", screen, "Desktop size WxH (default: the display's; headless 1366x768)");
   app.add_flag("--headless", headless, "Run without a window; input comes from the script");
   app.add_option("--script", script, "Script of commands to run (- = standard input)");
+  app.add_flag("--progress", progress,
+               "Print the progress of long work ('progress TEXT NN%') and each result line ('result TEXT') on "
+               "standard error");
   app.add_option("MESHFILE", meshFile,
                  "Mesh file (STL, OBJ, PLY, OFF, 3DS or ASC) that answers the start-up dialog");
   app.set_version_flag("--version", std::string(programName) + " " + TAMINEL_VERSION);
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
   StartupOptions options;
   options.programName = programName;
   options.platform.headless = headless;
+  options.progressReports = progress;
   if (!screen.empty()) {
     int w = 0, h = 0;
     char x = 0, extra = 0;

@@ -15,6 +15,7 @@
 #include "meshops/remove_cracks.h"
 #include "meshops/remove_redundant_vertices.h"
 #include "meshops/triangulate.h"
+#include "core/progress.h"
 #include "platform/platform.h"
 #include "render/crop_front.h"
 #include "render/remove_inside_faces.h"
@@ -109,7 +110,7 @@ void markCollidedAction(int option) {
   if (option != 1) return;
   const unsigned shown = platformMessageBoxCount();
   if (createCollidedEdgeFlags()) detectCollidedEdges();
-  if (platformMessageBoxCount() == shown) return;
+  if (!progressSettleCancelled() && platformMessageBoxCount() == shown) return;
   releaseCollidedEdgeFlags();
   analysis.collidedEdgeCount = 0;
   button(buttonMarkCollided).currentOption = offOnOff;
@@ -121,7 +122,7 @@ void searchChunksAction(int option) {
   if (option != 1) return;
   const unsigned shown = platformMessageBoxCount();
   analysis.chunkCount = detectChunks();
-  if (platformMessageBoxCount() == shown) return;
+  if (!progressSettleCancelled() && platformMessageBoxCount() == shown) return;
   releaseFaceChunkIds();
   analysis.chunkCount = 0;
   button(buttonSearchChunks).currentOption = offOnOff;

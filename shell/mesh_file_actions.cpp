@@ -7,13 +7,18 @@
 
 #include <cstring>
 
+#include "mesh/mesh_geometry.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
 #include "meshops/prepare_mesh.h"
 #include "platform/file_chooser.h"
 #include "platform/platform.h"
+#include "core/progress.h"
 #include "shell/app.h"
+#include "shell/long_work.h"
 #include "shell/mesh_rollback.h"
+#include "shell/quit_guard.h"
+#include "shell/result_line.h"
 #include "shell/settings.h"
 #include "shell/status.h"
 #include "shell/undo.h"
@@ -30,24 +35,19 @@ const FileFilter saveFilters[] = {
 // The save dialog's remembered path, apart from the open dialog's.
 char savePath[260];
 
-// The "Saved ..." line; "" when none is shown.
-std::string savedLineText;
-
-}  // namespace
-
-bool loadFurtherMesh(MeshLoadMode mode, const char* path, std::string* reason) {
-  if (reason) reason->clear();
+// The load itself, once the file is known (path nullptr: the dialog was
+// cancelled, which loads nothing and still prepares the mesh).
+bool loadMeshFrom(MeshLoadMode mode, const char* path, std::string* reason) {
   recordUndoStep(mode == meshLoadMerge ? "Merge (M)" : "Load (N)");
   if (!beginMeshChange()) {
     if (reason) *reason = "Memory fail.";
     return false;
   }
-  MeshFileAdded added = path ? loadMeshFileAt(path, mode, reason) : loadMeshFile(mode);
+  MeshFileAdded added = path ? loadMeshFileAt(path, mode, reason) : MeshFileAdded{0, 0};
   const bool loaded = added.vertices > 0;
-  if (!loaded)
-    dropLastUndoStep();
-  else
-    overlookMeshChangeMessages();  // the dialog may have refused a path first
+  if (!loaded) dropLastUndoStep();
+  // (Once the file is read in, the load has settled: its preparation runs
+  // whole.)
   if (mode == meshLoadMerge) {
     meshStore.mergedVertexCount = added.vertices;
     meshStore.mergedFaceCount = added.faces;
@@ -56,15 +56,36 @@ bool loadFurtherMesh(MeshLoadMode mode, const char* path, std::string* reason) {
   if (mode == meshLoadReplace) meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   if (loaded)
     reportSetAsideVertices(countNonFiniteVertices(meshStore.vertexPositions + (meshStore.vertexCount - added.vertices), added.vertices));
-  // A failed load (its message shown) is no change at all: not even the
-  // refit of the kept mesh.
+  // A failed or cancelled load (its message shown) is no change at all: not
+  // even the refit of the kept mesh.
   if (endMeshChange()) releaseAnalysisData();
+  if (!loaded) return false;
+  markMeshSaved();
+  setResultLine((mode == meshLoadMerge ? "Merged " : "Loaded ") + chooserBaseName(path) + ": " +
+                groupedDecimal((uint64_t)added.vertices) + " vertices, " + groupedDecimal((uint64_t)added.faces) +
+                " faces");
+  return true;
+}
+
+}  // namespace
+
+bool loadFurtherMesh(MeshLoadMode mode, const char* path, std::string* reason) {
+  if (reason) reason->clear();
+  clearResultLine();
+  // The dialog belongs to the window's thread; the load goes on beside it.
+  if (!path && chooseMeshFile()) path = meshFileDialog.path;
+  if (!path) return loadMeshFrom(mode, nullptr, reason);
+  bool loaded = false;
+  if (!runLongWork(mode == meshLoadMerge ? "Merge (M)" : "Load (N)",
+                   [&] { loaded = loadMeshFrom(mode, path, reason); }) &&
+      reason)
+    *reason = "cancelled";
   if (loaded) showMeshFileInTitle();
   return loaded;
 }
 
 bool saveMeshAs(const char* path) {
-  clearSavedLine();
+  clearResultLine();
   if (!path) {
     if (savePath[0] == 0 && !meshFilePath.empty()) {
       // Beside the mesh file, named like it, the extension to be chosen.
@@ -74,28 +95,21 @@ bool saveMeshAs(const char* path) {
     if (!platformChooseSaveFile(savePath, (int)sizeof savePath, saveFilters)) return false;
     path = savePath;
   }
-  if (!saveMeshFile(path, MeshView{meshStore.vertexPositions, meshStore.vertexCount, meshStore.faceVertices, meshStore.faceCount})) return false;
-  savedLineText = "Saved " + chooserBaseName(path) + ": " + std::to_string(meshStore.vertexCount) + " vertices, " +
-                  std::to_string(meshStore.faceCount) + " faces";
+  bool saved = false;
+  runLongWork("Save", [&] {
+    saved = saveMeshFile(path, MeshView{meshStore.vertexPositions, meshStore.vertexCount, meshStore.faceVertices, meshStore.faceCount});
+  });
+  if (!saved) return false;
+  markMeshSaved();
+  setResultLine("Saved " + chooserBaseName(path) + ": " + std::to_string(meshStore.vertexCount) + " vertices, " +
+                std::to_string(meshStore.faceCount) + " faces");
   return true;
 }
 
-void clearSavedLine() {
-  if (savedLineText.empty()) return;
-  savedLineText.clear();
-  clearStatus();
+void quitProgram() {
+  if (meshChangedSinceSaved() && quitGuardAsks() && !askQuitWithoutSaving()) return;
+  platformPostQuit(0);
 }
-
-void drawSavedLine(int x, int width) {
-  const int room = width / 8;
-  if (savedLineText.empty() || room <= 0) return;
-  const int length = (int)savedLineText.size() < room ? (int)savedLineText.size() : room;
-  platformDrawText(x, 10, savedLineText.c_str(), length);
-}
-
-const std::string& savedLine() { return savedLineText; }
-
-void quitProgram() { platformPostQuit(0); }
 
 std::string windowTitle() {
 #if defined(TAMINEL_BUILD_SSE3)

@@ -14,21 +14,16 @@
 bool loadFurtherMesh(MeshLoadMode mode, const char* path, std::string* reason = nullptr);
 
 // Writes the current mesh to `path` (nullptr: the save dialog) in the format
-// of its extension, and shows "Saved NAME: V vertices, F faces" in the
-// progress line until the next action. True when it was written.
+// of its extension, and shows "Saved NAME: V vertices, F faces" as the
+// result line. True when it was written. Loading and saving run as long
+// work (shell/long_work.h) after the dialog; a cancelled one changes
+// nothing, with the reason "cancelled".
 bool saveMeshAs(const char* path);
 
-// Ends the run (exit code 0).
+// Ends the run (exit code 0); in the window, when the mesh has changed
+// since it was loaded or saved, only after "Quit without saving? (Y/N)" is
+// answered Y.
 void quitProgram();
-
-// Clears the "Saved ..." line if it is shown; every key and button action
-// begins with it.
-void clearSavedLine();
-// Draws the "Saved ..." line, if there is one, in the band above the
-// viewport from x on, within `width` pixels (every frame, beside the mode
-// name).
-void drawSavedLine(int x, int width);
-const std::string& savedLine();
 
 // "Taminel" (or "Taminel SSE3" for that build), then " - NAME" for the mesh
 // file read last.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/progress.h"
 #include "mesh/mesh_store.h"
 #include "meshops/edge_list.h"
 #include "meshops/normals.h"
@@ -114,7 +115,9 @@ bool beginMeshChange() {
 }
 
 bool endMeshChange() {
-  if (platformMessageBoxCount() == kept.messagesBefore) {
+  // Asked to stop, the change ends as a failed one.
+  const bool cancelled = progressSettleCancelled();
+  if (!cancelled && platformMessageBoxCount() == kept.messagesBefore) {
     freeCopy();
     return true;
   }

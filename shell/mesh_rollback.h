@@ -8,7 +8,8 @@
 // not run then, and the undo step recorded for it is dropped.
 bool beginMeshChange();
 // Ends the change begun last. When a message box was shown meanwhile (the
-// "Memory fail." of one of its operations) the copy is put back: positions,
+// "Memory fail." of one of its operations), or the change was asked to stop
+// (core/progress.h), the copy is put back: positions,
 // faces, counts and the activated button's option as before, the derived
 // arrays rebuilt for them (not refitted) and the change's undo step dropped;
 // false then. Chunk labels and collided-edge flags still there describe the

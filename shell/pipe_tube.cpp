@@ -11,6 +11,7 @@
 // not-a-number.
 #include <cmath>
 
+#include "core/progress.h"
 #include "render/transform.h"
 #include "shell/long_pipe.h"
 #include "render/screen.h"
@@ -71,7 +72,9 @@ void buildPipeTube() {
 
   Vec3 lastDirection{0, 0, 1}, lastBinormal{0, 0, 0};
   bool haveDirection = false, haveBinormal = false;
+  progressTotal((uint64_t)(rings > 0 ? rings : 0));
   for (int32_t j = 0; j < rings; ++j) {
+    if (progressAdvance(1)) return;  // half a tube: the caller puts the mesh back
     const Vec3 t1 = chord(P[j], P[j + 1]);
     Vec3 t2 = chord(P[j + 1], P[j + 2]);
     // Coinciding curve points give no chord at all: keep the last direction.

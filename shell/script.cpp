@@ -24,6 +24,8 @@
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/long_pipe.h"
+#include "shell/long_work.h"
+#include "shell/result_line.h"
 #include "shell/mesh_file_actions.h"
 #include "shell/script_parse.h"
 #include "shell/window_procedure.h"
@@ -149,8 +151,12 @@ bool runCommand(const std::vector<std::string>& w) {
     if (!loadFurtherMesh(c == "open" ? meshLoadReplace : meshLoadMerge, w[1].c_str(), &reason))
       failFile("cannot read '" + w[1] + "': " + reason);
   } else if (c == "save" && w.size() == 2) {
-    clearSavedLine();
+    clearResultLine();
     if (!saveMeshAs(w[1].c_str())) failFile("cannot write '" + w[1] + "'");
+  } else if (c == "cancel-after" && w.size() == 2) {
+    long ms;
+    if (!parseScriptInteger(w[1], &ms) || ms < 0 || ms > 86400000) return false;
+    cancelNextLongWorkAfter((int)ms);
   } else if (c == "stats" && w.size() == 1) {
     printStats();
   } else if (c == "angles" && w.size() == 1) {

@@ -11,6 +11,7 @@
 #include "meshops/prepare_mesh.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
+#include "shell/long_work.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/long_pipe.h"
@@ -25,6 +26,7 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   *exitCode = 0;
   resetButtonTable();
   int desktopWidth = 0, desktopHeight = 0;
+  if (options.progressReports) printProgressReports();
   if (!platformInit(options.platform, &desktopWidth, &desktopHeight)) {
     platformMessageBox("Startup failed.");
     *exitCode = 1;

@@ -26,6 +26,7 @@
 #include "shell/buttons.h"
 #include "shell/panel.h"
 #include "shell/settings.h"
+#include "shell/result_line.h"
 #include "shell/status.h"
 #include "shell/window_procedure.h"
 
@@ -45,12 +46,25 @@ struct Snapshot {
   int32_t controlPointCount;
   Vec3 controlPoints[maxBezierControlPoints];
   char label[12];
+  uint32_t serial;  // names the mesh the change made; travels with the label
 };
 
 Snapshot undoSteps[undoStepLimit];
 Snapshot redoSteps[undoStepLimit];
 int undoCount = 0, redoCount = 0;
 size_t keptBytes = 0;
+
+// Which mesh is current, to tell whether it is the one last loaded or saved:
+// the serial of the change that made it (the top undo step's), or of the
+// oldest change dropped from the history, 0 before any. A change made
+// without a step (its snapshot could not be had) counts as a change until
+// the next save.
+uint32_t nextSerial = 1;
+uint32_t baseSerial = 0;
+uint32_t savedSerial = 0;
+bool changedWithoutStep = false;
+
+uint32_t currentSerial() { return undoCount > 0 ? undoSteps[undoCount - 1].serial : baseSerial; }
 
 // After a record the redo steps belong to a change that may still be
 // dropped; they go once the change is known to have happened.
@@ -75,6 +89,7 @@ void freeRedoSteps() {
 }
 
 void dropOldestUndoStep() {
+  baseSerial = undoSteps[0].serial;
   freeSnapshot(undoSteps[0]);
   std::memmove(&undoSteps[0], &undoSteps[1], sizeof(Snapshot) * (size_t)(undoCount - 1));
   --undoCount;
@@ -190,6 +205,7 @@ bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const 
   Snapshot replaced;
   takeLiveMesh(replaced);
   std::memcpy(replaced.label, step.label, sizeof replaced.label);
+  replaced.serial = step.serial;
   installSnapshot(step);
   bool restored = allocateMeshStore(keepGeometry);
   if (restored) {
@@ -217,13 +233,12 @@ bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const 
   while (keptBytes > undoMemoryLimit && undoCount > keep) dropOldestUndoStep();
   if (keptBytes > undoMemoryLimit) {
     freeSnapshot(to[--*toCount]);
+    if (to == undoSteps) changedWithoutStep = true;  // the step that named the mesh went
     platformMessageBox("Memory fail.");
   }
   releaseAnalysisData();
   drawPanel();
-  // Shown after the rebuild, whose steps announce themselves on the same
-  // line; the next progress text or clearing takes it away.
-  showStatus(text);
+  setResultLine(text);
   return true;
 }
 
@@ -236,6 +251,7 @@ void recordUndoStep(const char* label) {
   lastRecord = recordFailed;
   const size_t need = vertexPositionsBytes(meshStore.vertexCount) + faceVerticesBytes(meshStore.faceCount);
   if (need > undoMemoryLimit) {
+    changedWithoutStep = true;
     platformMessageBox("Memory fail.");
     return;
   }
@@ -248,10 +264,12 @@ void recordUndoStep(const char* label) {
   }
   Snapshot& s = undoSteps[undoCount];
   if (!copyCurrentMesh(s)) {
+    changedWithoutStep = true;
     platformMessageBox("Memory fail.");
     return;
   }
   takeState(s, true);
+  s.serial = nextSerial++;
   std::snprintf(s.label, sizeof s.label, "%s", label);
   for (size_t n = std::strlen(s.label); n > 0 && s.label[n - 1] == ' '; --n) s.label[n - 1] = 0;
   ++undoCount;
@@ -275,10 +293,18 @@ bool redoLastChange() {
 }
 
 void clearUndoHistory() {
+  baseSerial = currentSerial();
   freeRedoSteps();
   while (undoCount > 0) freeSnapshot(undoSteps[--undoCount]);
   lastRecord = noRecord;
 }
+
+void markMeshSaved() {
+  savedSerial = currentSerial();
+  changedWithoutStep = false;
+}
+
+bool meshChangedSinceSaved() { return changedWithoutStep || currentSerial() != savedSerial; }
 
 int undoStepCount() { return undoCount; }
 int redoStepCount() { return redoStepsStale ? 0 : redoCount; }

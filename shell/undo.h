@@ -35,6 +35,13 @@ bool redoLastChange();
 // Forgets every step and frees the snapshots.
 void clearUndoHistory();
 
+// Whether the mesh differs from the one last loaded or saved (at start-up:
+// the start-up mesh): every change that made an undo step makes it differ,
+// undo and redo back to the saved mesh make it the same again.
+bool meshChangedSinceSaved();
+// The current mesh is the one in its file now (after a load or a save).
+void markMeshSaved();
+
 // The state of the history: numbers of usable steps, snapshot bytes kept,
 // and the label of the step the next undo would take back ("" when none).
 int undoStepCount();

@@ -8,9 +8,13 @@
 // texture shift of the editing tools take their places among these steps.
 #include "shell/window_procedure.h"
 
+#include <string>
+
+#include "core/progress.h"
 #include "core/random.h"
 #include "mesh/analysis.h"
 #include "mesh/mesh_file.h"
+#include "mesh/mesh_geometry.h"
 #include "mesh/mesh_store.h"
 #include "mesh/mesh_writers.h"
 #include "mesh/raw_texture.h"
@@ -32,6 +36,8 @@
 #include "shell/button_hover.h"
 #include "shell/help_overlay.h"
 #include "shell/long_pipe.h"
+#include "shell/long_work.h"
+#include "shell/result_line.h"
 #include "shell/panel.h"
 #include "render/screen.h"
 #include "shell/settings.h"
@@ -70,7 +76,7 @@ int16_t clampTo(int v, int16_t lo, int16_t hi) { return (int16_t)(v < lo ? lo : 
 // Ctrl+letter acts as the letter.
 void keyPress(uint32_t first) {
   const uint16_t key = (uint16_t)(first & 0xFFFF);
-  clearSavedLine();
+  clearResultLine();
   const bool ctrl = (first & keyModCtrl) != 0;
   if (ctrl && key == 'S') {
     if (!elementDragActive() && !editing.controlPointDragActive) saveMeshAs(nullptr);
@@ -80,7 +86,10 @@ void keyPress(uint32_t first) {
     quitProgram();
   } else if (ctrl && (key == 'Z' || key == 'Y')) {
     if (!elementDragActive() && !editing.controlPointDragActive) {
-      if (key == 'Y' || (first & keyModShift))
+      const bool redo = key == 'Y' || (first & keyModShift);
+      if (redo ? redoStepCount() == 0 : undoStepCount() == 0)
+        setResultLine(redo ? "Nothing to redo" : "Nothing to undo");
+      else if (redo)
         redoLastChange();
       else
         undoLastChange();
@@ -235,12 +244,19 @@ void rightRelease() {
 
 void drawModelAction(int mode) {
   if (mode == rayCastedShadows) {
-    // The mode's one picture, drawn now; the frame loop then keeps showing it,
-    // and its time stands as every following frame's (what `perf` reports).
-    showStatus("Calculating ray casted shadows ..");
+    // The mode's one picture, drawn now; the frame loop then keeps showing
+    // it, and its time stands as every following frame's (what `perf`
+    // reports). Asked to stop, the picture is dropped and the mode before
+    // stays.
+    announceProgress("Calculating ray casted shadows ..");
     const double start = platformSeconds();
     renderFrame(currentRenderSettings());
     lastRenderSeconds = platformSeconds() - start;
+    if (progressSettleCancelled()) {
+      ButtonRecord& b = button(buttonDrawModel);
+      b.currentOption = (uint8_t)((b.currentOption + b.optionCount - 1) % b.optionCount);
+      drawPanel();
+    }
   }
   clearStatus();
   if (mode == 1) buildShadeMap();
@@ -279,36 +295,30 @@ void saveObjectAction() {
   meshStore.faceCount = faces;
 }
 
-}  // namespace
-
-void randomizeShadowLight() {
-  lightPositions[0][0] = (float)nextRandom(-1000, 1000);
-  lightPositions[0][1] = (float)nextRandom(-1000, 1000);
-  viewTransform.lightDirection[0] = (float)nextRandom(0, 255) / 255.0f;
-  viewTransform.lightDirection[1] = (float)nextRandom(0, 255) / 255.0f;
-  normalizeVec4(viewTransform.lightDirection);
+// The actions that can take long on a large mesh: they run as long work.
+bool isLongAction(uint16_t id, int option) {
+  switch (id) {
+    case buttonDrawModel: return option == rayCastedShadows;
+    case buttonLongPipe: return option != pipeEditing;
+    case buttonMarkCollided:
+    case buttonSearchChunks: return option == 1;
+    case buttonDeleteChunk: return option == 2;
+    case buttonSaveObject:
+    case buttonDoDisplace:
+    case buttonDoTriangulate:
+    case buttonCurrentObject:
+    case buttonBezierSurface:
+    case buttonRemoveUnused:
+    case buttonRemoveRedundant:
+    case buttonRemoveInside:
+    case buttonSmoothInside:
+    case buttonClipFaces:
+    case buttonCropFront: return true;
+    default: return false;
+  }
 }
 
-// The chunk labels and collided-edge flags describe the mesh they were made
-// for: whenever the mesh is replaced they go, and their buttons switch off.
-void releaseAnalysisData() {
-  releaseFaceChunkIds();
-  releaseCollidedEdgeFlags();
-  analysis.chunkCount = 0;
-  analysis.collidedEdgeCount = 0;
-  const bool switchedOff = buttonOption(buttonSearchChunks) == offOnOn || buttonOption(buttonMarkCollided) == offOnOn;
-  if (buttonOption(buttonSearchChunks) == offOnOn) button(buttonSearchChunks).currentOption = offOnOff;
-  if (buttonOption(buttonMarkCollided) == offOnOn) button(buttonMarkCollided).currentOption = offOnOff;
-  if (switchedOff) drawPanel();  // the buttons show "off" at once
-}
-
-void runButtonAction() {
-  const uint16_t id = activeCommand;
-  if (id == 0) return;
-  clearSavedLine();
-  const int option = buttonOption(id);
-  const Face* facesBefore = meshStore.faceVertices;
-  const int32_t facesCountBefore = meshStore.faceCount, verticesBefore = meshStore.vertexCount, edgesBefore = meshStore.edgeCount;
+void runAction(uint16_t id, int option) {
   switch (id) {
     case buttonRotary: rotaryChosen(); break;  // its "cust" is the user's own
     case buttonZoomIn: viewTransform.zoom = viewTransform.zoom * zoomInFactor; break;
@@ -344,10 +354,81 @@ void runButtonAction() {
     case buttonDeleteChunk: deleteChunkAction(option); break;
     default: break;  // settings read where they are used
   }
+}
+
+// The button's label without its padding.
+std::string labelOf(uint16_t id) {
+  std::string label = button(id).label;
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
+
+std::string counted(int32_t n, const char* one, const char* many) {
+  return groupedDecimal((uint64_t)(n > 0 ? n : 0)) + " " + (n == 1 ? one : many);
+}
+
+// The result line of a long action that ran to its end.
+std::string actionResult(uint16_t id, bool failed, int32_t facesBefore, int32_t verticesBefore) {
+  const std::string label = labelOf(id);
+  if (failed) return label + ": failed";
+  switch (id) {
+    case buttonDrawModel: return "";
+    case buttonMarkCollided: return label + ": " + counted(analysis.collidedEdgeCount, "collided edge", "collided edges");
+    case buttonSearchChunks: return label + ": " + counted(analysis.chunkCount, "chunk", "chunks");
+    case buttonSaveObject:
+      return label + ": object.asc and object.3ds, " + counted(meshStore.vertexCount, "vertex", "vertices") + ", " +
+             counted(meshStore.faceCount, "face", "faces");
+    case buttonDoDisplace:
+    case buttonSmoothInside:
+      return label + ": " + counted(meshStore.vertexCount, "vertex", "vertices") + ", " + counted(meshStore.faceCount, "face", "faces");
+    default:
+      return label + ": " + groupedDecimal((uint64_t)facesBefore) + " -> " + counted(meshStore.faceCount, "face", "faces") +
+             ", " + groupedDecimal((uint64_t)verticesBefore) + " -> " + counted(meshStore.vertexCount, "vertex", "vertices");
+  }
+}
+
+}  // namespace
+
+void randomizeShadowLight() {
+  lightPositions[0][0] = (float)nextRandom(-1000, 1000);
+  lightPositions[0][1] = (float)nextRandom(-1000, 1000);
+  viewTransform.lightDirection[0] = (float)nextRandom(0, 255) / 255.0f;
+  viewTransform.lightDirection[1] = (float)nextRandom(0, 255) / 255.0f;
+  normalizeVec4(viewTransform.lightDirection);
+}
+
+// The chunk labels and collided-edge flags describe the mesh they were made
+// for: whenever the mesh is replaced they go, and their buttons switch off.
+void releaseAnalysisData() {
+  releaseFaceChunkIds();
+  releaseCollidedEdgeFlags();
+  analysis.chunkCount = 0;
+  analysis.collidedEdgeCount = 0;
+  const bool switchedOff = buttonOption(buttonSearchChunks) == offOnOn || buttonOption(buttonMarkCollided) == offOnOn;
+  if (buttonOption(buttonSearchChunks) == offOnOn) button(buttonSearchChunks).currentOption = offOnOff;
+  if (buttonOption(buttonMarkCollided) == offOnOn) button(buttonMarkCollided).currentOption = offOnOff;
+  if (switchedOff) drawPanel();  // the buttons show "off" at once
+}
+
+void runButtonAction() {
+  const uint16_t id = activeCommand;
+  if (id == 0) return;
+  clearResultLine();
+  const int option = buttonOption(id);
+  const Face* facesBefore = meshStore.faceVertices;
+  const int32_t facesCountBefore = meshStore.faceCount, verticesBefore = meshStore.vertexCount, edgesBefore = meshStore.edgeCount;
+  bool kept = true;  // false: cancelled, everything put back as it was
+  if (isLongAction(id, option)) {
+    const unsigned shown = platformMessageBoxCount();
+    kept = runLongWork(labelOf(id).c_str(), [&] { runAction(id, option); });
+    if (kept) setResultLine(actionResult(id, platformMessageBoxCount() != shown, facesCountBefore, verticesBefore));
+  } else {
+    runAction(id, option);
+  }
   // Chunk labels and collided-edge flags are indexed by face and edge: once
   // an action has rebuilt the faces they describe a mesh that is gone (and
   // could be read past their end), so they go as when the mesh is replaced.
-  if (id != buttonMarkCollided && id != buttonSearchChunks &&
+  if (kept && id != buttonMarkCollided && id != buttonSearchChunks &&
       (meshStore.faceVertices != facesBefore || meshStore.faceCount != facesCountBefore || meshStore.vertexCount != verticesBefore ||
        meshStore.edgeCount != edgesBefore))
     releaseAnalysisData();

@@ -31,6 +31,7 @@
 #include "render/draw_text.h"
 #include "render/screen.h"
 #include "shell/panel_images.h"
+#include "shell/result_line.h"
 #include "shell/settings.h"
 #include "shell/window_procedure.h"
 #include "tests/chunk_builder_3ds.h"
@@ -459,7 +460,7 @@ TEST_F(NonFiniteVerticesPicture, MeshWithoutAFiniteVertexIsRefused) {
   }
 }
 
-// The progress line after a load counts the vertices set aside (of the file
+// The result line after a load counts the vertices set aside (of the file
 // just read, for a merge).
 TEST_F(NonFiniteVerticesPicture, ProgressLineCountsTheVerticesSetAside) {
   using namespace chunk3ds;
@@ -474,12 +475,6 @@ TEST_F(NonFiniteVerticesPicture, ProgressLineCountsTheVerticesSetAside) {
   const Bytes image = file({meshObject("Sphere", v, records)});
   const std::string path = dir + "/three.3ds";
   writeFileBytes(path, std::string(image.begin(), image.end()));
-  auto statusShows = [](const char* text) {
-    static uint32_t expected[500 * 30];
-    std::memset(expected, 0, sizeof expected);
-    drawText(5, 5, expected, 500, 30, text);
-    return std::memcmp(expected, statusBuffer, sizeof expected) == 0;
-  };
   platformQueueChooserAnswer(sample("torus.3ds").c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
   ASSERT_TRUE(buildMeshFromFileData());
@@ -489,13 +484,14 @@ TEST_F(NonFiniteVerticesPicture, ProgressLineCountsTheVerticesSetAside) {
     fillWords(statusBuffer, 500 * 30, 0);
     platformQueueChooserAnswer(path.c_str());
     windowProcedure(messageKeyDown, (uint32_t)key, 0);
-    EXPECT_TRUE(statusShows("3 vertices with non-finite coordinates set aside"));
+    EXPECT_NE(resultLine().find("; 3 vertices with non-finite coordinates set aside"), std::string::npos)
+        << resultLine();
     EXPECT_EQ(countNonFiniteVertices(meshStore.vertexPositions, meshStore.vertexCount), key == 'N' ? 3 : 6);
   }
   fillWords(statusBuffer, 500 * 30, 0);
   platformQueueChooserAnswer(sample("torus.3ds").c_str());
   windowProcedure(messageKeyDown, 'N', 0);
-  EXPECT_TRUE(statusShows("Calculating edges ..")) << "nothing set aside: the line as the preparation left it";
+  EXPECT_EQ(resultLine().find("set aside"), std::string::npos) << "nothing set aside: " << resultLine();
 }
 
 // The repairs keep the vertices set aside as they are and give no other

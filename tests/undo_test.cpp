@@ -33,6 +33,7 @@
 #include "render/draw_text.h"
 #include "shell/panel_images.h"
 #include "shell/settings.h"
+#include "shell/result_line.h"
 #include "shell/undo.h"
 #include "shell/window_procedure.h"
 #include "tests/test_support.h"
@@ -378,15 +379,15 @@ TEST_F(UndoTest, TheKeysNeedCtrlAndLeaveThePanelAlone) {
   undoKey();
   EXPECT_TRUE(MeshState::take() == displaced);
   editing.draggedVertex = -1;
-  // The progress line says what was undone.
+  // The result line says what was undone, and when there is nothing to do.
   undoKey();
-  std::vector<uint32_t> expected(500 * 30, 0);
-  drawText(5, 5, expected.data(), 500, 30, "Undo: do displ.");
-  EXPECT_EQ(std::memcmp(expected.data(), statusBuffer, expected.size() * 4), 0);
+  EXPECT_EQ(resultLine(), "Undo: do displ.");
+  undoKey();
+  EXPECT_EQ(resultLine(), "Nothing to undo");
   redoKey();
-  std::fill(expected.begin(), expected.end(), 0);
-  drawText(5, 5, expected.data(), 500, 30, "Redo: do displ.");
-  EXPECT_EQ(std::memcmp(expected.data(), statusBuffer, expected.size() * 4), 0);
+  EXPECT_EQ(resultLine(), "Redo: do displ.");
+  redoKey();
+  EXPECT_EQ(resultLine(), "Nothing to redo");
 }
 
 TEST_F(UndoTest, AtMost32StepsTheOldestDroppedFirst) {

@@ -69,6 +69,7 @@
 #include "render/advanced/phong_lighting.h"
 #include "render/lights.h"
 #include "core/nearest_point_on_triangle.h"
+#include "core/progress.h"
 #include "core/vecmath.h"
 
 bool rayShadowPlainScan = false;
@@ -239,6 +240,19 @@ bool searchTree(__m128 origin, __m128 direction, float length, int32_t skipFace)
   }
 }
 
+// The lit pixels the spans have not reported yet, per shading worker.
+thread_local uint32_t unreportedPixels = 0;
+
+// The amount of work of the picture: the pixels the depth pre-pass covered,
+// about the ones the spans will light.
+void countShadedPixels() {
+  const uint32_t* depth = reinterpret_cast<const uint32_t*>(floatDepth());
+  const size_t cells = (size_t)screen.viewWidth * screen.viewHeight;
+  uint64_t covered = 0;
+  for (size_t i = 0; i < cells; ++i) covered += depth[i] != farDepthFloatBits;
+  progressTotal(covered);
+}
+
 // "Memory fail.", the tree's memory given back, and the filler's answer
 // without it.
 void treeUnavailableNow() {
@@ -250,6 +264,7 @@ void treeUnavailableNow() {
 }  // namespace
 
 void buildRayShadowTree() {
+  countShadedPixels();
   tree.state = treeNotBuilt;
   const int32_t n = meshStore.faceCount;
   const size_t count = n > 0 ? (size_t)n : 0;
@@ -367,9 +382,16 @@ void drawRayShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, 
   const size_t row = (size_t)y * screen.viewWidth;
   const float* depth = floatDepth() + row;
   uint32_t* frame = screen.frameBuffer + row;
+  if (unreportedPixels >= 4096) {
+    const uint32_t lit = unreportedPixels;
+    unreportedPixels = 0;
+    progressAdvance(lit);
+  }
+  if (progressStopRequested()) return;  // the picture is dropped
   for (int32_t x = s.x; x < s.end; ++x, stepPhongSpan(s)) {
     const float z = _mm_cvtss_f32(s.values), stored = depth[x];
     if (!(z - 1.0f < stored && stored <= z + 1.0f)) continue;
+    ++unreportedPixels;
     const __m128 n = unitNormal(s.normal);
     __m128 q = _mm_setr_ps((float)x, (float)y, z, 0.0f);
     if (face) q = nearestPointOnTriangle(q, face[0], face[1], face[2]);
