@@ -14,10 +14,8 @@
 
 #include "core/progress.h"
 #include "mesh/mesh_store.h"
-#include "meshops/edge_list.h"
-#include "meshops/normals.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
-#include "meshops/texcoords.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/panel.h"
@@ -64,15 +62,11 @@ void putBack() {
     meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
     return;
   }
-  computeMeshNormals(200);
-  generateTexCoords(texProjectionSetting());
-  const size_t edgeBytes = sizeof(Edge) * (size_t)kept.edges;
-  if (edgeBytes + 16 <= meshStore.edgeListCapacity) {
-    if (edgeBytes > 0) std::memcpy(meshStore.edgeList, kept.edgeTable, edgeBytes);
-    meshStore.edgeCount = kept.edges;
-  } else {
-    meshStore.edgeCount = buildEdgeList();  // a table larger than its faces need: made anew
-  }
+  DerivedArrayOptions options;
+  options.texProjection = texProjectionSetting();
+  options.keptEdges = kept.edgeTable;
+  options.keptEdgeCount = kept.edges;
+  rebuildDerivedArrays(options);
 }
 
 }  // namespace

@@ -18,10 +18,8 @@
 #include "mesh/bezier_data.h"
 #include "mesh/bezier_state.h"
 #include "mesh/mesh_store.h"
-#include "meshops/edge_list.h"
-#include "meshops/normals.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
-#include "meshops/texcoords.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/panel.h"
@@ -185,10 +183,10 @@ void installSnapshot(Snapshot& s) {
 }
 
 // prepareMesh without the fit: normals, texture coordinates, edge table.
-void rebuildDerivedArrays() {
-  computeMeshNormals(200);
-  generateTexCoords(texProjectionSetting());
-  meshStore.edgeCount = buildEdgeList();
+void rebuildRestoredMesh() {
+  DerivedArrayOptions options;
+  options.texProjection = texProjectionSetting();
+  rebuildDerivedArrays(options);
 }
 
 // Moves the top step of `from` into the mesh and the replaced mesh onto
@@ -209,7 +207,7 @@ bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const 
   installSnapshot(step);
   bool restored = allocateMeshStore(keepGeometry);
   if (restored) {
-    rebuildDerivedArrays();
+    rebuildRestoredMesh();
     restored = platformMessageBoxCount() == messages;
   }
   if (!restored) {
@@ -218,7 +216,7 @@ bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const 
     installSnapshot(replaced);
     // A failed allocation keeps the derived arrays it would have replaced.
     if (meshStoreHoldsCounts() || allocateMeshStore(keepGeometry)) {
-      rebuildDerivedArrays();
+      rebuildRestoredMesh();
     } else {
       releaseMeshStore(meshStoreWhole);
       meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
