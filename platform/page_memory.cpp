@@ -16,6 +16,7 @@ constexpr size_t hugePageThreshold = 4u << 20;
 
 // Calls of pageAlloc left before the one that is made to fail; 0 = hook off.
 std::atomic<int> failCountdown{0};
+std::atomic<size_t> bytesHanded{0};
 
 [[maybe_unused]] size_t roundToPages(size_t bytes) {
   size_t page = (size_t)sysconf(_SC_PAGESIZE);
@@ -47,6 +48,7 @@ void* pageAlloc(size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (posix_memalign(&memory, page, bytes) != 0) return nullptr;
   std::memset(memory, 0, bytes);
+  bytesHanded.fetch_add(bytes, std::memory_order_relaxed);
   return memory;
 }
 
@@ -63,6 +65,7 @@ void* pageAlloc(size_t bytes) {
   // faster in huge pages where the kernel offers them on request.
   if (size >= hugePageThreshold) madvise(memory, size, MADV_HUGEPAGE);
 #endif
+  bytesHanded.fetch_add(bytes, std::memory_order_relaxed);
   return memory;
 }
 
@@ -75,3 +78,5 @@ void pageFree(void* memory, size_t bytes) {
 void pageAllocFailAfter(int n) { failCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed); }
 
 bool pageAllocFailPending() { return failCountdown.load(std::memory_order_relaxed) > 0; }
+
+size_t pageAllocBytesSoFar() { return bytesHanded.load(std::memory_order_relaxed); }

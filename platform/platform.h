@@ -193,6 +193,9 @@ void pageFree(void* memory, size_t bytes);
 void pageAllocFailAfter(int n);
 // True while the hook is armed and has not fired yet.
 bool pageAllocFailPending();
+// Test hook: the bytes asked for by the calls of pageAlloc that succeeded so
+// far.
+size_t pageAllocBytesSoFar();
 
 // ---------------------------------------------------------------- files
 

@@ -31,8 +31,7 @@
 #include "shell/window_procedure.h"
 
 void displaceAction() {
-  recordUndoStep("do displ.");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("do displ.")) return;
   makeDisplacement(displacementSetting());
   prepareMesh(true, texProjectionSetting());  // the faces are unchanged, so are the edges
   endMeshChange();
@@ -40,8 +39,7 @@ void displaceAction() {
 
 void removeUnusedAction() {
   const int32_t vertices = meshStore.vertexCount;
-  recordUndoStep("Rm unu ver");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("Rm unu ver")) return;
   meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
   if (meshStore.vertexCount == vertices) dropLastUndoStep();  // nothing unused, or "Memory fail."
   prepareMesh(false, texProjectionSetting());
@@ -50,8 +48,7 @@ void removeUnusedAction() {
 
 void removeRedundantAction() {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
-  recordUndoStep("Rm red ver");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("Rm red ver")) return;
   removeRedundantVertices(weldTolerances[buttonOption(buttonSetWeldTolerance)], normalCareSetting());
   // Every weld removes a vertex: equal counts mean no weld or "Memory fail.".
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
@@ -60,8 +57,7 @@ void removeRedundantAction() {
 }
 
 void currentObjectAction() {
-  recordUndoStep("cur object");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("cur object")) return;
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   releaseAnalysisData();
   buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());  // re-created store, then prepareMesh with edges
@@ -71,8 +67,7 @@ void currentObjectAction() {
 }
 
 void bezierSurfaceAction() {
-  recordUndoStep("bezier sr.");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("bezier sr.")) return;
   releaseAnalysisData();
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   buildBezierObject(buttonOption(buttonBezierSurface), buttonOption(buttonCurrentObject), texProjectionSetting());  // "off" rebuilds the `cur object` choice
@@ -84,8 +79,7 @@ void bezierSurfaceAction() {
 // vertices are appended after every vertex, so a merged mesh no longer is the
 // last block of vertices: its separate placement ends here.
 void triangulateAction() {
-  recordUndoStep("do triang.");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("do triang.")) return;
   if (!triangulate(triangulateSetting())) {  // "Memory fail." shown, mesh unchanged
     endMeshChange();
     return;
@@ -130,8 +124,7 @@ void searchChunksAction(int option) {
 }
 
 void smoothInsideAction() {
-  recordUndoStep("Sm ins edg");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("Sm ins edg")) return;
   smoothInsideEdges();
   prepareMesh(false, texProjectionSetting());
   endMeshChange();
@@ -140,8 +133,7 @@ void smoothInsideAction() {
 void deleteChunkAction(int option) {
   if (option != 2) return;  // "del." works by clicking chunk markers
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
-  recordUndoStep("Del. chunk");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("Del. chunk")) return;
   removeDegenerateFaces();
   meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
@@ -154,8 +146,7 @@ void deleteChunkAction(int option) {
 // were ("Memory fail.", or clipping kept every face): nothing to clean then.
 void removeInsideAction() {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
-  recordUndoStep("Rm ins fac");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("Rm ins fac")) return;
   if (removeInsideFaces()) {
     meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
     prepareMesh(false, texProjectionSetting());
@@ -166,8 +157,7 @@ void removeInsideAction() {
 
 void cropFrontAction() {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
-  recordUndoStep("Crop front");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("Crop front")) return;
   if (cropFront()) {
     meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
     prepareMesh(false, texProjectionSetting());
@@ -178,8 +168,7 @@ void cropFrontAction() {
 
 void clipFacesAction() {
   const int32_t before = meshStore.faceCount;
-  recordUndoStep("Clip faces");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("Clip faces")) return;
   clipFacesToArea(targetAreaSetting());
   if (meshStore.faceCount != before) {
     meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);

@@ -38,8 +38,7 @@ char savePath[260];
 // The load itself, once the file is known (path nullptr: the dialog was
 // cancelled, which loads nothing and still prepares the mesh).
 bool loadMeshFrom(MeshLoadMode mode, const char* path, std::string* reason) {
-  recordUndoStep(mode == meshLoadMerge ? "Merge (M)" : "Load (N)");
-  if (!beginMeshChange()) {
+  if (!beginMeshChange(mode == meshLoadMerge ? "Merge (M)" : "Load (N)")) {
     if (reason) *reason = "Memory fail.";
     return false;
   }

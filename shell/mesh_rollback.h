@@ -3,10 +3,13 @@
 // part-way leaves the mesh exactly as it was.
 #pragma once
 
-// Keeps a copy of the positions, faces, counts and the activated button's
-// option. False after "Memory fail." (no copy could be had): the change must
-// not run then, and the undo step recorded for it is dropped.
-bool beginMeshChange();
+// Records the undo step of the change under undoLabel (recordUndoStep; none
+// for nullptr) and keeps what a failed change puts back: the positions,
+// faces and counts (the undo step's copy when one was kept, else a copy of
+// its own), the edge table and the activated button's option. False after
+// "Memory fail." (no copy could be had): the change must not run then, and
+// its undo step is dropped.
+bool beginMeshChange(const char* undoLabel);
 // Ends the change begun last. When a message box was shown meanwhile (the
 // "Memory fail." of one of its operations), or the change was asked to stop
 // (core/progress.h), the copy is put back: positions,

@@ -1,6 +1,7 @@
 // The undo history: two stacks of whole-mesh snapshots. A recorded step is a
-// copy of the positions and faces (page memory sized for the counts, with the
-// store's spare bytes) plus the counts and the current object. Undo and redo
+// MeshSnapshot (positions, faces and counts) plus the current object. The
+// change that follows a record puts the mesh back from that same copy when
+// it fails (holdRecordedMesh), so a change copies the mesh once. Undo and redo
 // move no records: the snapshot's arrays become the mesh arrays and the
 // arrays they replace become the snapshot of the opposite stack, so undo and
 // redo need no memory of their own.
@@ -17,11 +18,10 @@
 
 #include "mesh/bezier_data.h"
 #include "mesh/bezier_state.h"
+#include "mesh/mesh_snapshot.h"
 #include "mesh/mesh_store.h"
-#include "meshops/edge_list.h"
-#include "meshops/normals.h"
+#include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
-#include "meshops/texcoords.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/panel.h"
@@ -34,12 +34,9 @@ size_t undoMemoryLimit = (size_t)1 << 30;
 
 namespace {
 
-struct Snapshot {
-  Vec3* positions;
-  size_t positionBytes;
-  Face* faces;
-  size_t faceBytes;
-  int32_t vertices, faceTotal, mergedVertices, mergedFaces;
+// A step: the mesh snapshot and the current object it belongs to.
+struct UndoStep {
+  MeshSnapshot mesh;
   uint8_t currentObject, bezierOption;  // options of `cur object` and `bezier sr.`
   bool hasBezierData;
   BezierSurface surface;
@@ -49,10 +46,15 @@ struct Snapshot {
   uint32_t serial;  // names the mesh the change made; travels with the label
 };
 
-Snapshot undoSteps[undoStepLimit];
-Snapshot redoSteps[undoStepLimit];
+UndoStep undoSteps[undoStepLimit];
+UndoStep redoSteps[undoStepLimit];
 int undoCount = 0, redoCount = 0;
-size_t keptBytes = 0;
+
+// The mesh copy of the step recorded last while a change holds it for its
+// rollback: the step's own, or (after dropLastUndoStep) droppedMesh, which
+// is freed when the hold ends.
+MeshSnapshot* heldMesh = nullptr;
+MeshSnapshot droppedMesh;
 
 // Which mesh is current, to tell whether it is the one last loaded or saved:
 // the serial of the change that made it (the top undo step's), or of the
@@ -72,31 +74,29 @@ bool redoStepsStale = false;
 enum RecordState { noRecord, recordKept, recordFailed };
 RecordState lastRecord = noRecord;
 
-size_t snapshotBytes(const Snapshot& s) { return s.positionBytes + s.faceBytes; }
-
-void freeSnapshot(Snapshot& s) {
-  if (s.positions) pageFree(s.positions, s.positionBytes);
-  if (s.faces) pageFree(s.faces, s.faceBytes);
-  keptBytes -= snapshotBytes(s);
-  s.positions = nullptr;
-  s.faces = nullptr;
-  s.positionBytes = s.faceBytes = 0;
+// Bytes of the snapshot arrays of both stacks.
+size_t keptBytes() {
+  size_t bytes = 0;
+  for (int i = 0; i < undoCount; ++i) bytes += meshSnapshotBytes(undoSteps[i].mesh);
+  for (int i = 0; i < redoCount; ++i) bytes += meshSnapshotBytes(redoSteps[i].mesh);
+  return bytes;
 }
 
 void freeRedoSteps() {
-  while (redoCount > 0) freeSnapshot(redoSteps[--redoCount]);
+  while (redoCount > 0) releaseMeshSnapshot(redoSteps[--redoCount].mesh);
   redoStepsStale = false;
 }
 
 void dropOldestUndoStep() {
   baseSerial = undoSteps[0].serial;
-  freeSnapshot(undoSteps[0]);
-  std::memmove(&undoSteps[0], &undoSteps[1], sizeof(Snapshot) * (size_t)(undoCount - 1));
+  releaseMeshSnapshot(undoSteps[0].mesh);
+  std::memmove(&undoSteps[0], &undoSteps[1], sizeof(UndoStep) * (size_t)(undoCount - 1));
   --undoCount;
 }
 
 // The change recorded last is known to have happened: its stale redo steps go.
 void settle() {
+  releaseRecordedMesh();
   if (redoStepsStale) freeRedoSteps();
   lastRecord = noRecord;
 }
@@ -109,12 +109,8 @@ uint8_t optionBeforeActivation(uint16_t id) {
   return (uint8_t)((b.currentOption + b.optionCount - 1) % b.optionCount);
 }
 
-// Counts, current object and Bezier data of the current mesh into s.
-void takeState(Snapshot& s, bool beforeActivation) {
-  s.vertices = meshStore.vertexCount;
-  s.faceTotal = meshStore.faceCount;
-  s.mergedVertices = meshStore.mergedVertexCount;
-  s.mergedFaces = meshStore.mergedFaceCount;
+// Current object and Bezier data into s.
+void takeObjectState(UndoStep& s, bool beforeActivation) {
   s.currentObject = beforeActivation ? optionBeforeActivation(buttonCurrentObject) : buttonOption(buttonCurrentObject);
   s.bezierOption = beforeActivation ? optionBeforeActivation(buttonBezierSurface) : buttonOption(buttonBezierSurface);
   s.hasBezierData = bezier.bezierControlPoints != nullptr;
@@ -124,11 +120,7 @@ void takeState(Snapshot& s, bool beforeActivation) {
     std::memcpy(s.controlPoints, bezier.bezierControlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
 }
 
-void putBackState(const Snapshot& s) {
-  meshStore.vertexCount = s.vertices;
-  meshStore.faceCount = s.faceTotal;
-  meshStore.mergedVertexCount = s.mergedVertices;
-  meshStore.mergedFaceCount = s.mergedFaces;
+void putBackObjectState(const UndoStep& s) {
   button(buttonCurrentObject).currentOption = s.currentObject;
   button(buttonBezierSurface).currentOption = s.bezierOption;
   if (s.hasBezierData) {
@@ -140,85 +132,53 @@ void putBackState(const Snapshot& s) {
   }
 }
 
-// Copies the current mesh into s; false (nothing kept) when the memory
-// cannot be had.
-bool copyCurrentMesh(Snapshot& s) {
-  s.positionBytes = vertexPositionsBytes(meshStore.vertexCount);
-  s.faceBytes = faceVerticesBytes(meshStore.faceCount);
-  s.positions = static_cast<Vec3*>(pageAlloc(s.positionBytes));
-  s.faces = static_cast<Face*>(pageAlloc(s.faceBytes));
-  if (!s.positions || !s.faces) {
-    if (s.positions) pageFree(s.positions, s.positionBytes);
-    if (s.faces) pageFree(s.faces, s.faceBytes);
-    s.positions = nullptr;
-    s.faces = nullptr;
-    s.positionBytes = s.faceBytes = 0;
-    return false;
-  }
-  if (meshStore.vertexCount > 0 && meshStore.vertexPositions) std::memcpy(s.positions, meshStore.vertexPositions, sizeof(Vec3) * (size_t)meshStore.vertexCount);
-  if (meshStore.faceCount > 0 && meshStore.faceVertices) std::memcpy(s.faces, meshStore.faceVertices, sizeof(Face) * (size_t)meshStore.faceCount);
-  keptBytes += snapshotBytes(s);
-  return true;
-}
-
-// Takes the live position and face arrays out of the store into s.
-void takeLiveMesh(Snapshot& s) {
-  s.positions = meshStore.vertexPositions;
-  s.positionBytes = meshStore.vertexPositions ? meshStore.vertexPositionsCapacity : 0;
-  s.faces = meshStore.faceVertices;
-  s.faceBytes = meshStore.faceVertices ? meshStore.faceVerticesCapacity : 0;
-  meshStore.vertexPositions = nullptr;
-  meshStore.faceVertices = nullptr;
-  meshStore.vertexPositionsCapacity = meshStore.faceVerticesCapacity = 0;
-  takeState(s, false);
-  keptBytes += snapshotBytes(s);
+// Takes the live mesh and the current object into s.
+void takeLiveStep(UndoStep& s) {
+  takeLiveMesh(s.mesh);
+  takeObjectState(s, false);
 }
 
 // Installs the arrays of s as the mesh (s no longer owns them).
-void installSnapshot(Snapshot& s) {
-  keptBytes -= snapshotBytes(s);
-  installGeometry(s.positions, s.positionBytes, s.faces, s.faceBytes);
-  s.positions = nullptr;
-  s.faces = nullptr;
-  s.positionBytes = s.faceBytes = 0;
-  putBackState(s);
+void installStep(UndoStep& s) {
+  putBackMeshSnapshot(s.mesh);
+  putBackObjectState(s);
 }
 
 // prepareMesh without the fit: normals, texture coordinates, edge table.
-void rebuildDerivedArrays() {
-  computeMeshNormals(200);
-  generateTexCoords(texProjectionSetting());
-  meshStore.edgeCount = buildEdgeList();
+void rebuildRestoredMesh() {
+  DerivedArrayOptions options;
+  options.texProjection = texProjectionSetting();
+  rebuildDerivedArrays(options);
 }
 
 // Moves the top step of `from` into the mesh and the replaced mesh onto
 // `to`, then rebuilds the derived arrays for the restored counts. When any of
 // that runs out of memory ("Memory fail." shown) the swap is reversed: the
 // mesh, its derived arrays and both stacks stay as they were.
-bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const char* verb) {
+bool swapStep(UndoStep* from, int* fromCount, UndoStep* to, int* toCount, const char* verb) {
   if (*fromCount == 0) return false;
-  Snapshot& step = from[*fromCount - 1];
+  UndoStep& step = from[*fromCount - 1];
   char text[32];
   std::snprintf(text, sizeof text, "%s: %s", verb, step.label);
 
   const unsigned messages = platformMessageBoxCount();
-  Snapshot replaced;
-  takeLiveMesh(replaced);
+  UndoStep replaced;
+  takeLiveStep(replaced);
   std::memcpy(replaced.label, step.label, sizeof replaced.label);
   replaced.serial = step.serial;
-  installSnapshot(step);
+  installStep(step);
   bool restored = allocateMeshStore(keepGeometry);
   if (restored) {
-    rebuildDerivedArrays();
+    rebuildRestoredMesh();
     restored = platformMessageBoxCount() == messages;
   }
   if (!restored) {
-    takeLiveMesh(step);
+    takeLiveStep(step);
     std::memcpy(step.label, replaced.label, sizeof step.label);
-    installSnapshot(replaced);
+    installStep(replaced);
     // A failed allocation keeps the derived arrays it would have replaced.
     if (meshStoreHoldsCounts() || allocateMeshStore(keepGeometry)) {
-      rebuildDerivedArrays();
+      rebuildRestoredMesh();
     } else {
       releaseMeshStore(meshStoreWhole);
       meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
@@ -230,9 +190,9 @@ bool swapStep(Snapshot* from, int* fromCount, Snapshot* to, int* toCount, const 
   // The replaced arrays may be larger than the restored ones: the oldest
   // undo steps make room, and a mesh beyond the bound by itself is not kept.
   const int keep = to == undoSteps ? 1 : 0;
-  while (keptBytes > undoMemoryLimit && undoCount > keep) dropOldestUndoStep();
-  if (keptBytes > undoMemoryLimit) {
-    freeSnapshot(to[--*toCount]);
+  while (keptBytes() > undoMemoryLimit && undoCount > keep) dropOldestUndoStep();
+  if (keptBytes() > undoMemoryLimit) {
+    releaseMeshSnapshot(to[--*toCount].mesh);
     if (to == undoSteps) changedWithoutStep = true;  // the step that named the mesh went
     platformMessageBox("Memory fail.");
   }
@@ -256,19 +216,19 @@ void recordUndoStep(const char* label) {
     return;
   }
   // Make room: the stale redo steps first, then the oldest undo steps.
-  while (undoCount + redoCount >= undoStepLimit || keptBytes + need > undoMemoryLimit) {
+  while (undoCount + redoCount >= undoStepLimit || keptBytes() + need > undoMemoryLimit) {
     if (redoCount > 0)
       freeRedoSteps();
     else
       dropOldestUndoStep();
   }
-  Snapshot& s = undoSteps[undoCount];
-  if (!copyCurrentMesh(s)) {
+  UndoStep& s = undoSteps[undoCount];
+  if (!takeMeshSnapshot(s.mesh)) {
     changedWithoutStep = true;
     platformMessageBox("Memory fail.");
     return;
   }
-  takeState(s, true);
+  takeObjectState(s, true);
   s.serial = nextSerial++;
   std::snprintf(s.label, sizeof s.label, "%s", label);
   for (size_t n = std::strlen(s.label); n > 0 && s.label[n - 1] == ' '; --n) s.label[n - 1] = 0;
@@ -277,7 +237,17 @@ void recordUndoStep(const char* label) {
 }
 
 void dropLastUndoStep() {
-  if (lastRecord == recordKept && undoCount > 0) freeSnapshot(undoSteps[--undoCount]);
+  if (lastRecord == recordKept && undoCount > 0) {
+    MeshSnapshot& mesh = undoSteps[--undoCount].mesh;
+    if (heldMesh == &mesh) {
+      // The change that holds the copy may still put it back.
+      droppedMesh = mesh;
+      mesh = MeshSnapshot();
+      heldMesh = &droppedMesh;
+    } else {
+      releaseMeshSnapshot(mesh);
+    }
+  }
   lastRecord = noRecord;
   redoStepsStale = false;
 }
@@ -294,9 +264,23 @@ bool redoLastChange() {
 
 void clearUndoHistory() {
   baseSerial = currentSerial();
+  releaseRecordedMesh();
   freeRedoSteps();
-  while (undoCount > 0) freeSnapshot(undoSteps[--undoCount]);
+  while (undoCount > 0) releaseMeshSnapshot(undoSteps[--undoCount].mesh);
   lastRecord = noRecord;
+}
+
+MeshSnapshot* holdRecordedMesh() {
+  releaseRecordedMesh();
+  if (lastRecord == recordKept && undoCount > 0) heldMesh = &undoSteps[undoCount - 1].mesh;
+  return heldMesh;
+}
+
+MeshSnapshot* heldRecordedMesh() { return heldMesh; }
+
+void releaseRecordedMesh() {
+  releaseMeshSnapshot(droppedMesh);
+  heldMesh = nullptr;
 }
 
 void markMeshSaved() {
@@ -308,5 +292,5 @@ bool meshChangedSinceSaved() { return changedWithoutStep || currentSerial() != s
 
 int undoStepCount() { return undoCount; }
 int redoStepCount() { return redoStepsStale ? 0 : redoCount; }
-size_t undoSnapshotBytes() { return keptBytes; }
+size_t undoSnapshotBytes() { return keptBytes(); }
 const char* nextUndoLabel() { return undoCount > 0 ? undoSteps[undoCount - 1].label : ""; }

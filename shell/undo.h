@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct MeshSnapshot;
+
 // Bounds of the kept snapshots (undo and redo steps together); the oldest
 // undo step goes first when a new one needs room.
 constexpr int undoStepLimit = 32;
@@ -23,6 +25,18 @@ void recordUndoStep(const char* label);
 // The change recorded last did not happen after all (cancelled, failed, or
 // it left the mesh as it was): its step goes and the redo steps stay.
 void dropLastUndoStep();
+
+// The mesh copy of the step recorded right before (by beginMeshChange,
+// shell/mesh_rollback.h), held for the change that follows so that it needs
+// no copy of its own to put the mesh back (nullptr
+// when that record kept none). The step keeps owning the copy; a
+// dropLastUndoStep during the change keeps it aside until the hold ends.
+// heldRecordedMesh tells where it is now; the hold ends with
+// releaseRecordedMesh (or the next record, undo, redo or clear), which frees
+// a copy kept aside.
+MeshSnapshot* holdRecordedMesh();
+MeshSnapshot* heldRecordedMesh();
+void releaseRecordedMesh();
 
 // Put back the mesh before the latest change, or re-apply the latest undone
 // one. The restored mesh gets its derived arrays rebuilt and the analysis

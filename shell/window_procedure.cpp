@@ -134,8 +134,7 @@ void leftPress(int16_t x, int16_t y) {
   }
   if (buttonOption(buttonInvertChunk) == offOnOn && chunksShown && chunkUnderCursor(x, y, &chunk)) {
     chunkClicked = true;
-    if (analysis.faceChunkIds) recordUndoStep("Invert chn");
-    if (beginMeshChange()) {
+    if (beginMeshChange(analysis.faceChunkIds ? "Invert chn" : nullptr)) {
       invertChunk(chunk);
       prepareMesh(false, texProjectionSetting());
       endMeshChange();
@@ -270,8 +269,7 @@ void longPipeAction(int option) {
     fitMeshToUnitCube(pipeControlPoints, pipeControlPointTotal());
     return;
   }
-  recordUndoStep("Long pipe");
-  if (!beginMeshChange()) return;
+  if (!beginMeshChange("Long pipe")) return;
   if (option == 2) {
     buildPipeTube();
     meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;

@@ -27,6 +27,7 @@
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/long_pipe.h"
+#include "shell/mesh_rollback.h"
 #include "shell/panel.h"
 #include "render/pick_buffer.h"
 #include "render/screen.h"
@@ -451,6 +452,55 @@ TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
   EXPECT_EQ(std::memcmp(meshStore.vertexNormals, normals.data(), normals.size() * sizeof(Vec3)), 0);
   EXPECT_EQ(undoStepCount(), 1);
   undoKey();
+  EXPECT_TRUE(MeshState::take() == before);
+}
+
+// A change keeps one copy of the mesh: the undo step's serves the rollback
+// too, and a change without a step makes the same copy itself. Either way a
+// failed change puts back the mesh and its edge table exactly, also when the
+// step went part-way through the change (an operation that changed nothing).
+TEST_F(UndoTest, AChangeCopiesTheMeshOnceAndAFailedOnePutsItBack) {
+  struct Case {
+    const char* name;
+    const char* label;  // nullptr: the change records no step
+    bool dropStepMidway;
+  } cases[] = {{"with a step", "Rm red ver", false},
+               {"step dropped part-way", "Rm red ver", true},
+               {"without a step", nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearUndoHistory();
+    const MeshState before = MeshState::take();
+    const std::vector<Edge> edges(meshStore.edgeList, meshStore.edgeList + meshStore.edgeCount);
+    const size_t oneCopy = vertexPositionsBytes(meshStore.vertexCount) + faceVerticesBytes(meshStore.faceCount) +
+                           sizeof(Edge) * edges.size() + 16;
+    const size_t bytesBefore = pageAllocBytesSoFar();
+    ASSERT_TRUE(beginMeshChange(c.label));
+    EXPECT_EQ(pageAllocBytesSoFar() - bytesBefore, oneCopy);
+    EXPECT_EQ(undoStepCount(), c.label ? 1 : 0);
+
+    // The change moves every vertex and loses the last face, then fails.
+    for (int32_t i = 0; i < meshStore.vertexCount; ++i) meshStore.vertexPositions[i].x += 1.0f;
+    --meshStore.faceCount;
+    meshStore.edgeCount = buildEdgeList();
+    if (c.dropStepMidway) dropLastUndoStep();
+    testing::internal::CaptureStderr();
+    platformMessageBox("Memory fail.");
+    EXPECT_FALSE(endMeshChange());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(MeshState::take() == before) << describe(MeshState::take());
+    ASSERT_EQ(meshStore.edgeCount, (int32_t)edges.size());
+    EXPECT_EQ(std::memcmp(meshStore.edgeList, edges.data(), edges.size() * sizeof(Edge)), 0);
+    EXPECT_EQ(undoStepCount(), 0);
+    EXPECT_EQ(undoSnapshotBytes(), 0u);
+  }
+  // A change that succeeds keeps its step, which undo then puts back.
+  const MeshState before = MeshState::take();
+  ASSERT_TRUE(beginMeshChange("Rm red ver"));
+  for (int32_t i = 0; i < meshStore.vertexCount; ++i) meshStore.vertexPositions[i].y += 1.0f;
+  EXPECT_TRUE(endMeshChange());
+  EXPECT_EQ(undoStepCount(), 1);
+  EXPECT_TRUE(undoLastChange());
   EXPECT_TRUE(MeshState::take() == before);
 }
 
