@@ -143,7 +143,7 @@ void BM_RemoveRedundantVertices(benchmark::State& state) {
     state.PauseTiming();
     restore(mesh);
     state.ResumeTiming();
-    removeRedundantVertices(tolerance, normalCareSetting());
+    removeRedundantVertices(meshStore, tolerance, normalCareSetting());
   }
   report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
 }
@@ -161,7 +161,7 @@ void BM_RemoveRedundantVerticesNormalCare(benchmark::State& state) {
     state.PauseTiming();
     restore(fitted);
     state.ResumeTiming();
-    removeRedundantVertices(tolerance, normalCareSetting());
+    removeRedundantVertices(meshStore, tolerance, normalCareSetting());
   }
   button(buttonNormalCare).currentOption = 0;
   report(state, mesh, meshStore.vertexCount, meshStore.faceCount);

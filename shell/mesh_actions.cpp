@@ -52,7 +52,7 @@ void removeRedundantAction() {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   recordUndoStep("Rm red ver");
   if (!beginMeshChange()) return;
-  removeRedundantVertices(weldTolerances[buttonOption(buttonSetWeldTolerance)], normalCareSetting());
+  removeRedundantVertices(meshStore, weldTolerances[buttonOption(buttonSetWeldTolerance)], normalCareSetting());
   // Every weld removes a vertex: equal counts mean no weld or "Memory fail.".
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
   prepareMesh(false, texProjectionSetting());
