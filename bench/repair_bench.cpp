@@ -171,14 +171,13 @@ void BM_RemoveUnusedVertices(benchmark::State& state) {
   setUpScreen();
   const BenchMesh& mesh = benchMesh(croppedSphere, state.range(0));
   install(mesh);
-  int32_t kept = 0;
   for (auto _ : state) {
     state.PauseTiming();
     restore(mesh);
     state.ResumeTiming();
-    kept = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+    removeUnusedVertices(meshStore);
   }
-  report(state, mesh, kept, meshStore.faceCount);
+  report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
 }
 
 void BM_MakeDisplacement(benchmark::State& state) {

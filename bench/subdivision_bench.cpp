@@ -97,17 +97,17 @@ void install(const BenchMesh& mesh, bool halfArea) {
 
 // The steps of the action before the crack removal, after the subdivision.
 void cleanUpSubdivision() {
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  removeUnusedVertices(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
-  removeDegenerateFaces();
+  removeDegenerateFaces(meshStore);
 }
 
 void subdivisionSequence() {
   triangulate(triangulateSetting());
   cleanUpSubdivision();
   removeCracks();
-  removeDegenerateFaces();
+  removeDegenerateFaces(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
 }

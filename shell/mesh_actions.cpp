@@ -42,7 +42,7 @@ void removeUnusedAction() {
   const int32_t vertices = meshStore.vertexCount;
   recordUndoStep("Rm unu ver");
   if (!beginMeshChange()) return;
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  removeUnusedVertices(meshStore);
   if (meshStore.vertexCount == vertices) dropLastUndoStep();  // nothing unused, or "Memory fail."
   prepareMesh(false, texProjectionSetting());
   endMeshChange();
@@ -91,13 +91,13 @@ void triangulateAction() {
     return;
   }
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  removeUnusedVertices(meshStore);
   // Without derived arrays for the refined counts nothing further can run.
   if (allocateMeshStore(keepGeometry)) {
     prepareMesh(false, texProjectionSetting());
-    removeDegenerateFaces();
+    removeDegenerateFaces(meshStore);
     removeCracks();
-    removeDegenerateFaces();
+    removeDegenerateFaces(meshStore);
     if (allocateMeshStore(keepGeometry)) prepareMesh(false, texProjectionSetting());
   }
   endMeshChange();
@@ -142,8 +142,8 @@ void deleteChunkAction(int option) {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   recordUndoStep("Del. chunk");
   if (!beginMeshChange()) return;
-  removeDegenerateFaces();
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  removeDegenerateFaces(meshStore);
+  removeUnusedVertices(meshStore);
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
   prepareMesh(false, texProjectionSetting());
   if (endMeshChange()) releaseAnalysisData();
@@ -157,7 +157,7 @@ void removeInsideAction() {
   recordUndoStep("Rm ins fac");
   if (!beginMeshChange()) return;
   if (removeInsideFaces()) {
-    meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+    removeUnusedVertices(meshStore);
     prepareMesh(false, texProjectionSetting());
   }
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();  // no face went
@@ -169,7 +169,7 @@ void cropFrontAction() {
   recordUndoStep("Crop front");
   if (!beginMeshChange()) return;
   if (cropFront()) {
-    meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+    removeUnusedVertices(meshStore);
     prepareMesh(false, texProjectionSetting());
   }
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();  // no face went
@@ -182,7 +182,7 @@ void clipFacesAction() {
   if (!beginMeshChange()) return;
   clipFacesToArea(targetAreaSetting());
   if (meshStore.faceCount != before) {
-    meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+    removeUnusedVertices(meshStore);
     prepareMesh(false, texProjectionSetting());
   } else {
     dropLastUndoStep();  // every face inside the area

@@ -313,10 +313,10 @@ TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchThePlainMethod) {
       screen.targetCornerB[1] = y(random);
       button(buttonTriangulateScope).currentOption = (uint8_t)(variant == 2);
       ASSERT_TRUE(triangulate(triangulateSetting()));
-      meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+      removeUnusedVertices(meshStore);
       allocateMeshStore(keepGeometry);
       prepareMesh(false, texProjectionSetting());
-      removeDegenerateFaces();
+      removeDegenerateFaces(meshStore);
       int32_t before = meshStore.faceCount;
       expectMatchesReference("subdivided run " + std::to_string(run));
       splitRuns += meshStore.faceCount > before;

@@ -242,12 +242,12 @@ TEST_F(TriangulateTest, TwoSelectedNeighboursShareTheirCommonMidpoint) {
 // The whole `do triang.` action, as the button runs it.
 void subdivisionSequence() {
   ASSERT_TRUE(triangulate(triangulateSetting()));
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  removeUnusedVertices(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
-  removeDegenerateFaces();
+  removeDegenerateFaces(meshStore);
   removeCracks();
-  removeDegenerateFaces();
+  removeDegenerateFaces(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
 }
