@@ -192,7 +192,7 @@ void BM_MakeDisplacement(benchmark::State& state) {
     state.PauseTiming();
     restore(fitted);
     state.ResumeTiming();
-    makeDisplacement(displacementSetting());
+    makeDisplacement(meshStore, displacementSetting());
   }
   report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
 }

@@ -104,7 +104,7 @@ void cleanUpSubdivision() {
 }
 
 void subdivisionSequence() {
-  triangulate(triangulateSetting());
+  triangulate(meshStore, triangulateSetting());
   cleanUpSubdivision();
   removeCracks();
   removeDegenerateFaces(meshStore);
@@ -131,7 +131,7 @@ void BM_Triangulate(benchmark::State& state) {
     vertices = meshStore.vertexCount;
     state.ResumeTiming();
     double start = platformSeconds();
-    triangulate(triangulateSetting());
+    triangulate(meshStore, triangulateSetting());
     seconds += platformSeconds() - start;
   }
   report(state, faces, vertices, seconds);
@@ -144,7 +144,7 @@ void BM_RemoveCracksHalfSubdivided(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     install(mesh, true);
-    triangulate(triangulateSetting());
+    triangulate(meshStore, triangulateSetting());
     cleanUpSubdivision();
     faces = meshStore.faceCount;
     vertices = meshStore.vertexCount;

@@ -33,7 +33,7 @@
 void displaceAction() {
   recordUndoStep("do displ.");
   if (!beginMeshChange()) return;
-  makeDisplacement(displacementSetting());
+  makeDisplacement(meshStore, displacementSetting());
   prepareMesh(true, texProjectionSetting());  // the faces are unchanged, so are the edges
   endMeshChange();
 }
@@ -86,7 +86,7 @@ void bezierSurfaceAction() {
 void triangulateAction() {
   recordUndoStep("do triang.");
   if (!beginMeshChange()) return;
-  if (!triangulate(triangulateSetting())) {  // "Memory fail." shown, mesh unchanged
+  if (!triangulate(meshStore, triangulateSetting())) {  // "Memory fail." shown, mesh unchanged
     endMeshChange();
     return;
   }
@@ -180,7 +180,7 @@ void clipFacesAction() {
   const int32_t before = meshStore.faceCount;
   recordUndoStep("Clip faces");
   if (!beginMeshChange()) return;
-  clipFacesToArea(targetAreaSetting());
+  clipFacesToArea(meshStore, targetAreaSetting());
   if (meshStore.faceCount != before) {
     removeUnusedVertices(meshStore);
     prepareMesh(false, texProjectionSetting());

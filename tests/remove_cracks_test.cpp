@@ -312,7 +312,7 @@ TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchThePlainMethod) {
       screen.targetCornerB[0] = x(random);
       screen.targetCornerB[1] = y(random);
       button(buttonTriangulateScope).currentOption = (uint8_t)(variant == 2);
-      ASSERT_TRUE(triangulate(triangulateSetting()));
+      ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
       removeUnusedVertices(meshStore);
       allocateMeshStore(keepGeometry);
       prepareMesh(false, texProjectionSetting());
