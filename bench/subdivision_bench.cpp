@@ -106,7 +106,7 @@ void cleanUpSubdivision() {
 void subdivisionSequence() {
   triangulate(meshStore, triangulateSetting());
   cleanUpSubdivision();
-  removeCracks();
+  removeCracks(meshStore);
   removeDegenerateFaces(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
@@ -150,7 +150,7 @@ void BM_RemoveCracksHalfSubdivided(benchmark::State& state) {
     vertices = meshStore.vertexCount;
     state.ResumeTiming();
     double start = platformSeconds();
-    removeCracks();
+    removeCracks(meshStore);
     seconds += platformSeconds() - start;
   }
   report(state, faces, vertices, seconds);

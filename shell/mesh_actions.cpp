@@ -96,7 +96,7 @@ void triangulateAction() {
   if (allocateMeshStore(keepGeometry)) {
     prepareMesh(false, texProjectionSetting());
     removeDegenerateFaces(meshStore);
-    removeCracks();
+    removeCracks(meshStore);
     removeDegenerateFaces(meshStore);
     if (allocateMeshStore(keepGeometry)) prepareMesh(false, texProjectionSetting());
   }

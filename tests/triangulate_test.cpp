@@ -246,7 +246,7 @@ void subdivisionSequence() {
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
   removeDegenerateFaces(meshStore);
-  removeCracks();
+  removeCracks(meshStore);
   removeDegenerateFaces(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
