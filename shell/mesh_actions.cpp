@@ -118,12 +118,12 @@ void markCollidedAction(int option) {
 }
 
 void searchChunksAction(int option) {
-  releaseFaceChunkIds();
+  releaseFaceChunkIds(analysis);
   if (option != 1) return;
   const unsigned shown = platformMessageBoxCount();
-  analysis.chunkCount = detectChunks();
+  detectChunks(meshStore, analysis);
   if (!progressSettleCancelled() && platformMessageBoxCount() == shown) return;
-  releaseFaceChunkIds();
+  releaseFaceChunkIds(analysis);
   analysis.chunkCount = 0;
   button(buttonSearchChunks).currentOption = offOnOff;
   drawPanel();
