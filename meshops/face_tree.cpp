@@ -32,6 +32,7 @@
 #include "meshops/segment_hits_triangle.h"
 #include "platform/platform.h"
 #include "core/vecmath.h"
+#include "core/worker_fanout.h"
 
 namespace {
 
@@ -47,6 +48,13 @@ struct TreeNode {
   int32_t minFace;  // lowest face number below
 };
 
+// A tree face during the build: its centre and number, moved as one record
+// by the median splits.
+struct BuildItem {
+  float centre[3];
+  int32_t face;
+};
+
 struct FaceTree {
   TreeNode* nodes;
   size_t nodesBytes;
@@ -54,7 +62,7 @@ struct FaceTree {
   int32_t* faceOrder;  // tree faces, grouped by leaf
   size_t faceOrderBytes;
   float* boxes;  // build only: padded lo, hi per face
-  float* centres;
+  BuildItem* items;
 };
 FaceTree tree;
 
@@ -64,51 +72,142 @@ void* takeMemory(size_t bytes, size_t* kept) {
   return memory;
 }
 
-int32_t buildNode(int32_t begin, int32_t end) {
-  const int32_t index = tree.nodeCount++;
-  TreeNode& node = tree.nodes[index];
-  float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+// Nodes of a subtree over `faces` faces: the layout is fixed by the counts
+// alone, so subtrees can be built side by side into their own index ranges.
+// (The two halves of a split differ by at most one face, so the counts for m
+// and m + 1 follow from those for m / 2 and m / 2 + 1.)
+void subtreeNodePair(int32_t m, int32_t* nodesM, int32_t* nodesNext) {
+  if (m + 1 <= leafSize) {
+    *nodesM = *nodesNext = 1;
+    return;
+  }
+  if (m <= leafSize) {  // m + 1 faces split into two leaves
+    *nodesM = 1;
+    *nodesNext = 3;
+    return;
+  }
+  int32_t k, kNext;
+  subtreeNodePair(m / 2, &k, &kNext);
+  if (m % 2 == 0) {
+    *nodesM = 1 + 2 * k;
+    *nodesNext = 1 + k + kNext;
+  } else {
+    *nodesM = 1 + k + kNext;
+    *nodesNext = 1 + 2 * kNext;
+  }
+}
+
+int32_t subtreeNodes(int32_t faces) {
+  int32_t nodes, next;
+  subtreeNodePair(faces, &nodes, &next);
+  return nodes;
+}
+
+// The split of items begin .. end - 1 at their median centre along the axis
+// of the centres' largest spread; returns the middle.
+int32_t splitItems(int32_t begin, int32_t end) {
   float clo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, chi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-  int32_t minFace = INT32_MAX;
   for (int32_t i = begin; i < end; ++i) {
-    const int32_t f = tree.faceOrder[i];
-    const float* box = tree.boxes + (size_t)f * 6;
-    const float* c = tree.centres + (size_t)f * 3;
+    const float* c = tree.items[i].centre;
     for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], box[k]);
-      hi[k] = std::max(hi[k], box[3 + k]);
       clo[k] = std::min(clo[k], c[k]);
       chi[k] = std::max(chi[k], c[k]);
     }
-    minFace = std::min(minFace, f);
-  }
-  for (int k = 0; k < 3; ++k) {
-    node.lo[k] = lo[k];
-    node.hi[k] = hi[k];
-  }
-  node.minFace = minFace;
-  if (end - begin <= leafSize) {
-    node.first = begin;
-    node.count = end - begin;
-    node.right = 0;
-    return index;
   }
   int axis = 0;
   for (int k = 1; k < 3; ++k)
     if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
   const int32_t middle = begin + (end - begin) / 2;
-  const float* centres = tree.centres;
-  std::nth_element(tree.faceOrder + begin, tree.faceOrder + middle, tree.faceOrder + end,
-                   [centres, axis](int32_t x, int32_t y) {
-                     float cx = centres[(size_t)x * 3 + axis], cy = centres[(size_t)y * 3 + axis];
-                     return cx < cy || (cx == cy && x < y);
+  std::nth_element(tree.items + begin, tree.items + middle, tree.items + end,
+                   [axis](const BuildItem& x, const BuildItem& y) {
+                     return x.centre[axis] < y.centre[axis] || (x.centre[axis] == y.centre[axis] && x.face < y.face);
                    });
-  node.count = 0;
-  node.first = 0;
-  buildNode(begin, middle);
-  const int32_t right = buildNode(middle, end);
-  tree.nodes[index].right = right;
-  return index;
+  return middle;
+}
+
+// An inner node's box and lowest face number from its two children.
+void joinChildren(int32_t index, int32_t left, int32_t right) {
+  TreeNode& inner = tree.nodes[index];
+  const TreeNode &l = tree.nodes[left], &r = tree.nodes[right];
+  for (int k = 0; k < 3; ++k) {
+    inner.lo[k] = std::min(l.lo[k], r.lo[k]);
+    inner.hi[k] = std::max(l.hi[k], r.hi[k]);
+  }
+  inner.minFace = std::min(l.minFace, r.minFace);
+  inner.count = 0;
+  inner.first = 0;
+  inner.right = right;
+}
+
+// Builds the subtree over items begin .. end - 1 in pre-order from node
+// `index` on; a node's box and lowest face number are those of its children
+// (of its faces for a leaf), so only the centres' spread is gathered on the
+// way down.
+void buildNode(int32_t begin, int32_t end, int32_t index) {
+  TreeNode& node = tree.nodes[index];
+  if (end - begin <= leafSize) {
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    int32_t minFace = INT32_MAX;
+    for (int32_t i = begin; i < end; ++i) {
+      const int32_t f = tree.items[i].face;
+      tree.faceOrder[i] = f;
+      const float* box = tree.boxes + (size_t)f * 6;
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], box[k]);
+        hi[k] = std::max(hi[k], box[3 + k]);
+      }
+      minFace = std::min(minFace, f);
+    }
+    for (int k = 0; k < 3; ++k) {
+      node.lo[k] = lo[k];
+      node.hi[k] = hi[k];
+    }
+    node.minFace = minFace;
+    node.first = begin;
+    node.count = end - begin;
+    node.right = 0;
+    return;
+  }
+  const int32_t middle = splitItems(begin, end);
+  const int32_t right = index + 1 + subtreeNodes(middle - begin);
+  buildNode(begin, middle, index + 1);
+  buildNode(middle, end, right);
+  joinChildren(index, index + 1, right);
+}
+
+// The top two levels are split on the calling thread; the four subtrees
+// under them are built on four workers, each into its own node range.
+struct SubtreeJob {
+  int32_t begin, end, index;
+};
+SubtreeJob subtreeJobs[4];
+
+void buildSubtreeJob(int worker) {
+  const SubtreeJob& job = subtreeJobs[worker];
+  buildNode(job.begin, job.end, job.index);
+}
+
+constexpr int32_t parallelBuildFaces = 4096;
+
+void buildTree(int32_t faces) {
+  tree.nodeCount = subtreeNodes(faces);
+  if (faces < parallelBuildFaces) {
+    buildNode(0, faces, 0);
+    return;
+  }
+  const int32_t middle = splitItems(0, faces);
+  const int32_t halves[2][2] = {{0, middle}, {middle, faces}};
+  int32_t halfIndex[2] = {1, 1 + subtreeNodes(middle)};
+  for (int h = 0; h < 2; ++h) {
+    const int32_t begin = halves[h][0], end = halves[h][1];
+    const int32_t quarter = splitItems(begin, end);
+    const int32_t index = halfIndex[h];
+    subtreeJobs[2 * h] = {begin, quarter, index + 1};
+    subtreeJobs[2 * h + 1] = {quarter, end, index + 1 + subtreeNodes(quarter - begin)};
+  }
+  runOnWorkers(buildSubtreeJob, 4);
+  for (int h = 0; h < 2; ++h) joinChildren(halfIndex[h], subtreeJobs[2 * h].index, subtreeJobs[2 * h + 1].index);
+  joinChildren(0, halfIndex[0], halfIndex[1]);
 }
 
 inline bool uses(const Face& f, int32_t v) { return f.a == v || f.b == v || f.c == v; }
@@ -176,11 +275,11 @@ inline bool rayMeetsBox(const Ray& r, const TreeNode& n) {
 bool buildFaceTree() {
   releaseFaceTree();
   const int32_t faces = meshStore.faceCount > 0 ? meshStore.faceCount : 0;
-  size_t boxesBytes = 0, centresBytes = 0;
+  size_t boxesBytes = 0, itemsBytes = 0;
   tree.faceOrder = (int32_t*)takeMemory((size_t)faces * 4 + 16, &tree.faceOrderBytes);
   tree.boxes = tree.faceOrder ? (float*)takeMemory((size_t)faces * 24 + 16, &boxesBytes) : nullptr;
-  tree.centres = tree.boxes ? (float*)takeMemory((size_t)faces * 12 + 16, &centresBytes) : nullptr;
-  if (tree.centres == nullptr) {
+  tree.items = tree.boxes ? (BuildItem*)takeMemory((size_t)faces * sizeof(BuildItem) + 16, &itemsBytes) : nullptr;
+  if (tree.items == nullptr) {
     if (tree.boxes) pageFree(tree.boxes, boxesBytes);
     releaseFaceTree();
     return false;
@@ -208,7 +307,7 @@ bool buildFaceTree() {
     for (const Vec3& q : p)
       maxAbs = std::max({maxAbs, std::fabs((double)q.x), std::fabs((double)q.y), std::fabs((double)q.z)});
     float* box = tree.boxes + (size_t)f * 6;
-    float* centre = tree.centres + (size_t)f * 3;
+    float* centre = tree.items[treeFaces].centre;
     float extent = 0;
     for (int k = 0; k < 3; ++k) {
       const float c0 = (&p[0].x)[k], c1 = (&p[1].x)[k], c2 = (&p[2].x)[k];
@@ -222,14 +321,15 @@ bool buildFaceTree() {
       box[k] -= pad;
       box[3 + k] += pad;
     }
-    tree.faceOrder[treeFaces++] = f;
+    tree.items[treeFaces++].face = f;
   }
   const int32_t nodeLimit = treeFaces + 1;
   tree.nodes = (TreeNode*)takeMemory((size_t)nodeLimit * sizeof(TreeNode) + 16, &tree.nodesBytes);
-  if (tree.nodes != nullptr && treeFaces > 0) buildNode(0, treeFaces);
+  if (tree.nodes != nullptr && treeFaces > 0) buildTree(treeFaces);
   pageFree(tree.boxes, boxesBytes);
-  pageFree(tree.centres, centresBytes);
-  tree.boxes = tree.centres = nullptr;
+  pageFree(tree.items, itemsBytes);
+  tree.boxes = nullptr;
+  tree.items = nullptr;
   if (tree.nodes == nullptr) {
     releaseFaceTree();
     return false;

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 step() { echo "setup: $*" >&2; }
 step "checking the Debian packages"
 PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libcli11-dev
-          libgtest-dev libbenchmark-dev console-setup-linux assimp-testmodels xvfb
+          libgtest-dev libbenchmark-dev console-setup-linux xfonts-base assimp-testmodels xvfb
           libtinyobjloader-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -17,6 +17,8 @@
 // (where a descender reaches down there, the hint moves left of it).
 #include "shell/panel.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/buttons.h"
@@ -55,17 +57,21 @@ bool labelInkIn(int x0, int y0, int x1, int y1) {
   return false;
 }
 
-// The key hint of a button: its top 12 rows below the rectangle's top, its
+// The key hint of a button: its lowest ink on the last row inside the
+// rectangle, which leaves a clear row under the labels' letters unless the
+// hint reaches below its capitals ("Q"), and never above keyHintRow; its
 // right column 3 pixels inside the rectangle's right side, or further left
-// as far as needed to keep a pixel clear of a descender of the label ("p"
-// of "run / stop").
+// as far as needed to keep a pixel clear of a descender of the label ("p" of
+// "run / stop").
 void drawKeyHint(const ButtonRecord& b) {
   char keys[16];
   buttonKeyName(b.id, keys);
   if (!keys[0]) return;
-  const int width = smallTextWidth(keys), top = b.y1 + keyHintRow;
+  const int width = smallTextWidth(keys), underLabel = b.y1 + keyHintRow;
+  const int top = std::max(b.y2 - smallTextInkRows(keys), underLabel);
+  const int clearFrom = std::max(top - 1, underLabel);
   int x = b.x2 - 2 - width;
-  while (x > b.x1 + 2 && labelInkIn(x - 1, top, x + width, top + smallGlyphHeight - 1)) --x;
+  while (x > b.x1 + 2 && labelInkIn(x - 1, clearFrom, x + width, b.y2 - 1)) --x;
   drawSmallText(x, top, keyHintColour, panelBuffer, panelWidth, panelHeight, keys);
 }
 

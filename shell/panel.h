@@ -25,7 +25,8 @@ void panelReleaseButton(int16_t x, int16_t y);
 void scrollPanel(int rows);
 
 // Key hints: the keys that reach a button, in the small font, drawn in this
-// colour with their top this many rows below the button's top.
+// colour at the foot of the button, never higher than this many rows below
+// the button's top (the first row under the labels' letters).
 constexpr uint32_t keyHintColour = 0x909090;
 constexpr int keyHintRow = 12;
 

@@ -438,6 +438,7 @@ TEST_F(CollidedEdgesTest, MatchesTheFullScan) {
       {"tilted grid", tiltedGrid(6, 24, 40)},
       {"tilted fine grid", tiltedGrid(7, 45, 0)},
       {"interpenetrating spheres", twoSpheres(1500, 0.9f)},
+      {"interpenetrating spheres, tree built on four workers", twoSpheres(2200, 0.9f)},
       {"interpenetrating cubes", twoCubes({0.5f, 0.25f, 0.4f})},
       {"touching cubes", twoCubes({1.0f, 0.0f, 0.0f})},
       {"cubes meeting at a corner plane", twoCubes({0.5f, 0.5f, 1.0f})},

@@ -67,6 +67,82 @@ class PanelTest : public testing::Test {
   }
 };
 
+// The key-hint font file read without the build's converter: each code's
+// glyph placed in its cell by the file's own metrics, bitmaps and encodings,
+// for the layout of the misc-fixed files (metrics in the compressed form,
+// most significant byte and bit first, one-byte codes).
+class FontFileReader {
+ public:
+  explicit FontFileReader(const std::string& path) {
+    const ProgramRun run = runProgram("/bin/gzip", {"-dc", path}, "");
+    bytes_ = run.exitCode == 0 ? run.out : "";
+  }
+  bool ok() const { return bytes_.size() > 8 && bytes_.compare(0, 4, "\x01" "fcp") == 0; }
+
+  // Whether every table has the layout this reader knows.
+  bool layoutKnown() const {
+    for (uint32_t type : {2u, 4u, 8u, 32u})
+      if ((formatOf(type) & 0xC) != 0xC || !offsetOf(type)) return false;
+    const uint32_t encodings = offsetOf(32);
+    return (formatOf(4) & 0xFFFFFF00) == 0x100 && big16(encodings + 8) == 0 && big16(encodings + 10) == 0;
+  }
+
+  // The glyph cell of the code as rows of '#' (ink) and '.', top row first.
+  std::string cell(int code, int width, int height) const {
+    std::string picture;
+    for (int r = 0; r < height; ++r) picture += std::string((size_t)width, '.') + "\n";
+    const uint32_t encodings = offsetOf(32), metrics = offsetOf(4), bitmaps = offsetOf(8);
+    const int first = big16(encodings + 4), last = big16(encodings + 6);
+    if (code < first || code > last) return picture;
+    const int glyph = big16(encodings + 14 + 2 * (code - first));
+    if (glyph == 0xFFFF) return picture;
+    auto metric = [&](int k) { return (int)byte(metrics + 6 + 5 * glyph + k) - 0x80; };
+    const int left = metric(0), right = metric(1), glyphAscent = metric(3), glyphDescent = metric(4);
+    const int ascent = (int)big32(offsetOf(2) + 12);
+    const uint32_t glyphCount = big32(bitmaps + 4);
+    const uint32_t data = bitmaps + 8 + 4 * glyphCount + 16, start = data + big32(bitmaps + 8 + 4 * glyph);
+    const int pad = 1 << (formatOf(8) & 3), rowBytes = (right - left + 8 * pad - 1) / (8 * pad) * pad;
+    for (int r = 0; r < glyphAscent + glyphDescent; ++r) {
+      for (int c = 0; c < right - left; ++c) {
+        const int row = ascent - glyphAscent + r, column = left + c;
+        if (row < 0 || row >= height || column < 0 || column >= width) continue;
+        if (byte(start + r * rowBytes + c / 8) & (0x80 >> (c % 8))) picture[(size_t)(row * (width + 1) + column)] = '#';
+      }
+    }
+    return picture;
+  }
+
+ private:
+  uint32_t byte(uint32_t at) const { return at < bytes_.size() ? (uint8_t)bytes_[at] : 0; }
+  uint32_t little32(uint32_t at) const {
+    return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
+  }
+  uint32_t big32(uint32_t at) const { return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3); }
+  int big16(uint32_t at) const { return (int)(byte(at) << 8 | byte(at + 1)); }
+  // The table of contents' entry of a table type: its format or offset.
+  uint32_t entryWord(uint32_t type, int word) const {
+    for (uint32_t i = 0; i < little32(4); ++i)
+      if (little32(8 + 16 * i) == type) return little32(8 + 16 * i + 4 * word);
+    return 0;
+  }
+  uint32_t formatOf(uint32_t type) const { return entryWord(type, 1); }
+  uint32_t offsetOf(uint32_t type) const { return entryWord(type, 3); }
+
+  std::string bytes_;
+};
+
+// The picture drawSmallText makes of the text in a blank image.
+std::string smallTextPicture(const char* text, int width, int height) {
+  std::vector<uint32_t> image((size_t)(width * height), 0);
+  drawSmallText(0, 0, 1, image.data(), width, height, text);
+  std::string picture;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture += image[(size_t)(y * width + x)] ? '#' : '.';
+    picture += "\n";
+  }
+  return picture;
+}
+
 TEST(PointInRect, HalfOpenOnSignedValues) {
   struct Case {
     int16_t x, y;
@@ -153,41 +229,118 @@ TEST(ButtonKeys, NamesOfTheKeysThatReachEachButton) {
   EXPECT_EQ(named, 30);
 }
 
+TEST(SmallText, GlyphsAreTheFontFilesOwn) {
+  const FontFileReader font(TAMINEL_SMALL_FONT);
+  ASSERT_TRUE(font.ok()) << TAMINEL_SMALL_FONT;
+  ASSERT_TRUE(font.layoutKnown()) << TAMINEL_SMALL_FONT << ": a table layout this test's reader does not read";
+  // Every printable code but the lower-case letters, which take the
+  // capitals' glyphs.
+  for (int code = 0x20; code <= 0x7E; ++code) {
+    const char text[2] = {(char)code, 0};
+    const int drawn = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+    EXPECT_EQ(smallTextPicture(text, 4, smallGlyphHeight), font.cell(drawn, 4, smallGlyphHeight))
+        << "'" << text << "'";
+  }
+  // The glyphs stand 4 pixels apart, and codes outside printable ASCII
+  // leave their cell empty: "F", a gap and "2" side by side.
+  std::string sideBySide;
+  const std::string f = font.cell('F', 4, smallGlyphHeight), two = font.cell('2', 4, smallGlyphHeight);
+  for (int r = 0; r < smallGlyphHeight; ++r)
+    sideBySide += f.substr((size_t)(5 * r), 4) + "...." + two.substr((size_t)(5 * r), 4) + "\n";
+  EXPECT_EQ(smallTextPicture("F\x7F" "2", 12, smallGlyphHeight), sideBySide);
+  EXPECT_EQ(smallTextPicture("F\xE9" "2", 12, smallGlyphHeight), sideBySide);
+  // The rows the ink reaches down to, and the width.
+  const struct {
+    const char* text;
+    int inkRows, width;
+  } cases[] = {{"F12", 5, 11}, {"Space", 5, 19}, {"Q", 6, 3}, {"q", 6, 3}, {"", 0, 0}, {" ", 0, 3}, {"-", 3, 3}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(smallTextInkRows(c.text), c.inkRows) << "'" << c.text << "'";
+    EXPECT_EQ(smallTextWidth(c.text), c.width) << "'" << c.text << "'";
+  }
+}
+
+TEST(SmallText, ConverterNamesTheFileAndTheReason) {
+  const std::string dir = makeTempDir("pcf2inc");
+  const FontFileReader font(TAMINEL_SMALL_FONT);
+  ASSERT_TRUE(font.ok());
+  const ProgramRun unpacked = runProgram("/bin/gzip", {"-dc", TAMINEL_SMALL_FONT}, "");
+  writeFileBytes(dir + "/cut.pcf", unpacked.out.substr(0, 4000));
+  writeFileBytes(dir + "/text.pcf", "STARTFONT 2.1\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {{dir + "/none.pcf.gz", dir + "/out.inc"}, 1, "pcf2inc: cannot read DIR/none.pcf.gz"},
+      {{dir + "/text.pcf", dir + "/out.inc"}, 1, "pcf2inc: DIR/text.pcf: not a PCF font"},
+      {{dir + "/cut.pcf", dir + "/out.inc"}, 1, "pcf2inc: DIR/cut.pcf: accelerator table cut short"},
+      {{TAMINEL_SMALL_FONT, dir + "/no/such/dir/out.inc"}, 1, "pcf2inc: cannot write DIR/no/such/dir/out.inc"},
+      {{TAMINEL_SMALL_FONT}, 2, "usage: pcf2inc FONT.pcf.gz OUT.inc"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = runProgram(TAMINEL_PCF2INC, c.arguments, "");
+    std::string message = c.message;
+    if (const size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir);
+    EXPECT_EQ(run.exitCode, c.exitCode) << message;
+    EXPECT_EQ(run.err, message + "\n");
+    EXPECT_TRUE(readFileBytes(dir + "/out.inc").empty()) << message;
+  }
+}
+
 TEST_F(PanelTest, KeyHintsSitRightAlignedUnderTheLabels) {
   // The hint of a button, drawn alone into a blank panel-sized image.
-  auto expectedHint = [](const ButtonRecord& b, int shift) {
+  auto expectedHint = [](const ButtonRecord& b, int shift, int top) {
     std::vector<uint32_t> image(400 * 450, 0);
     char keys[16];
     buttonKeyName(b.id, keys);
-    drawSmallText(b.x2 - 2 - smallTextWidth(keys) - shift, b.y1 + 12, keyHintColour, image.data(), 400, 450,
+    drawSmallText(b.x2 - 2 - smallTextWidth(keys) - shift, b.y1 + top, keyHintColour, image.data(), 400, 450,
                   keys);
     return image;
   };
-  for (uint16_t id : {buttonRotary, buttonZoomIn, buttonDrawModel, buttonRemoveRedundant, buttonDoTriangulate,
-                      buttonRunStop}) {
-    const ButtonRecord& b = button(id);
-    // "run / stop" ends in a "p" whose descender reaches the hint's rows: its
-    // "F11" stands left of it, one column clear.
-    const int shift = id == buttonRunStop ? 2 + 8 - 3 : 0;
-    const std::vector<uint32_t> hint = expectedHint(b, shift);
-    int ink = 0, rightmost = -1;
+  // Capitals and digits end on the last row inside the frame, a clear row
+  // under the label's letters; the tail of "Q" needs that row, so its hint
+  // stands a row higher. "run / stop" ends in a "p" whose descender reaches
+  // the hint's rows: its "F11" stands left of it, one column clear.
+  const struct {
+    uint16_t id;
+    int shift, top;
+  } cases[] = {{buttonRotary, 0, 13},          {buttonZoomIn, 0, 13},        {buttonDrawModel, 0, 13},
+               {buttonRemoveRedundant, 0, 12}, {buttonDoTriangulate, 0, 13}, {buttonRunStop, 2 + 8 - 3, 13}};
+  for (const auto& c : cases) {
+    const ButtonRecord& b = button(c.id);
+    const std::vector<uint32_t> hint = expectedHint(b, c.shift, c.top);
+    int ink = 0, rightmost = -1, lowest = -1;
     for (int y = b.y1 + 1; y < b.y2; ++y) {
       for (int x = b.x1 + 1; x < b.x2; ++x) {
         const bool inked = hint[y * 400 + x] == keyHintColour;
         ink += inked;
         if (inked) {
           rightmost = std::max(rightmost, x);
-          EXPECT_GE(y, b.y1 + 12) << b.label;
-          EXPECT_LE(y, b.y1 + 16) << b.label;
+          lowest = std::max(lowest, y);
+          EXPECT_GE(y, b.y1 + c.top) << b.label;
         }
         ASSERT_EQ(panelBuffer[y * 400 + x] == keyHintColour, inked) << b.label << " " << x << "," << y;
       }
     }
     EXPECT_GT(ink, 4) << b.label;
-    EXPECT_EQ(rightmost, b.x2 - 3 - shift) << b.label;  // right-aligned, 3 pixels inside the outline
+    EXPECT_EQ(lowest, b.y2 - 1) << b.label;                 // on the last row inside the frame
+    EXPECT_EQ(rightmost, b.x2 - 3 - c.shift) << b.label;  // right-aligned, 3 pixels inside the outline
   }
-  // No hint covers a label pixel: every button's label ink is what the label
-  // alone draws, and buttons without a key show no hint.
+  // Every grey pixel of the panel lies inside a button's frame.
+  for (int y = 0; y < 450; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      if (panelBuffer[y * 400 + x] != keyHintColour) continue;
+      const ButtonRecord* b = buttonTable;
+      while (b->pressed != 0xFFFF && !(b->x1 < x && x < b->x2 && b->y1 < y && y < b->y2)) ++b;
+      ASSERT_NE(b->pressed, 0xFFFF) << x << "," << y;
+    }
+  }
+  // No hint covers or touches a label pixel: every button's label ink is
+  // what the label alone draws, no hint pixel has label ink beside, above or
+  // below it (but a hint with a "Q", whose tail needs every row under the
+  // letters, may meet their foot from below), and buttons without a key show
+  // no hint.
   for (const ButtonRecord* b = buttonTable; b->pressed != 0xFFFF; ++b) {
     std::vector<uint32_t> label(400 * 450, 0);
     drawText(b->x1 + 3, b->y1, label.data(), 400, 450, b->label);
@@ -197,7 +350,13 @@ TEST_F(PanelTest, KeyHintsSitRightAlignedUnderTheLabels) {
     for (int y = b->y1 + 1; y < b->y2; ++y) {
       for (int x = b->x1 + 1; x < b->x2; ++x) {
         ASSERT_EQ(panelBuffer[y * 400 + x] == white, label[y * 400 + x] == white) << b->label << " " << x << "," << y;
-        grey += panelBuffer[y * 400 + x] == keyHintColour;
+        if (panelBuffer[y * 400 + x] != keyHintColour) continue;
+        ++grey;
+        const bool fullHeight = y == b->y1 + keyHintRow;
+        for (const int at : {(y - 1) * 400 + x, (y + 1) * 400 + x, y * 400 + x - 1, y * 400 + x + 1})
+          if (!fullHeight || at != (y - 1) * 400 + x) {
+            EXPECT_NE(label[at], white) << b->label << " " << x << "," << y;
+          }
       }
     }
     EXPECT_EQ(grey > 0, keys[0] != 0) << b->label;

@@ -1,9 +1,11 @@
 // Mode 22, ray-casted shadows: the tree search against a plain scan of all
 // faces (per ray, and whole pictures against a reference version of the
-// filler kept here), the face being drawn, the segment length dist - 1, two
-// fragments within the depth window, row 0, and the two builds.
+// filler kept here), no isolated black pixels under a grazing light, the
+// face being drawn, the segment's end, two fragments within the depth window,
+// row 0, and the two builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "mesh/mesh_store.h"
+#include "core/nearest_point_on_triangle.h"
 #include "mesh/read_3ds.h"
 #include "meshops/prepare_mesh.h"
 #include "meshops/segment_hits_triangle.h"
@@ -49,20 +52,36 @@ bool plainBlocked(const Vec3& light, const Vec3& dir, float length, int32_t draw
 
 float rcp(float x) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))); }
 
-// One pixel of the filler in scalar single precision.
+// The surface point of pixel (x, y) at depth z: the point of the drawn face
+// nearest to it.
+Vec3 surfacePoint(int32_t x, int32_t y, float z, int32_t drawn) {
+  const Face& g = meshStore.faceVertices[drawn];
+  const float* a = &meshStore.viewVertexPositions[g.a].x;
+  const float* b = &meshStore.viewVertexPositions[g.b].x;
+  const float* c = &meshStore.viewVertexPositions[g.c].x;
+  alignas(16) float q[4];
+  _mm_store_ps(q, nearestPointOnTriangle(_mm_setr_ps((float)x, (float)y, z, 0.0f), _mm_setr_ps(a[0], a[1], a[2], 0.0f),
+                                         _mm_setr_ps(b[0], b[1], b[2], 0.0f), _mm_setr_ps(c[0], c[1], c[2], 0.0f)));
+  return Vec3{q[0], q[1], q[2]};
+}
+
+// One pixel of the filler in scalar single precision: the segment from each
+// light ends 1 unit (in steps of the approximate unit direction) before the
+// surface point.
 void plainShadowPixel(int32_t x, int32_t y, float z, const float n[3], int32_t drawn) {
   const float stored = litref::depthAt(x, y);
   if (!(z - 1.0f < stored && stored <= z + 1.0f)) return;
   float nn[4];
   litref::unit(n, nn);
   float acc[4] = {0, 0, 0, 0};
+  const Vec3 q = surfacePoint(x, y, z, drawn);
   for (int l = 0; l < 3; ++l) {
     const float* p = lightPositions[l];
-    const float v[3] = {(float)x - p[0], (float)y - p[1], z - p[2]};
+    const float v[3] = {q.x - p[0], q.y - p[1], q.z - p[2]};
     const float dist = std::sqrt(litref::sum4(v[0] * v[0], v[1] * v[1], v[2] * v[2], 0.0f));
     const float r = rcp(dist);
     const Vec3 dir{v[0] * r, v[1] * r, v[2] * r};
-    if (plainBlocked(Vec3{p[0], p[1], p[2]}, dir, dist - 1.0f, drawn)) continue;
+    if (plainBlocked(Vec3{p[0], p[1], p[2]}, dir, 1.0f / r - 1.0f, drawn)) continue;
     const float d = litref::sum4(dir.x * nn[0], dir.y * nn[1], dir.z * nn[2], 0.0f * nn[3]);
     const float d4 = litref::pow2n(d, 2);
     const PhongLight& L = phongLights[l];
@@ -143,7 +162,8 @@ class RayShadowTest : public ::testing::Test {
       }
   }
 
-  // The filler's ray from light l to the point (x, y, z), asked of the tree.
+  // A ray from light l towards the point (x, y, z) ending 1 unit short of it
+  // (length dist - 1), asked of the tree.
   static bool treeBlocked(int l, float x, float y, float z, int32_t drawn) {
     const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[l]), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
     const __m128 v = _mm_sub_ps(_mm_setr_ps(x, y, z, 0.0f), light);
@@ -257,6 +277,56 @@ TEST_F(RayShadowTest, TorusPictureEqualsTheReferenceVersion) {
     EXPECT_EQ(differing, 0u);
     EXPECT_GT(dark, 100u);
   }
+}
+
+// A sphere lit from the side, so that the light grazes a wide band of the
+// surface seen from the front, at several turns: no pixel is black while all
+// eight of its neighbours are lit (a speckle where a face's own neighbour
+// blocks the light to a surface point that lies off the face). The light
+// from the front keeps every visible pixel lit but for the far side's
+// shadow.
+TEST_F(RayShadowTest, NoIsolatedBlackPixelsUnderAGrazingLight) {
+  std::vector<Vec3> positions;
+  std::vector<Face> faces;
+  makeSphere(2000, &positions, &faces);
+  installTestMesh(positions, faces);
+  prepareMesh(false, texProjectionSetting());
+  viewTransform.zoom = (float)(screen.viewHeight / 2) * 0.9f;
+  const float cx = (float)screen.viewWidth / 2, cy = (float)screen.viewHeight / 2;
+  struct Light {
+    const char* name;
+    float x, y, z;
+  };
+  const Light lights[] = {{"right, level with the centre", cx + 3000.0f, cy, 0.0f},
+                          {"above, slightly behind", cx, cy - 3000.0f, 300.0f},
+                          {"lower left, slightly in front", cx - 2000.0f, cy + 2000.0f, -400.0f}};
+  const size_t width = (size_t)screen.viewWidth, pixels = width * screen.viewHeight;
+  auto lit = [](uint32_t c) {
+    return c != 0xFFFFFFFFu && std::max({c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF}) >= 16u;
+  };
+  for (const Light& light : lights)
+    for (const int angle : {0, 30, 75}) {
+      SCOPED_TRACE(testing::Message() << light.name << ", angle " << angle);
+      viewTransform.angleX = angle, viewTransform.angleY = (angle * 5) & 255, viewTransform.angleZ = angle / 2;
+      for (int l = 0; l < 3; ++l) setLight(l, light.x, light.y, light.z);
+      renderFrame(currentRenderSettings());
+      const std::vector<uint32_t> picture(screen.frameBuffer, screen.frameBuffer + pixels);
+      size_t litPixels = 0;
+      std::vector<std::pair<size_t, size_t>> speckles;
+      for (size_t y = 1; y + 1 < (size_t)screen.viewHeight; ++y)
+        for (size_t x = 1; x + 1 < width; ++x) {
+          const uint32_t c = picture[y * width + x];
+          litPixels += lit(c);
+          if ((c & 0xFFFFFF) != 0) continue;
+          bool surrounded = true;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+              if ((dx || dy) && !lit(picture[(y + dy) * width + x + dx])) surrounded = false;
+          if (surrounded) speckles.push_back({x, y});
+        }
+      EXPECT_GT(litPixels, 3000u);
+      EXPECT_EQ(speckles.size(), 0u) << "first at " << speckles[0].first << ", " << speckles[0].second;
+    }
 }
 
 // Per ray: random segments of every length among random faces (some
@@ -460,10 +530,10 @@ TEST_F(RayShadowTest, DrawnFaceIsSkippedAndNeighbourCanBlock) {
   finishRayShadowTree();
 }
 
-// The segment ends at length dist - 1 inclusive: a crossing at exactly that
-// distance blocks, one just past it does not; with the filler's own rays, a
-// blocker 1.5 units before the surface shades it and one 0.5 units before
-// does not.
+// The segment ends at its length inclusive: a crossing at exactly that
+// distance blocks, one just past it does not; with rays ending 1 unit short
+// of the point, a blocker 1.5 units before the surface shades it and one 0.5
+// units before does not.
 TEST_F(RayShadowTest, BlockerAtTheSegmentEnd) {
   installScreenFaces({{Vec3{40, 40, 98.5f}, Vec3{60, 40, 98.5f}, Vec3{40, 60, 98.5f}}}, {{0, 0, -1}});
   buildRayShadowTree();

@@ -3,13 +3,27 @@
 // it and the pixel.
 //
 // Filler, per pixel of the clipped span: the fragment is the visible one when
-// z - 1 < stored pre-pass depth <= z + 1, otherwise nothing is written. For
-// light l: v = (x, y, z) - light, dist = sqrt(v . v), dir = v times the
-// approximate reciprocal of dist; the light is blocked when the segment from
-// the light along dir of length dist - 1 hits any face other than the one
-// being drawn (segmentHitsTriangle on the screen-space corners). An unblocked
-// light gives c = min(255, d diffuse + d^4 specular) with d = dir . unit
-// normal; the pixel is the per-channel maximum of 0 and the lights' c.
+// z - 1 < stored pre-pass depth <= z + 1, otherwise nothing is written. The
+// surface point q is the point of the drawn face (its screen-space corners)
+// nearest to (x, y, z). For light l: v = q - light, dist = sqrt(v . v), r =
+// the approximate reciprocal of dist, dir = v r; q lies at 1 / r along dir,
+// and the light is blocked when the segment from the light along dir of
+// length 1 / r - 1 hits any face other than the one being drawn
+// (segmentHitsTriangle on the screen-space corners). An unblocked light gives
+// c = min(255, d diffuse + d^4 specular) with d = dir . unit normal; the pixel
+// is the per-channel maximum of 0 and the lights' c.
+//
+// Why the nearest point of the face: (x, y, z) itself can lie several units
+// off the face. The walk rounds the corners to whole pixels and truncates the
+// span ends, so on a face seen nearly edge-on (depth changing by 10 units a
+// pixel near a sphere's outline) the interpolated depth is that far from the
+// face's plane. A point behind its face sees the light through the face's
+// neighbour near their shared edge, which drew isolated black pixels. On the
+// face, the segment stays in front of the face's plane up to its end, which
+// no neighbour on a convex stretch of the surface reaches. The end is 1 / r -
+// 1 rather than dist - 1 because dir is a unit vector only to the
+// reciprocal's relative error (3.7e-4): at dist - 1 a light 2,700 units away
+// could reach past q.
 //
 // Shadow search: a binary tree of boxes over the screen-space faces, built
 // once per picture on the frame thread (median split of the centroids along
@@ -54,6 +68,7 @@
 #include "render/advanced/phong_batch.h"
 #include "render/advanced/phong_lighting.h"
 #include "render/lights.h"
+#include "core/nearest_point_on_triangle.h"
 #include "core/progress.h"
 #include "core/vecmath.h"
 
@@ -352,6 +367,13 @@ void drawRayShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, 
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const LitSpanContext* c = static_cast<const LitSpanContext*>(context);
   const int32_t drawnFace = c ? c->face : -1;
+  __m128 corners[3];
+  const __m128* face = nullptr;
+  if (drawnFace >= 0 && drawnFace < meshStore.faceCount) {
+    const Face& g = meshStore.faceVertices[drawnFace];
+    corners[0] = corner(g.a), corners[1] = corner(g.b), corners[2] = corner(g.c);
+    face = corners;
+  }
   const SpanLights l = loadSpanLights();
   const __m128 limit = _mm_set1_ps(255.0f);
   const __m128 xyzMask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
@@ -371,13 +393,16 @@ void drawRayShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, 
     if (!(z - 1.0f < stored && stored <= z + 1.0f)) continue;
     ++unreportedPixels;
     const __m128 n = unitNormal(s.normal);
-    const __m128 q = _mm_setr_ps((float)x, (float)y, z, 0.0f);
+    __m128 q = _mm_setr_ps((float)x, (float)y, z, 0.0f);
+    if (face) q = nearestPointOnTriangle(q, face[0], face[1], face[2]);
     __m128 acc = _mm_setzero_ps();
     for (int i = 0; i < 3; ++i) {
       const __m128 v = _mm_sub_ps(q, light[i]);
       const __m128 dist = _mm_sqrt_ps(dot4(v, v));
-      const __m128 dir = _mm_mul_ps(v, approxReciprocal(dist));
-      if (rayShadowBlocked(light[i], dir, _mm_cvtss_f32(dist) - 1.0f, drawnFace)) continue;
+      const __m128 r = approxReciprocal(dist);
+      const __m128 dir = _mm_mul_ps(v, r);
+      // q is at 1 / r along dir; the segment stops 1 unit (of dir) before it.
+      if (rayShadowBlocked(light[i], dir, 1.0f / _mm_cvtss_f32(r) - 1.0f, drawnFace)) continue;
       const __m128 d = dot4(dir, n);
       const __m128 lit = _mm_add_ps(_mm_mul_ps(d, l.diffuse[i]), _mm_mul_ps(power4(d), l.specular[i]));
       acc = maxKeep(_mm_min_ps(lit, limit), acc);

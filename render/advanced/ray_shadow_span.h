@@ -18,9 +18,10 @@ void buildRayShadowTree();
 void finishRayShadowTree();
 
 // The shadow test of one light ray: origin the light (fourth lane 0), unit
-// direction towards the point, length dist - 1. True when some face other
-// than skipFace is hit; the tree search and the plain scan over all faces in
-// face order give the same answer.
+// direction towards the point, the length of the segment (the filler's ends 1
+// unit before the surface point). True when some face other than skipFace is
+// hit; the tree search and the plain scan over all faces in face order give
+// the same answer.
 bool rayShadowBlocked(__m128 origin, __m128 direction, float length, int32_t skipFace);
 bool rayShadowBlockedByScan(__m128 origin, __m128 direction, float length, int32_t skipFace);
 
