@@ -21,6 +21,7 @@
 #include "shell/buttons.h"
 #include "render/screen.h"
 #include "shell/settings.h"
+#include "tests/random_span_check.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -48,17 +49,7 @@ class ClassicModesTest : public ::testing::Test {
     setUpTestScreen(1366, 768);
     w = screen.viewWidth;
     h = screen.viewHeight;
-    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
-    savedEnv.assign(screen.envMap, screen.envMap + 512 * 512);
-    savedShade.assign(screen.shadeMap, screen.shadeMap + 512 * 512);
-    savedBump.assign(screen.bumpMap, screen.bumpMap + 512 * 512);
     clear();
-  }
-  void TearDown() override {
-    std::copy(savedTexture.begin(), savedTexture.end(), screen.texture);
-    std::copy(savedEnv.begin(), savedEnv.end(), screen.envMap);
-    std::copy(savedShade.begin(), savedShade.end(), screen.shadeMap);
-    std::copy(savedBump.begin(), savedBump.end(), screen.bumpMap);
   }
   void clear(uint32_t depthClear = farDepthFixed) {
     fillWords(screen.frameBuffer, (size_t)w * h, 0);
@@ -77,8 +68,7 @@ class ClassicModesTest : public ::testing::Test {
   uint32_t& pixel(int x, int y) { return screen.frameBuffer[(size_t)y * w + x]; }
 
   int w = 0, h = 0;
-  std::vector<uint32_t> savedTexture, savedEnv, savedShade;
-  std::vector<uint8_t> savedBump;
+  SavedImages savedImages;
 };
 
 // Distinct, scrambled texels with a chosen top byte.
@@ -409,7 +399,7 @@ TEST_F(ClassicModesTest, WhiteTextureGivesTheScaledGouraudPictureInMode6) {
   for (size_t p : written()) ASSERT_EQ(screen.frameBuffer[p], 0u);
 }
 
-// The one-pixel rules of the spans of modes 4, 6, 7 and 8 on one row.
+// One-pixel reference versions of the spans of modes 4, 6, 7 and 8 on one row.
 // Attributes (8 fraction bits): mode 4 and 7 tu, tv, eu, ev; mode 6 u, v,
 // blue, green, red (depth in 7 bits); mode 8 tu, tv, eu, ev, su, sv.
 int32_t roundedStep(int32_t a, int32_t b, int32_t width) {
@@ -479,47 +469,38 @@ void referenceCombinedSpan(int mode, int32_t xa, int32_t xb, int32_t za, int32_t
 // Random spans at every alignment over random stored depths, coordinates
 // running out of the maps both ways, colours overshooting 0..255 and strong
 // relief: the four-pixel groups of each span give exactly the pixels and
-// depths of its one-pixel rule.
-TEST_F(ClassicModesTest, CombinedSpansMatchTheirOnePixelRules) {
+// depths of its one-pixel reference version.
+TEST_F(ClassicModesTest, CombinedSpansMatchTheirReferenceVersions) {
   std::mt19937 random(57);
   fillHashed(screen.envMap, 11, 0xE0);
   fillHashed(screen.texture, 12, 0x90);
   for (int i = 0; i < 512 * 512; ++i) screen.bumpMap[i] = (uint8_t)(random() % 40 == 0 ? random() & 0xFF : 100);
-  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-30000 * 256, 30000 * 256),
-      coords(-100 * 256, 600 * 256), colours(-40 * 256, 300 * 256);
-  std::vector<uint32_t> refRow(w), refDepth(w);
+  std::uniform_int_distribution<int> depths(-30000 * 256, 30000 * 256), coords(-100 * 256, 600 * 256),
+      colours(-40 * 256, 300 * 256);
   for (int mode : {4, 6, 7, 8}) {
     SCOPED_TRACE(mode);
-    for (int trial = 0; trial < 3000; ++trial) {
-      const int y = 1 + trial % (h - 2);
-      for (int x = 0; x < w; ++x) {
-        screen.depthBuffer[(size_t)y * w + x] = (uint32_t)depths(random);
-        pixel(x, y) = (uint32_t)random();
-      }
-      const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
-      const int32_t za = depths(random), zb = depths(random);
-      int32_t left[6], right[6];
-      for (int i = 0; i < 6; ++i) {
-        const bool colour = mode == 6 && i >= 2;
-        left[i] = colour ? colours(random) : coords(random);
-        right[i] = colour ? colours(random) : coords(random);
-      }
-      std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refRow.begin());
-      std::copy(screen.depthBuffer + (size_t)y * w, screen.depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
-      referenceCombinedSpan(mode, xa, xb, za, zb, left, right, refRow.data(), refDepth.data(), w);
-      if (mode == 4) drawBumpSpan(y, left, right, xa, xb, za, zb, screen.bumpMap, screen.envMap, 0, h);
-      if (mode == 6) drawGouraudTexturedSpan(y, left, right, xa, xb, za, zb, screen.texture, 0, h);
-      if (mode == 7) drawDoubleTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.texture, 0, h);
-      if (mode == 8) drawBumpTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.bumpMap, screen.texture, 0, h);
-      for (int x = 0; x < w; ++x) {
-        ASSERT_EQ(pixel(x, y), refRow[x]) << "trial " << trial << " x " << x;
-        ASSERT_EQ(screen.depthBuffer[(size_t)y * w + x], refDepth[x]) << "trial " << trial << " x " << x;
-      }
-    }
+    expectSpansMatchReference(
+        random, 3000, screen.depthBuffer, [&] { return (uint32_t)depths(random); },
+        [&](int y, int xa, int xb, uint32_t* referenceRow, uint32_t* referenceDepth) {
+          const int32_t za = depths(random), zb = depths(random);
+          int32_t left[6], right[6];
+          for (int i = 0; i < 6; ++i) {
+            const bool colour = mode == 6 && i >= 2;
+            left[i] = colour ? colours(random) : coords(random);
+            right[i] = colour ? colours(random) : coords(random);
+          }
+          referenceCombinedSpan(mode, xa, xb, za, zb, left, right, referenceRow, referenceDepth, w);
+          if (mode == 4) drawBumpSpan(y, left, right, xa, xb, za, zb, screen.bumpMap, screen.envMap, 0, h);
+          if (mode == 6) drawGouraudTexturedSpan(y, left, right, xa, xb, za, zb, screen.texture, 0, h);
+          if (mode == 7) drawDoubleTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.texture, 0, h);
+          if (mode == 8)
+            drawBumpTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.bumpMap, screen.texture, 0, h);
+        });
+    if (HasFatalFailure()) return;
   }
 }
 
-// The one-pixel rule of the float-depth span: pixel k of the clipped span has
+// One-pixel reference version of the float-depth span: pixel k of the clipped span has
 // the depth za + k * dz.
 void referenceFloatSpan(float za, float zb, int32_t xa, int32_t xb, uint32_t value, uint32_t* row, float* depthRow,
                         int32_t width) {
@@ -536,36 +517,20 @@ void referenceFloatSpan(float za, float zb, int32_t xa, int32_t xb, uint32_t val
 }
 
 // Random spans at every alignment and length over random stored depths: the
-// four-pixel groups write exactly the values and depths of the one-pixel rule,
-// and nothing outside the row.
-TEST_F(ClassicModesTest, FloatDepthGroupsOfFourMatchTheOnePixelRule) {
+// four-pixel groups write exactly the values and depths of the reference
+// version, and nothing outside the row.
+TEST_F(ClassicModesTest, FloatDepthGroupsOfFourMatchTheReferenceVersion) {
   std::mt19937 random(77);
-  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40);
   std::uniform_real_distribution<float> depths(-100.0f, 100.0f);
-  std::vector<uint32_t> refRow(w);
-  std::vector<float> refDepth(w);
   float* stored = floatDepth();
-  for (int trial = 0; trial < 5000; ++trial) {
-    const int y = 1 + trial % (h - 2);
-    for (int x = 0; x < w; ++x) {
-      stored[(size_t)y * w + x] = depths(random);
-      pixel(x, y) = (uint32_t)random();
-    }
-    const uint32_t below = pixel(0, y + 1), above = pixel(w - 1, y - 1);
-    const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
-    const float za = depths(random), zb = depths(random);
-    const uint32_t value = (uint32_t)random();
-    std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refRow.begin());
-    std::copy(stored + (size_t)y * w, stored + (size_t)(y + 1) * w, refDepth.begin());
-    referenceFloatSpan(za, zb, xa, xb, value, refRow.data(), refDepth.data(), w);
-    drawFlatSpanFloatZ(za, zb, xa, xb, y, value, w, h, screen.frameBuffer, stored);
-    for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(pixel(x, y), refRow[x]) << "trial " << trial << " x " << x;
-      ASSERT_EQ(stored[(size_t)y * w + x], refDepth[x]) << "trial " << trial << " x " << x;
-    }
-    ASSERT_EQ(pixel(0, y + 1), below);
-    ASSERT_EQ(pixel(w - 1, y - 1), above);
-  }
+  expectSpansMatchReference(
+      random, 5000, stored, [&] { return depths(random); },
+      [&](int y, int xa, int xb, uint32_t* referenceRow, float* referenceDepth) {
+        const float za = depths(random), zb = depths(random);
+        const uint32_t value = (uint32_t)random();
+        referenceFloatSpan(za, zb, xa, xb, value, referenceRow, referenceDepth, w);
+        drawFlatSpanFloatZ(za, zb, xa, xb, y, value, w, h, screen.frameBuffer, stored);
+      });
   // Rows outside 0 .. H - 1 are dropped.
   clear(farDepthFloatBits);
   drawFlatSpanFloatZ(1, 1, 0, 50, -1, 7, w, h, screen.frameBuffer, stored);

@@ -1,5 +1,5 @@
 // Removal of unused vertices and of degenerate faces, checked byte for byte
-// against plain transcriptions (kept here as the reference): a scan of all
+// against reference versions kept here: a scan of all
 // face indices for every vertex to build the list of used vertices, a scan
 // of all face indices for every list record to renumber them, and the
 // marking and packing of degenerate faces. Random meshes with unused
@@ -56,14 +56,8 @@ std::vector<Face> referenceRemoveDegenerate(std::vector<Face> faces) {
 
 // ------------------------------------------------------------ fixture
 
-class CleanupTest : public ::testing::Test {
+class CleanupTest : public MeshStoreTest {
  protected:
-  void SetUp() override { setUpTestScreen(); }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
-  }
 
   // Runs the operation on the installed mesh and returns the vertex count it leaves.
   int32_t removeUnused() {

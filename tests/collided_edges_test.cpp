@@ -380,7 +380,7 @@ class CollidedEdgesTest : public testing::Test {
 
 // ------------------------------------------------------------ tests
 
-TEST(SegmentHitsTriangle, MatchesTheScalarTransientTest) {
+TEST(SegmentHitsTriangle, MatchesTheScalarReferenceVersion) {
   std::mt19937 random(77);
   std::uniform_real_distribution<float> any(-1.0f, 1.0f);
   int hits = 0;

@@ -1,5 +1,5 @@
 // Displacement along the vertex normals by texture brightness, checked byte
-// for byte against a plain transcription (kept here as the reference) on
+// for byte against a reference version kept here, on
 // random meshes, textures, skipped colours, factors and both scopes; then
 // the white and black textures, the skipped colour and "posi" on a sphere.
 #include <gtest/gtest.h>
@@ -43,18 +43,12 @@ void referenceDisplacement(std::vector<Vec3>* positions, bool facingOnly) {
 
 // ------------------------------------------------------------ fixture
 
-class DisplacementTest : public ::testing::Test {
+class DisplacementTest : public MeshStoreTest {
  protected:
-  void SetUp() override {
-    setUpTestScreen();
-    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
-  }
   void TearDown() override {
-    std::memcpy(screen.texture, savedTexture.data(), sizeof screen.texture);
     actionSettings.displacementFactor = 5800;
     actionSettings.targetColour = 0xFFFFFF;
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
+    MeshStoreTest::TearDown();
   }
 
   void setScope(bool facingOnly) { button(buttonTriangulateScope).currentOption = facingOnly ? 1 : 0; }
@@ -76,7 +70,7 @@ class DisplacementTest : public ::testing::Test {
     }
   }
 
-  std::vector<uint32_t> savedTexture;
+  SavedImages savedImages;
 };
 
 bool sameBytes(const std::vector<Vec3>& a, const Vec3* b) {

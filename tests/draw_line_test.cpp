@@ -293,24 +293,16 @@ class LineModeTest : public TexturedLineTest {
  protected:
   void SetUp() override {
     TexturedLineTest::SetUp();
-    savedShade.assign(screen.shadeMap, screen.shadeMap + 512 * 512);
-    savedEnv.assign(screen.envMap, screen.envMap + 512 * 512);
-    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
     std::vector<Vec3> positions(8, Vec3{0, 0, 0});
     installTestMesh(positions, {{0, 1, 2}, {3, 4, 5}});
     for (int i = 0; i < 8; ++i) meshStore.viewVertexNormals[i] = {0.0f, 0.0f, -1.0f};
-  }
-  void TearDown() override {
-    std::memcpy(screen.shadeMap, savedShade.data(), savedShade.size() * 4);
-    std::memcpy(screen.envMap, savedEnv.data(), savedEnv.size() * 4);
-    std::memcpy(screen.texture, savedTexture.data(), savedTexture.size() * 4);
   }
   void setEdges(std::vector<Edge> edges, std::vector<Vec3> positions) {
     meshStore.edgeCount = (int32_t)edges.size();
     std::memcpy(meshStore.edgeList, edges.data(), edges.size() * sizeof(Edge));
     std::memcpy(meshStore.viewVertexPositions, positions.data(), positions.size() * sizeof(Vec3));
   }
-  std::vector<uint32_t> savedShade, savedEnv, savedTexture;
+  SavedImages savedImages;
 };
 
 }  // namespace

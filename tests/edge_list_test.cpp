@@ -69,14 +69,8 @@ std::vector<Edge> referenceEdgeList(const std::vector<Face>& faces) {
 
 // ------------------------------------------------------------ meshes
 
-class EdgeListTest : public ::testing::Test {
+class EdgeListTest : public MeshStoreTest {
  protected:
-  void SetUp() override { setUpTestScreen(); }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
-  }
 
   // A store for the faces (vertexCount: one more than the largest index,
   // kept small for indices far apart: the table reads faces only).

@@ -37,21 +37,10 @@ constexpr int editVert = 1, editFace = 2, editEdge = 3;
 const std::vector<Vec3> spreadPositions = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}, {0, 0, 1}};
 const std::vector<Face> spreadFaces = {{0, 1, 2}, {0, 1, 3}, {1, 2, 3}};
 
-class EditingTest : public testing::Test {
+class EditingTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("editing", screen.screenWidth, screen.screenHeight + 30));
-    resetPanelScroll();
-    resetEditingState();
-    activeCommand = 0;
-    windowDrags.rotateDragAnchor[0] = windowDrags.rotateDragAnchor[1] = 0;
-    windowDrags.rotateDragVector[0] = windowDrags.rotateDragVector[1] = 0;
-    windowDrags.rightDragActive = false;
+    ASSERT_TRUE(startHeadlessShell("editing"));
     viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
     viewTransform.zoom = 200.0f;
     button(buttonDrawModel).currentOption = 1;  // flat shading
@@ -59,10 +48,7 @@ class EditingTest : public testing::Test {
   }
   void TearDown() override {
     analysis.faceChunkIds = nullptr;  // the tests' own labels are not page memory
-    resetEditingState();
-    resetButtonTable();
-    activeCommand = 0;
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
 
   static void useMesh(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
@@ -336,8 +322,9 @@ TEST_F(EditingTest, PlacementMarkerThreeSetsTheScale) {
   mouse(messageLeftUp, left + 100, top + 300);
 }
 
-// The texture shift as written: rows, then columns, in the stated orders.
-void shiftTexturePlainly(std::vector<uint32_t>& t, int dx, int dy) {
+// Reference version of the texture shift: rows, then columns, each copied in
+// the order that reads a cell before it is overwritten.
+void referenceShiftTexture(std::vector<uint32_t>& t, int dx, int dy) {
   auto at = [&](int r, int c) -> uint32_t& { return t[(size_t)r * 512 + c]; };
   if (dy > 0)
     for (int r = 0; r <= 511 - dy; ++r)
@@ -380,7 +367,7 @@ TEST_F(EditingTest, RightDragShiftsTheTextureWithTheCursor) {
   for (const Shift& s : shifts) {
     fillTextureWithCoordinates();
     std::vector<uint32_t> expected(screen.texture, screen.texture + 512 * 512);
-    shiftTexturePlainly(expected, s.dx, s.dy);
+    referenceShiftTexture(expected, s.dx, s.dy);
     shiftTexture((int16_t)s.dx, (int16_t)s.dy);
     EXPECT_EQ(std::memcmp(screen.texture, expected.data(), expected.size() * 4), 0) << s.dx << "," << s.dy;
   }

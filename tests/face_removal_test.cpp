@@ -216,17 +216,15 @@ bool statusShows(const char* text) {
 
 int manyWorkers() { return std::max(7, platformProcessorCount() + 1); }
 
-class FaceRemovalTest : public ::testing::Test {
+class FaceRemovalTest : public MeshStoreTest {
  protected:
   void SetUp() override {
-    setUpTestScreen();
+    MeshStoreTest::SetUp();
     faceRemovalWorkerCount = 0;
   }
   void TearDown() override {
-    pageAllocFailAfter(0);
     faceRemovalWorkerCount = 0;
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
+    MeshStoreTest::TearDown();
   }
   static void install(const Geometry& g) { installTestMesh(g.positions, g.faces); }
   // viewVertexPositions as a frame would leave them: rotated, zoomed and

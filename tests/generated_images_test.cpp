@@ -8,27 +8,23 @@
 #include "render/generated_images.h"
 #include "shell/buttons.h"
 #include "render/screen.h"
+#include "tests/test_support.h"
 
 namespace {
 
 class GeneratedImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
-    savedBumps.assign(screen.bumpMap, screen.bumpMap + 512 * 512);
     savedSeed = randomSeed;
     resetButtonTable();
   }
   void TearDown() override {
-    std::memcpy(screen.texture, savedTexture.data(), savedTexture.size() * 4);
-    std::memcpy(screen.bumpMap, savedBumps.data(), savedBumps.size());
     randomSeed = savedSeed;
     resetButtonTable();
   }
   static void choose(uint16_t id, int option) { buttonTable[id - 1].currentOption = (uint8_t)option; }
 
-  std::vector<uint32_t> savedTexture;
-  std::vector<uint8_t> savedBumps;
+  SavedImages savedImages;
   uint16_t savedSeed;
 };
 

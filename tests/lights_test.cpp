@@ -28,10 +28,6 @@ class LightsTest : public ::testing::Test {
     std::memcpy(savedSources, lightSources, sizeof lightSources);
     std::memcpy(savedPhong, phongLights, sizeof phongLights);
     std::memcpy(savedPositions, lightPositions, sizeof lightPositions);
-    savedShade.assign(screen.shadeMap, screen.shadeMap + 512 * 512);
-    savedEnv.assign(screen.envMap, screen.envMap + 512 * 512);
-    savedTexture.assign(screen.texture, screen.texture + 512 * 512);
-    savedBumps.assign(screen.bumpMap, screen.bumpMap + 512 * 512);
     savedSeed = randomSeed;
     setUpTestScreen();  // the per-pixel buffers (the fur map among them) and the button table
   }
@@ -39,10 +35,6 @@ class LightsTest : public ::testing::Test {
     std::memcpy(lightSources, savedSources, sizeof lightSources);
     std::memcpy(phongLights, savedPhong, sizeof phongLights);
     std::memcpy(lightPositions, savedPositions, sizeof lightPositions);
-    std::memcpy(screen.shadeMap, savedShade.data(), savedShade.size() * 4);
-    std::memcpy(screen.envMap, savedEnv.data(), savedEnv.size() * 4);
-    std::memcpy(screen.texture, savedTexture.data(), savedTexture.size() * 4);
-    std::memcpy(screen.bumpMap, savedBumps.data(), savedBumps.size());
     randomSeed = savedSeed;
   }
 
@@ -53,8 +45,7 @@ class LightsTest : public ::testing::Test {
   LightSource savedSources[3];
   PhongLight savedPhong[3];
   float savedPositions[3][4];
-  std::vector<uint32_t> savedShade, savedEnv, savedTexture;
-  std::vector<uint8_t> savedBumps;
+  SavedImages savedImages;
   uint16_t savedSeed;
 };
 

@@ -1,4 +1,4 @@
-// Plain one-pixel transcriptions of the lit modes' pixel formulas, in scalar
+// One-pixel reference versions of the lit modes' pixel formulas, in scalar
 // single precision, for the tests to compare the span fillers against, and
 // small helpers to build lit corners and read the picture.
 #pragma once

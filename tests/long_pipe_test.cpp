@@ -24,28 +24,18 @@
 
 namespace {
 
-class LongPipeTest : public testing::Test {
+class LongPipeTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("pipe", screen.screenWidth, screen.screenHeight + 30));
-    resetEditingState();
-    activeCommand = 0;
+    ASSERT_TRUE(startHeadlessShell("pipe"));
     viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
-    windowDrags.rotateDragAnchor[0] = windowDrags.rotateDragVector[0] = windowDrags.rotateDragVector[1] = 0;
     viewTransform.zoom = 0.8f * (float)(screen.viewHeight / 2);  // the whole ring inside the viewport
     actionSettings.pipeSamplesPerSegment = 12;
     std::memset(pipeControlPoints, 0, sizeof pipeControlPoints);
   }
   void TearDown() override {
-    resetEditingState();
-    resetButtonTable();
     actionSettings.pipeSamplesPerSegment = 12;
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
   static void useSegments(int option, int basis) {
     button(buttonPipeSegments).currentOption = (uint8_t)option;
@@ -89,8 +79,8 @@ TEST_F(LongPipeTest, RingLaysPointsOneToNOnTheUnitCircle) {
   EXPECT_NEAR(pipeControlPoints[18].x, -1.0f, 1e-6);
 }
 
-// The bases as written, one parameter at a time.
-void plainWeights(PipeBasis basis, float t, float w[4]) {
+// Reference version of the curve bases, one parameter at a time.
+void referenceWeights(PipeBasis basis, float t, float w[4]) {
   if (basis == pipeBezier) {
     const float s = 1.0f - t;
     w[0] = s * s * s;
@@ -115,9 +105,9 @@ TEST_F(LongPipeTest, WeightsOfBothBasesForFourParametersAtOnce) {
     else
       bsplineWeights(t, w);
     for (int lane = 0; lane < 4; ++lane) {
-      float plain[4];
-      plainWeights(basis, t[lane], plain);
-      for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i][lane], plain[i], 1e-7f) << basis << " " << lane << " " << i;
+      float reference[4];
+      referenceWeights(basis, t[lane], reference);
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i][lane], reference[i], 1e-7f) << basis << " " << lane << " " << i;
       EXPECT_NEAR(w[0][lane] + w[1][lane] + w[2][lane] + w[3][lane], 1.0f, 1e-6f);
     }
   }
@@ -130,7 +120,7 @@ TEST_F(LongPipeTest, WeightsOfBothBasesForFourParametersAtOnce) {
   EXPECT_NEAR(w[2][3], 4.0f / 6.0f, 1e-7f);
 }
 
-TEST_F(LongPipeTest, SamplingMatchesAPlainEvaluationOfEverySegment) {
+TEST_F(LongPipeTest, SamplingMatchesAReferenceEvaluationOfEverySegment) {
   std::mt19937 random(17);
   std::uniform_real_distribution<float> coordinate(-400.0f, 400.0f);
   std::vector<Vec3> P(40);
@@ -146,7 +136,7 @@ TEST_F(LongPipeTest, SamplingMatchesAPlainEvaluationOfEverySegment) {
         float t[4] = {r, 2.0f * r, 3.0f * r, 4.0f * r};
         for (int i = 0; i < n; ++i) {
           float w[4];
-          plainWeights(basis, t[i % 4], w);
+          referenceWeights(basis, t[i % 4], w);
           const Vec3 expected{q[0].x * w[0] + q[1].x * w[1] + q[2].x * w[2] + q[3].x * w[3],
                               q[0].y * w[0] + q[1].y * w[1] + q[2].y * w[2] + q[3].y * w[3],
                               q[0].z * w[0] + q[1].z * w[1] + q[2].z * w[2] + q[3].z * w[3]};

@@ -91,21 +91,11 @@ struct LongCase {
   std::function<void()> act;
 };
 
-class LongWorkTest : public testing::Test {
+class LongWorkTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(800, 500);
-    ASSERT_TRUE(platformCreateWindow("long work", screen.screenWidth, screen.screenHeight + 30));
-    workDir = makeTempDir("longwork");
-    ASSERT_FALSE(workDir.empty());
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldDir = cwd;
-    ASSERT_EQ(chdir(workDir.c_str()), 0);  // `save obj.` writes here
+    ASSERT_TRUE(startHeadlessShell("long work", 800, 500));
+    ASSERT_TRUE(workDir.enter("longwork"));  // `save obj.` writes here
     std::memcpy(startPipePoints, pipeControlPoints, sizeof startPipePoints);
     platformChooserAnswerSource = answerTorus;
   }
@@ -116,14 +106,7 @@ class LongWorkTest : public testing::Test {
     platformChooserAnswerSource = nullptr;
     clearUndoHistory();
     releaseAnalysisData();
-    resetEditingState();
-    resetButtonTable();
-    resetPanelScroll();
-    activeCommand = 0;
-    if (!oldDir.empty()) {
-      EXPECT_EQ(chdir(oldDir.c_str()), 0);
-    }
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
 
   // sphere.3ds as the start-up file, the panel at its start options, one
@@ -152,7 +135,7 @@ class LongWorkTest : public testing::Test {
     }
   }
 
-  std::string workDir, oldDir;
+  TemporaryWorkingDirectory workDir;
   static Vec3 startPipePoints[pipeControlPointCapacity + 1];
 };
 
@@ -274,10 +257,10 @@ TEST_F(LongWorkTest, CancelledActionsLeaveTheMeshAsItWas) {
 // A cancelled save writes nothing: the file there stays as it was.
 TEST_F(LongWorkTest, CancelledSavesLeaveTheFilesAlone) {
   freshMesh();
-  const std::string saved = workDir + "/kept.asc";
+  const std::string saved = workDir.path() + "/kept.asc";
   writeFileBytes(saved, "old bytes");
-  writeFileBytes(workDir + "/object.asc", "old asc");
-  writeFileBytes(workDir + "/object.3ds", "old 3ds");
+  writeFileBytes(workDir.path() + "/object.asc", "old asc");
+  writeFileBytes(workDir.path() + "/object.3ds", "old 3ds");
   for (int k : {1, 2, 3}) {
     progressStopAtCheck(k);
     EXPECT_FALSE(saveMeshAs(saved.c_str()));
@@ -289,8 +272,8 @@ TEST_F(LongWorkTest, CancelledSavesLeaveTheFilesAlone) {
   activateTo(buttonSaveObject, 0);
   progressStopAtCheck(0);
   EXPECT_EQ(resultLine(), "Cancelled: save obj.");
-  EXPECT_TRUE(readFileBytes(workDir + "/object.asc") == "old asc");
-  EXPECT_TRUE(readFileBytes(workDir + "/object.3ds") == "old 3ds");
+  EXPECT_TRUE(readFileBytes(workDir.path() + "/object.asc") == "old asc");
+  EXPECT_TRUE(readFileBytes(workDir.path() + "/object.3ds") == "old 3ds");
   // Whole, both are written and the mesh counts as saved.
   button(buttonSetWeldTolerance).currentOption = 6;
   activateTo(buttonRemoveRedundant, 0);

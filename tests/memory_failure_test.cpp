@@ -111,22 +111,11 @@ struct ActionCase {
   bool changesMesh;  // the run without failure changes the mesh
 };
 
-class MemoryFailureTest : public testing::Test {
+class MemoryFailureTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(800, 500);
-    ASSERT_TRUE(platformCreateWindow("memory", screen.screenWidth, screen.screenHeight + 30));
-    workDir = makeTempDir("memoryfail");
-    ASSERT_FALSE(workDir.empty());
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldDir = cwd;
-    ASSERT_EQ(chdir(workDir.c_str()), 0);  // `save obj.` writes here
-    pageAllocFailAfter(0);
+    ASSERT_TRUE(startHeadlessShell("memory", 800, 500));
+    ASSERT_TRUE(workDir.enter("memoryfail"));  // `save obj.` writes here
     // The pipe editor refits the control points in place at every "edit".
     std::memcpy(startPipePoints, pipeControlPoints, sizeof startPipePoints);
     platformChooserAnswerSource = answerTorus;
@@ -136,14 +125,7 @@ class MemoryFailureTest : public testing::Test {
     platformChooserAnswerSource = nullptr;
     clearUndoHistory();
     releaseAnalysisData();
-    resetEditingState();
-    resetButtonTable();
-    resetPanelScroll();
-    activeCommand = 0;
-    if (!oldDir.empty()) {
-      EXPECT_EQ(chdir(oldDir.c_str()), 0);
-    }
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
 
   // The start state of every run: sphere.3ds as the start-up file, the panel
@@ -247,7 +229,7 @@ class MemoryFailureTest : public testing::Test {
     EXPECT_GT(failures, 0) << "no allocation of the action reported a failure";
   }
 
-  std::string workDir, oldDir;
+  TemporaryWorkingDirectory workDir;
   static Vec3 startPipePoints[pipeControlPointCapacity + 1];
 };
 
@@ -360,7 +342,7 @@ TEST_F(MemoryFailureTest, UndoAndRedoKeys) {
 // was.
 TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
   freshMesh();
-  const std::string raw = workDir + "/stripes.raw";
+  const std::string raw = workDir.path() + "/stripes.raw";
   std::string bytes(rawTextureBytes, '\0');
   for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 7 / 3);
   writeFileBytes(raw, bytes);

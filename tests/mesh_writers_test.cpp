@@ -47,7 +47,11 @@ std::string fixedReference(float value) {
   std::string fraction = all.substr(point + 1);
   size_t kept = 1;
   while (kept < 6 && fraction.find_first_not_of('0', kept) != std::string::npos) ++kept;
-  return (std::signbit(value) ? "-" : " ") + all.substr(0, point) + "." + fraction.substr(0, kept);
+  std::string text = std::signbit(value) ? "-" : " ";
+  text += all.substr(0, point);
+  text += '.';
+  text += fraction.substr(0, kept);
+  return text;
 }
 
 TEST(FormatFixed, TruncatedDigitsAndTheSignRule) {
@@ -98,19 +102,7 @@ TEST(FormatFixed, MatchesTheExactExpansionOnRandomFloats) {
 // the writers, and goes back afterwards.
 class MeshWritersTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char* cwd = getcwd(nullptr, 0);
-    previous = cwd;
-    free(cwd);
-    dir = makeTempDir("writers");
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(previous.c_str()), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
+  void SetUp() override { ASSERT_TRUE(workDir.enter("writers")); }
 
   // A mesh whose view positions (what the writers save) are `view`.
   static void installViewMesh(const std::vector<Vec3>& view, const std::vector<Face>& faces) {
@@ -126,8 +118,7 @@ class MeshWritersTest : public testing::Test {
     EXPECT_EQ(meshStore.faceCount, faces);
   }
 
-  std::string previous;
-  std::string dir;
+  TemporaryWorkingDirectory workDir;
 };
 
 struct ReadBack {

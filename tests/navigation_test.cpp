@@ -43,28 +43,15 @@ Step wheel(int x, int y, int notches) { return {messageMouseWheel, x, y, (uint32
 Step key(uint32_t code) { return {messageKeyDown, 0, 0, code}; }
 Step activate(uint16_t id) { return {messageScriptButton, 0, 0, id}; }
 
-class NavigationTest : public testing::Test {
+class NavigationTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("navigation", screen.screenWidth, screen.screenHeight + 30));
-    resetPanelScroll();
+    ASSERT_TRUE(startHeadlessShell("navigation"));
     resetNavigation();
     resetHover();
     closeHelpOverlay();
-    windowDrags.rotateDragAnchor[0] = windowDrags.rotateDragAnchor[1] = 0;
-    windowDrags.rotateDragVector[0] = windowDrags.rotateDragVector[1] = 0;
-    windowDrags.rightDragActive = false;
     viewTransform.zoom = startZoom();
-    std::vector<Vec3> positions;
-    std::vector<Face> faces;
-    makeSphere(300, &positions, &faces);
-    installTestMesh(positions, faces);
-    prepareMesh(false, texProjectionSetting());
+    installPreparedSphere(300);
     button(buttonRunStop).currentOption = 0;  // "stop": only the drags turn the object
     viewTransform.angleX = 10;
     viewTransform.angleY = 100;
@@ -74,12 +61,9 @@ class NavigationTest : public testing::Test {
   }
   void TearDown() override {
     closeHelpOverlay();
-    resetPanelScroll();
     resetNavigation();
     resetHover();
-    resetButtonTable();
-    activeCommand = 0;
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
 
   // Each message is served between frames, as the frame loop does.
@@ -88,12 +72,6 @@ class NavigationTest : public testing::Test {
       windowProcedure(s.kind, s.first, packPoint(s.x, s.y));
       drawFrame();
     }
-  }
-
-  static std::vector<uint8_t> options() {
-    std::vector<uint8_t> o;
-    for (int i = 0; i < buttonCount; ++i) o.push_back(buttonTable[i].currentOption);
-    return o;
   }
 };
 
@@ -218,7 +196,7 @@ TEST_F(NavigationTest, ToolsThatTakeThePressKeepIt) {
 }
 
 TEST_F(NavigationTest, HelpOverlayOpensClosesAndChangesNothingElse) {
-  const std::vector<uint8_t> optionsBefore = options();
+  const std::vector<uint8_t> optionsBefore = buttonOptions();
   const std::vector<Vec3> positions(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
   const std::vector<uint32_t> frame(screen.frameBuffer, screen.frameBuffer + (size_t)screen.viewWidth * screen.viewHeight);
   const float zoomBefore = viewTransform.zoom;
@@ -237,7 +215,7 @@ TEST_F(NavigationTest, HelpOverlayOpensClosesAndChangesNothingElse) {
     return true;
   };
   auto nothingElseChanged = [&](const char* when) {
-    EXPECT_EQ(options(), optionsBefore) << when;
+    EXPECT_EQ(buttonOptions(), optionsBefore) << when;
     EXPECT_EQ(viewTransform.zoom, zoomBefore) << when;
     EXPECT_EQ(viewTransform.angleX, 10) << when;
     EXPECT_TRUE(std::equal(positions.begin(), positions.end(), meshStore.vertexPositions,

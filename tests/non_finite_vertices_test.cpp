@@ -265,15 +265,10 @@ AscMesh without(const AscMesh& m, int32_t k) {
   return out;
 }
 
-class NonFiniteVerticesPicture : public testing::Test {
+class NonFiniteVerticesPicture : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(700, 400);  // 268 x 300 viewport
-    ASSERT_TRUE(platformCreateWindow("non-finite", screen.screenWidth, screen.screenHeight + 30));
+    ASSERT_TRUE(startHeadlessShell("non-finite", 700, 400));  // 268 x 300 viewport
     prepareLightsAndImages(buttonOption(buttonBumps));
     dir = makeTempDir("nonfinite");
     ASSERT_FALSE(dir.empty());
@@ -282,10 +277,8 @@ class NonFiniteVerticesPicture : public testing::Test {
     meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   }
   void TearDown() override {
-    pageAllocFailAfter(0);
     platformChooserAnswerSource = nullptr;
-    resetButtonTable();
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
 
   // The mesh of the text as the start-up file (the headless chooser answers

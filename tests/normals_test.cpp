@@ -108,14 +108,8 @@ void installRandomMesh(uint32_t seed, RandomMeshShape shape) {
   installTestMesh(positions, faces);
 }
 
-class NormalsTest : public ::testing::Test {
+class NormalsTest : public MeshStoreTest {
  protected:
-  void SetUp() override { setUpTestScreen(); }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
-  }
 };
 
 std::vector<Vec3> faceNormalsNow() { return std::vector<Vec3>(meshStore.faceNormals, meshStore.faceNormals + meshStore.faceCount); }

@@ -26,24 +26,11 @@ namespace {
 
 constexpr uint32_t green = 0x00FF00, white = 0xFFFFFF;
 
-class PanelTest : public testing::Test {
+class PanelTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("panel", screen.screenWidth, screen.screenHeight + 30));
-    resetPanelScroll();
-    activeCommand = 0;
+    ASSERT_TRUE(startHeadlessShell("panel"));
     drawPanel();
-  }
-  void TearDown() override {
-    resetPanelScroll();
-    resetButtonTable();
-    activeCommand = 0;
-    platformShutdown();
   }
 
   // Client point of a panel point at the current scroll offset.
@@ -53,11 +40,6 @@ class PanelTest : public testing::Test {
   static int16_t insideX(uint16_t id) { return clientX(button(id).x1 + 10); }
   static int16_t insideY(uint16_t id) { return clientY(button(id).y1 + 9); }
 
-  static std::vector<uint8_t> options() {
-    std::vector<uint8_t> o;
-    for (int i = 0; i < buttonCount; ++i) o.push_back(buttonTable[i].currentOption);
-    return o;
-  }
 
   // A whole scroll drag on free panel space (between the first two columns).
   static void scrollBy(int dy) {
@@ -560,9 +542,9 @@ TEST_F(PanelTest, SharedHotkeysReachOnlyTheFirstButton) {
   for (const Case& c : cases) {
     resetButtonTable();
     activeCommand = 0;
-    const std::vector<uint8_t> before = options();
+    const std::vector<uint8_t> before = buttonOptions();
     pressHotkey(c.key);
-    const std::vector<uint8_t> after = options();
+    const std::vector<uint8_t> after = buttonOptions();
     EXPECT_EQ(activeCommand, c.id) << c.key;
     for (int i = 0; i < buttonCount; ++i) {
       const int expected = i + 1 == c.id ? (before[i] + 1) % buttonTable[i].optionCount : before[i];
@@ -573,9 +555,9 @@ TEST_F(PanelTest, SharedHotkeysReachOnlyTheFirstButton) {
   for (uint16_t key : {(uint16_t)'M', (uint16_t)'N', (uint16_t)'X', (uint16_t)keyUp}) {
     resetButtonTable();
     activeCommand = 0;
-    const std::vector<uint8_t> before = options();
+    const std::vector<uint8_t> before = buttonOptions();
     pressHotkey(key);
-    EXPECT_EQ(options(), before) << key;
+    EXPECT_EQ(buttonOptions(), before) << key;
     EXPECT_EQ(activeCommand, 0) << key;
   }
 }

@@ -1,5 +1,5 @@
-// The lit walk and modes 15 and 16: pixels against one-pixel transcriptions
-// of the formulas, span clipping at a region's edge, the quadrant split
+// The lit walk and modes 15 and 16: pixels against one-pixel reference
+// versions of the formulas, span clipping at a region's edge, the quadrant split
 // (including large triangles with no corner in a quadrant), depth ties, the
 // texture-coordinate clamp; and the two programs' pictures of modes 15-21.
 #include <gtest/gtest.h>
@@ -23,18 +23,16 @@ class PhongTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(800, 500);  // 368 x 400 viewport
-    std::memcpy(savedTexture, screen.texture, sizeof savedTexture);
     for (int i = 0; i < 512 * 512; ++i) screen.texture[i] = (uint32_t)(i * 2654435761u) & 0xFFFFFF;
     clear();
   }
-  void TearDown() override { std::memcpy(screen.texture, savedTexture, sizeof savedTexture); }
   void clear() {
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     fillWords(screen.frameBuffer, pixels, 0);
     fillWords(screen.depthBuffer, pixels * 4, farDepthFloatBits);
   }
   ScreenRegion whole() const { return ScreenRegion{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth}; }
-  static inline uint32_t savedTexture[512 * 512];
+  SavedImages savedImages;
 };
 
 const float normals[][3] = {

@@ -18,6 +18,7 @@
 #include "shell/buttons.h"
 #include "render/screen.h"
 #include "shell/settings.h"
+#include "tests/random_span_check.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -259,7 +260,7 @@ TEST_F(RasterTest, BandFillsOnlyItsOwnRows) {
   }
 }
 
-// The plain rule of the flat span on one row: pixel by pixel, depth
+// Reference version of the flat span on one row: pixel by pixel, depth
 // za + k * dz.
 void referenceFlatSpan(int32_t za, int32_t zb, int32_t xa, int32_t xb, uint32_t colour, uint32_t* frameRow,
                        uint32_t* depthRow, int32_t w) {
@@ -275,35 +276,21 @@ void referenceFlatSpan(int32_t za, int32_t zb, int32_t xa, int32_t xb, uint32_t 
 }
 
 // Random spans at every alignment over random stored depths: the grouped
-// filler writes exactly the pixels and depths of the plain rule.
+// filler writes exactly the pixels and depths of the reference version.
 TEST_F(RasterTest, FourPixelGroupsFillAsOnePixelAtATime) {
   std::mt19937 random(99);
-  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-20000 * 1024, 20000 * 1024);
-  std::vector<uint32_t> refFrame(w), refDepth(w);
-  for (int trial = 0; trial < 5000; ++trial) {
-    const int y = 1 + trial % (h - 2);
-    for (int x = 0; x < w; ++x) {
-      depthAt(x, y) = (uint32_t)depths(random);
-      pixel(x, y) = (uint32_t)random();
-    }
-    const uint32_t nextRowFirst = pixel(0, y + 1), previousRowLast = pixel(w - 1, y - 1);
-    const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
-    const int32_t za = depths(random), zb = depths(random);
-    const uint32_t colour = (uint32_t)random();
-    std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
-    std::copy(screen.depthBuffer + (size_t)y * w, screen.depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
-    referenceFlatSpan(za, zb, xa, xb, colour, refFrame.data(), refDepth.data(), w);
-    drawFlatSpan(za, zb, xa, xb, y, colour, 0, h);
-    for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(pixel(x, y), refFrame[x]) << "trial " << trial << " x " << x;
-      ASSERT_EQ(depthAt(x, y), refDepth[x]) << "trial " << trial << " x " << x;
-    }
-    ASSERT_EQ(pixel(0, y + 1), nextRowFirst);
-    ASSERT_EQ(pixel(w - 1, y - 1), previousRowLast);
-  }
+  std::uniform_int_distribution<int> depths(-20000 * 1024, 20000 * 1024);
+  expectSpansMatchReference(
+      random, 5000, screen.depthBuffer, [&] { return (uint32_t)depths(random); },
+      [&](int y, int xa, int xb, uint32_t* referenceRow, uint32_t* referenceDepth) {
+        const int32_t za = depths(random), zb = depths(random);
+        const uint32_t colour = (uint32_t)random();
+        referenceFlatSpan(za, zb, xa, xb, colour, referenceRow, referenceDepth, w);
+        drawFlatSpan(za, zb, xa, xb, y, colour, 0, h);
+      });
 }
 
-// The plain rule of the Gouraud span on one row, pixel by pixel.
+// Reference version of the Gouraud span on one row, pixel by pixel.
 void referenceGouraudSpan(int32_t za, int32_t zb, int32_t xa, const int32_t* colourA, int32_t xb,
                           const int32_t* colourB, uint32_t* frameRow, uint32_t* depthRow, int32_t w) {
   int32_t ca[3] = {colourA[0], colourA[1], colourA[2]}, cb[3] = {colourB[0], colourB[1], colourB[2]};
@@ -336,34 +323,22 @@ void referenceGouraudSpan(int32_t za, int32_t zb, int32_t xa, const int32_t* col
 }
 
 // Colours that overshoot both ways (ends outside 0..255 as a clipped edge can
-// deliver them), random depths: the grouped filler matches the plain rule.
+// deliver them), random depths: the grouped filler matches the reference version.
 TEST_F(RasterTest, GouraudFourPixelGroupsFillAsOnePixelAtATime) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-30000 * 256, 30000 * 256),
-      colours(-40, 300);
-  std::vector<uint32_t> refFrame(w), refDepth(w);
-  for (int trial = 0; trial < 5000; ++trial) {
-    const int y = 1 + trial % (h - 2);
-    for (int x = 0; x < w; ++x) {
-      depthAt(x, y) = (uint32_t)depths(random);
-      pixel(x, y) = (uint32_t)random();
-    }
-    const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
-    const int32_t za = depths(random) / 64, zb = depths(random) / 64;
-    const int32_t ca[3] = {colours(random), colours(random), colours(random)};
-    const int32_t cb[3] = {colours(random), colours(random), colours(random)};
-    std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
-    std::copy(screen.depthBuffer + (size_t)y * w, screen.depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
-    referenceGouraudSpan(za, zb, xa, ca, xb, cb, refFrame.data(), refDepth.data(), w);
-    drawGouraudSpan(za, zb, y, xa, ca[0], ca[1], ca[2], xb, cb[0], cb[1], cb[2], 0, h);
-    for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(pixel(x, y), refFrame[x]) << "trial " << trial << " x " << x;
-      ASSERT_EQ(depthAt(x, y), refDepth[x]) << "trial " << trial << " x " << x;
-    }
-  }
+  std::uniform_int_distribution<int> depths(-30000 * 256, 30000 * 256), colours(-40, 300);
+  expectSpansMatchReference(
+      random, 5000, screen.depthBuffer, [&] { return (uint32_t)depths(random); },
+      [&](int y, int xa, int xb, uint32_t* referenceRow, uint32_t* referenceDepth) {
+        const int32_t za = depths(random) / 64, zb = depths(random) / 64;
+        const int32_t ca[3] = {colours(random), colours(random), colours(random)};
+        const int32_t cb[3] = {colours(random), colours(random), colours(random)};
+        referenceGouraudSpan(za, zb, xa, ca, xb, cb, referenceRow, referenceDepth, w);
+        drawGouraudSpan(za, zb, y, xa, ca[0], ca[1], ca[2], xb, cb[0], cb[1], cb[2], 0, h);
+      });
 }
 
-// The plain rule of the textured span on one row, pixel by pixel.
+// Reference version of the textured span on one row, pixel by pixel.
 void referenceTexturedSpan(int32_t xa, int32_t xb, const uint32_t* image, int32_t ua, int32_t va, int32_t ub,
                            int32_t vb, int32_t zb, int32_t za, uint32_t* frameRow, uint32_t* depthRow, int32_t w) {
   if (xa == xb) return;
@@ -380,31 +355,19 @@ void referenceTexturedSpan(int32_t xa, int32_t xb, const uint32_t* image, int32_
 }
 
 // Texel coordinates running out of the image both ways (the mask keeps the
-// lookups inside), random depths: the grouped filler matches the plain rule.
+// lookups inside), random depths: the grouped filler matches the reference version.
 TEST_F(RasterTest, TexturedFourPixelGroupsFillAsOnePixelAtATime) {
   for (int i = 0; i < 512 * 512; ++i) testImage[i] = (uint32_t)i * 2654435761u;
   std::mt19937 random(11);
-  std::uniform_int_distribution<int> xs(-40, w + 40), lengths(0, 40), depths(-30000 * 256, 30000 * 256),
-      texels(-600 * 256, 1100 * 256);
-  std::vector<uint32_t> refFrame(w), refDepth(w);
-  for (int trial = 0; trial < 5000; ++trial) {
-    const int y = 1 + trial % (h - 2);
-    for (int x = 0; x < w; ++x) {
-      depthAt(x, y) = (uint32_t)depths(random);
-      pixel(x, y) = (uint32_t)random();
-    }
-    const int xa = xs(random), xb = (trial % 3 == 0) ? xs(random) : xa + lengths(random) - 4;
-    const int32_t za = depths(random), zb = depths(random);
-    const int32_t ua = texels(random), va = texels(random), ub = texels(random), vb = texels(random);
-    std::copy(screen.frameBuffer + (size_t)y * w, screen.frameBuffer + (size_t)(y + 1) * w, refFrame.begin());
-    std::copy(screen.depthBuffer + (size_t)y * w, screen.depthBuffer + (size_t)(y + 1) * w, refDepth.begin());
-    referenceTexturedSpan(xa, xb, testImage, ua, va, ub, vb, zb, za, refFrame.data(), refDepth.data(), w);
-    drawTexturedSpan(xa, xb, y, testImage, ua, va, ub, vb, zb, za, 0, h);
-    for (int x = 0; x < w; ++x) {
-      ASSERT_EQ(pixel(x, y), refFrame[x]) << "trial " << trial << " x " << x;
-      ASSERT_EQ(depthAt(x, y), refDepth[x]) << "trial " << trial << " x " << x;
-    }
-  }
+  std::uniform_int_distribution<int> depths(-30000 * 256, 30000 * 256), texels(-600 * 256, 1100 * 256);
+  expectSpansMatchReference(
+      random, 5000, screen.depthBuffer, [&] { return (uint32_t)depths(random); },
+      [&](int y, int xa, int xb, uint32_t* referenceRow, uint32_t* referenceDepth) {
+        const int32_t za = depths(random), zb = depths(random);
+        const int32_t ua = texels(random), va = texels(random), ub = texels(random), vb = texels(random);
+        referenceTexturedSpan(xa, xb, testImage, ua, va, ub, vb, zb, za, referenceRow, referenceDepth, w);
+        drawTexturedSpan(xa, xb, y, testImage, ua, va, ub, vb, zb, za, 0, h);
+      });
   std::fill(testImage, testImage + 512 * 512, 0u);
 }
 

@@ -1,6 +1,6 @@
-// Crack removal, checked against a plain transcription of the method (for
-// each edge a scan of all vertices and then of all faces, kept here as the
-// reference) byte for byte on random meshes with T-junctions, coincident
+// Crack removal, checked against a reference version of the method (for
+// each edge a scan of all vertices and then of all faces, kept here) byte
+// for byte on random meshes with T-junctions, coincident
 // seams, jittered midpoints, tiny edges, degenerate and deleted faces and
 // shuffled face orders; plus the hand-made cases, the tolerance, the
 // progress text and the failed allocations.
@@ -220,14 +220,8 @@ std::map<std::pair<int32_t, int32_t>, int> edgeUses() {
   return uses;
 }
 
-class RemoveCracksTest : public ::testing::Test {
+class RemoveCracksTest : public MeshStoreTest {
  protected:
-  void SetUp() override { setUpTestScreen(); }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
-  }
 
   // The derived arrays the operation reads, without the unit-cube fit (so
   // the positions stay exactly as given).
@@ -249,7 +243,7 @@ class RemoveCracksTest : public ::testing::Test {
 
 // ------------------------------------------------------------ against the reference
 
-TEST_F(RemoveCracksTest, CrackedGridsMatchThePlainMethod) {
+TEST_F(RemoveCracksTest, CrackedGridsMatchTheReferenceVersion) {
   // Sizes from a few cells to over 8192 edges (the midpoint search on
   // workers); seams, shuffled orders, both fits.
   const int sides[] = {3, 5, 12, 30, 45};
@@ -266,7 +260,7 @@ TEST_F(RemoveCracksTest, CrackedGridsMatchThePlainMethod) {
   EXPECT_GT(splitRuns, run / 2);
 }
 
-TEST_F(RemoveCracksTest, CrowdedRandomMeshesMatchThePlainMethod) {
+TEST_F(RemoveCracksTest, CrowdedRandomMeshesMatchTheReferenceVersion) {
   const int sizes[][2] = {{6, 12}, {20, 80}, {40, 400}, {200, 1500}, {3000, 6000}};
   int run = 0;
   for (const auto& size : sizes)
@@ -279,7 +273,7 @@ TEST_F(RemoveCracksTest, CrowdedRandomMeshesMatchThePlainMethod) {
 
 // A cloud so small that every tolerance box holds several vertices, spread
 // over neighbouring cells of any grid: the first in index order must win.
-TEST_F(RemoveCracksTest, DenseCloudsMatchThePlainMethod) {
+TEST_F(RemoveCracksTest, DenseCloudsMatchTheReferenceVersion) {
   for (int run = 0; run < 6; ++run) {
     TestMesh mesh = crowdedRandomMesh(1700 + run, 1500, 2500);
     const float scale = run < 3 ? 0.0005f : 0.002f;
@@ -293,7 +287,7 @@ TEST_F(RemoveCracksTest, DenseCloudsMatchThePlainMethod) {
 // to the crack removal (subdivide, drop unused vertices, re-create the
 // store, prepare, drop degenerate faces) on spheres and cracked grids, with
 // target areas that take in part of the mesh.
-TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchThePlainMethod) {
+TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchTheReferenceVersion) {
   std::mt19937 random(99);
   int run = 0, splitRuns = 0;
   for (int shape = 0; shape < 3; ++shape)

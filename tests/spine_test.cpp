@@ -200,8 +200,9 @@ TEST(FrameDriver, ClearsByModeAndDepthFormat) {
   resetButtonTable();
 }
 
-// The fade as its rule reads, one byte at a time, in memory order.
-static void motionBlurByTheRule(std::vector<uint8_t>& bytes, size_t w, size_t h) {
+// Reference version of the motion-blur fade, one byte at a time, in memory
+// order.
+static void referenceMotionBlur(std::vector<uint8_t>& bytes, size_t w, size_t h) {
   const size_t rowBytes = w * 4;
   std::fill(bytes.begin(), bytes.begin() + rowBytes, 0);
   for (size_t i = rowBytes; i < rowBytes * (h - 3); ++i) {
@@ -212,7 +213,7 @@ static void motionBlurByTheRule(std::vector<uint8_t>& bytes, size_t w, size_t h)
   std::fill(bytes.begin() + rowBytes * (h - 3), bytes.begin() + rowBytes * (h - 2), 0);
 }
 
-TEST(FrameDriver, MotionBlurFollowsItsRuleAndKeepsLastRows) {
+TEST(FrameDriver, MotionBlurMatchesTheReferenceVersionAndKeepsLastRows) {
   setUpTestScreen(800, 500);
   const size_t w = screen.viewWidth, h = screen.viewHeight;
   randomSeed = 0x1357;
@@ -221,7 +222,7 @@ TEST(FrameDriver, MotionBlurFollowsItsRuleAndKeepsLastRows) {
                                 reinterpret_cast<uint8_t*>(screen.frameBuffer + w * h));
   for (int frame = 0; frame < 3; ++frame) {
     motionBlur();
-    motionBlurByTheRule(expected, w, h);
+    referenceMotionBlur(expected, w, h);
   }
   EXPECT_EQ(std::memcmp(expected.data(), screen.frameBuffer, w * h * 4), 0);
   // A uniform picture fades to black; rows H - 2 and H - 1 are never touched.

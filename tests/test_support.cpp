@@ -6,13 +6,21 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
-#include "shell/buttons.h"
+#include "meshops/prepare_mesh.h"
+#include "platform/platform.h"
 #include "render/screen.h"
+#include "shell/buttons.h"
+#include "shell/editing_state.h"
+#include "shell/panel.h"
+#include "shell/settings.h"
+#include "shell/window_procedure.h"
 
 const char* const sourceDir = TAMINEL_SOURCE_DIR;
 const char* const programBaseline = TAMINEL_BINARY;
@@ -36,6 +44,74 @@ void setUpTestScreen(int desktopWidth, int desktopHeight) {
   resetButtonTable();
 }
 
+// The interaction state a test of the window starts and ends with.
+static void resetShellState() {
+  resetPanelScroll();
+  resetEditingState();
+  activeCommand = 0;
+  windowDrags = WindowDrags();
+  pageAllocFailAfter(0);
+}
+
+bool HeadlessShellTest::startHeadlessShell(const char* title, int desktopWidth, int desktopHeight) {
+  PlatformOptions options;
+  options.headless = true;
+  int width = 0, height = 0;
+  if (!platformInit(options, &width, &height)) return false;
+  setUpTestScreen(desktopWidth, desktopHeight);
+  if (!platformCreateWindow(title, screen.screenWidth, screen.screenHeight + 30)) return false;
+  resetShellState();
+  return true;
+}
+
+void HeadlessShellTest::TearDown() {
+  resetShellState();
+  resetButtonTable();
+  platformShutdown();
+}
+
+void MeshStoreTest::SetUp() { setUpTestScreen(); }
+
+void MeshStoreTest::TearDown() {
+  pageAllocFailAfter(0);
+  releaseTestMesh();
+}
+
+SavedImages::SavedImages()
+    : texture(screen.texture, screen.texture + 512 * 512),
+      shadeMap(screen.shadeMap, screen.shadeMap + 512 * 512),
+      envMap(screen.envMap, screen.envMap + 512 * 512),
+      bumpMap(screen.bumpMap, screen.bumpMap + 512 * 512) {}
+
+SavedImages::~SavedImages() {
+  std::memcpy(screen.texture, texture.data(), texture.size() * sizeof(uint32_t));
+  std::memcpy(screen.shadeMap, shadeMap.data(), shadeMap.size() * sizeof(uint32_t));
+  std::memcpy(screen.envMap, envMap.data(), envMap.size() * sizeof(uint32_t));
+  std::memcpy(screen.bumpMap, bumpMap.data(), bumpMap.size());
+}
+
+bool TemporaryWorkingDirectory::enter(const std::string& name) {
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) return false;
+  previous = cwd;
+  free(cwd);
+  directory = makeTempDir(name);
+  return !directory.empty() && chdir(directory.c_str()) == 0;
+}
+
+TemporaryWorkingDirectory::~TemporaryWorkingDirectory() {
+  if (previous.empty()) return;
+  EXPECT_EQ(chdir(previous.c_str()), 0);
+  std::error_code ignored;
+  if (!directory.empty()) std::filesystem::remove_all(directory, ignored);
+}
+
+std::vector<uint8_t> buttonOptions() {
+  std::vector<uint8_t> options;
+  for (int i = 0; i < buttonCount; ++i) options.push_back(buttonTable[i].currentOption);
+  return options;
+}
+
 void installTestMesh(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
   releaseMeshStore(meshStoreWhole);
   meshStore.vertexCount = (int32_t)positions.size();
@@ -45,6 +121,19 @@ void installTestMesh(const std::vector<Vec3>& positions, const std::vector<Face>
   allocateMeshStore(meshStoreWhole);
   if (!positions.empty()) std::memcpy(meshStore.vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
   if (!faces.empty()) std::memcpy(meshStore.faceVertices, faces.data(), faces.size() * sizeof(Face));
+}
+
+void releaseTestMesh() {
+  releaseMeshStore(meshStoreWhole);
+  meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
+}
+
+void installPreparedSphere(int faceTarget) {
+  std::vector<Vec3> positions;
+  std::vector<Face> faces;
+  makeSphere(faceTarget, &positions, &faces);
+  installTestMesh(positions, faces);
+  prepareMesh(false, texProjectionSetting());
 }
 
 void makeRandomMesh(uint32_t seed, int vertices, int faceTotal, std::vector<Vec3>* positions,

@@ -1,6 +1,9 @@
-// Helpers shared by the tests: a headless screen of a chosen size, meshes
+// Helpers shared by the tests: a headless screen of a chosen size, the
+// fixtures of the headless program window and of the mesh operations, meshes
 // from plain arrays, random meshes, and running the programs on a script.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -12,9 +15,73 @@
 // per-pixel buffers once per size, and resets the button table.
 void setUpTestScreen(int desktopWidth = 1366, int desktopHeight = 768);
 
+// Base fixture of the tests that drive the program's window headless.
+// startHeadlessShell, called first in SetUp inside ASSERT_TRUE, starts the
+// headless platform, sets up the screen of a desktop of the given size (see
+// setUpTestScreen), opens the window (the screen plus the 30-row title band)
+// and resets the shell's interaction state: panel scroll, editing tools,
+// active command, window drags and the failing page allocations. TearDown
+// resets them again with the button table and shuts the platform down;
+// fixtures that release more do so first and then call it.
+class HeadlessShellTest : public testing::Test {
+ protected:
+  static bool startHeadlessShell(const char* title, int desktopWidth = 1366, int desktopHeight = 768);
+  void TearDown() override;
+};
+
+// Base fixture of the tests of mesh operations on an installed test mesh:
+// the default test screen before, and after each test the page allocations
+// working again and the mesh store released and empty.
+class MeshStoreTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+// The fixed images (texture, shade, environment and bump maps) as they were
+// when it was made, put back when it goes: a member of the fixtures whose
+// tests draw their own images.
+class SavedImages {
+ public:
+  SavedImages();
+  ~SavedImages();
+  SavedImages(const SavedImages&) = delete;
+  SavedImages& operator=(const SavedImages&) = delete;
+
+ private:
+  std::vector<uint32_t> texture, shadeMap, envMap;
+  std::vector<uint8_t> bumpMap;
+};
+
+// A fresh temporary directory as the working directory (where the program's
+// file actions write) while the object lives: enter() makes the directory and
+// changes into it; the destructor changes back and removes the directory.
+class TemporaryWorkingDirectory {
+ public:
+  TemporaryWorkingDirectory() = default;
+  TemporaryWorkingDirectory(const TemporaryWorkingDirectory&) = delete;
+  TemporaryWorkingDirectory& operator=(const TemporaryWorkingDirectory&) = delete;
+  ~TemporaryWorkingDirectory();
+  // False when the directory cannot be made or entered.
+  bool enter(const std::string& name);
+  const std::string& path() const { return directory; }
+
+ private:
+  std::string directory, previous;
+};
+
+// The current option of every button, in table order.
+std::vector<uint8_t> buttonOptions();
+
 // Replaces the current mesh by these positions and faces (whole store
 // re-created), without preparing it.
 void installTestMesh(const std::vector<Vec3>& positions, const std::vector<Face>& faces);
+// Releases the mesh store and leaves it empty.
+void releaseTestMesh();
+// Installs a closed UV sphere of about the given number of faces (see
+// makeSphere) and prepares it for drawing with the texture projection the
+// buttons choose.
+void installPreparedSphere(int faceTarget);
 // A random mesh: positions in [-1, 1], faces with random corners, some
 // degenerate and some deleted (0, 0, 0).
 void makeRandomMesh(uint32_t seed, int vertices, int faceTotal, std::vector<Vec3>* positions, std::vector<Face>* faces);

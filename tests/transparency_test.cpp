@@ -34,13 +34,9 @@ class TransparencyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(800, 500);  // 368 x 400 viewport
-    std::memcpy(savedTexture, screen.texture, sizeof savedTexture);
     fillWords(screen.texture, 512 * 512, 0x0C1014);  // dark, so sums of layers stay below 255
   }
-  void TearDown() override {
-    std::memcpy(screen.texture, savedTexture, sizeof savedTexture);
-    pageAllocFailAfter(0);
-  }
+  void TearDown() override { pageAllocFailAfter(0); }
 
   // Installs the triangles as the mesh, already in screen space; texture
   // coordinates (u, v) = (40, 70) everywhere.
@@ -101,7 +97,7 @@ class TransparencyTest : public ::testing::Test {
   }
 
   bool keepPeelBuffer = false;
-  static inline uint32_t savedTexture[512 * 512];
+  SavedImages savedImages;
 };
 
 TEST_F(TransparencyTest, GlassHighlightsTheFrontSurfaceOnly) {

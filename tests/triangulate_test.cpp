@@ -1,6 +1,6 @@
-// Midpoint subdivision, checked against a plain transcription of the method
-// (linear edge search from the start, one pass over the faces, kept here as
-// the reference) byte for byte on random meshes and spheres under random views
+// Midpoint subdivision, checked against a reference version of the method
+// (linear edge search from the start, one pass over the faces, kept here)
+// byte for byte on random meshes and spheres under random views
 // and target areas, plus the hand-made cases, the progress text and the
 // failed allocations.
 #include <gtest/gtest.h>
@@ -108,16 +108,11 @@ bool statusShows(const char* text) {
   return std::memcmp(expected.data(), statusBuffer, expected.size() * sizeof(uint32_t)) == 0;
 }
 
-class TriangulateTest : public ::testing::Test {
+class TriangulateTest : public MeshStoreTest {
  protected:
   void SetUp() override {
-    setUpTestScreen();
+    MeshStoreTest::SetUp();
     setView(0, 0, 0, 1.0f);
-  }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
   }
 
   // viewMatrix as the frame transform builds it.
@@ -161,7 +156,7 @@ class TriangulateTest : public ::testing::Test {
 
 // ------------------------------------------------------------ against the reference
 
-TEST_F(TriangulateTest, RandomMeshesMatchThePlainMethod) {
+TEST_F(TriangulateTest, RandomMeshesMatchTheReferenceVersion) {
   std::mt19937 random(77);
   // Face counts below four (one worker takes all), not a multiple of four,
   // and larger ones.
@@ -186,7 +181,7 @@ TEST_F(TriangulateTest, RandomMeshesMatchThePlainMethod) {
   EXPECT_GT(keptFaces, 1000);
 }
 
-TEST_F(TriangulateTest, SpheresMatchThePlainMethodOnBothScopes) {
+TEST_F(TriangulateTest, SpheresMatchTheReferenceVersionOnBothScopes) {
   std::vector<Vec3> positions;
   std::vector<Face> faces;
   makeSphere(5000, &positions, &faces);

@@ -72,18 +72,10 @@ std::string describe(const MeshState& s) {
          " object=" + std::to_string(s.currentObject) + " bezier=" + std::to_string(s.bezierOption);
 }
 
-class UndoTest : public testing::Test {
+class UndoTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("undo", screen.screenWidth, screen.screenHeight + 30));
-    resetPanelScroll();
-    resetEditingState();
-    activeCommand = 0;
+    ASSERT_TRUE(startHeadlessShell("undo"));
     undoMemoryLimit = (size_t)1 << 30;
     ASSERT_TRUE(freshMesh());
   }
@@ -92,11 +84,7 @@ class UndoTest : public testing::Test {
     pageAllocFailAfter(0);
     undoMemoryLimit = (size_t)1 << 30;
     releaseAnalysisData();
-    resetEditingState();
-    resetButtonTable();
-    resetPanelScroll();
-    activeCommand = 0;
-    platformShutdown();
+    HeadlessShellTest::TearDown();
   }
 
   // The start state of every case: sphere.3ds as the start-up file, panel
@@ -365,8 +353,7 @@ TEST_F(UndoTest, ANewChangeClearsTheRedoStepsAndACancelledOneKeepsThem) {
 TEST_F(UndoTest, TheKeysNeedCtrlAndLeaveThePanelAlone) {
   key('D');
   const MeshState displaced = MeshState::take();
-  std::vector<uint8_t> options;
-  for (int i = 0; i < buttonCount; ++i) options.push_back(buttonTable[i].currentOption);
+  const std::vector<uint8_t> options = buttonOptions();
   for (uint32_t k : {(uint32_t)'Z', (uint32_t)'Y', 'Z' | keyModShift, 'Y' | keyModShift}) {
     key(k);
     EXPECT_TRUE(MeshState::take() == displaced) << k;

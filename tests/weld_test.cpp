@@ -1,5 +1,5 @@
-// The weld of redundant vertices, checked byte for byte against a plain
-// transcription of the vertex-by-vertex weld (kept here as the reference):
+// The weld of redundant vertices, checked byte for byte against a reference
+// version kept here, a vertex-by-vertex weld:
 // every vertex against every earlier live vertex, every face index rewritten
 // at each weld, the renumbering of the face indices with a mark per index.
 // Random meshes with clusters of coincident and close vertices, points on
@@ -206,14 +206,8 @@ bool sameBytes(const MeshBytes& a, const MeshBytes& b) {
          std::memcmp(a.faces.data(), b.faces.data(), a.faces.size() * sizeof(Face)) == 0;
 }
 
-class WeldTest : public ::testing::Test {
+class WeldTest : public MeshStoreTest {
  protected:
-  void SetUp() override { setUpTestScreen(); }
-  void TearDown() override {
-    pageAllocFailAfter(0);
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
-  }
 
   // Installs the mesh with the given vertex normals and the edge table of
   // its faces, as a prepareMesh would have left them.

@@ -52,7 +52,7 @@ struct Snapshot {
 
   static Snapshot take() {
     Snapshot s;
-    for (int i = 0; i < buttonCount; ++i) s.options.push_back(buttonTable[i].currentOption);
+    s.options = buttonOptions();
     s.vertices = meshStore.vertexCount;
     s.faces = meshStore.faceCount;
     s.edges = meshStore.edgeCount;
@@ -70,36 +70,16 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-class WindowProcedureTest : public testing::Test {
+class WindowProcedureTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
-    PlatformOptions options;
-    options.headless = true;
-    int width = 0, height = 0;
-    ASSERT_TRUE(platformInit(options, &width, &height));
-    setUpTestScreen(1366, 768);
-    ASSERT_TRUE(platformCreateWindow("window", screen.screenWidth, screen.screenHeight + 30));
-    resetPanelScroll();
-    activeCommand = 0;
+    ASSERT_TRUE(startHeadlessShell("window"));
     actionSettings.displacementFactor = 5800;
     actionSettings.targetColour = 0xFFFFFF;
     actionSettings.pipeSamplesPerSegment = 12;
-    windowDrags.rotateDragAnchor[0] = windowDrags.rotateDragAnchor[1] = 0;
-    windowDrags.rotateDragVector[0] = windowDrags.rotateDragVector[1] = 0;
-    windowDrags.rightDragActive = false;
     viewTransform.zoom = (float)(screen.viewHeight / 2);
-    std::vector<Vec3> positions;
-    std::vector<Face> faces;
-    makeSphere(300, &positions, &faces);
-    installTestMesh(positions, faces);
-    prepareMesh(false, texProjectionSetting());
+    installPreparedSphere(300);
     drawPanel();
-  }
-  void TearDown() override {
-    resetPanelScroll();
-    resetButtonTable();
-    activeCommand = 0;
-    platformShutdown();
   }
 
   static intptr_t key(uint32_t code) { return windowProcedure(messageKeyDown, code, 0); }
@@ -278,15 +258,15 @@ TEST_F(WindowProcedureTest, UnreadableFilesForMAndNLeaveTheMeshAlone) {
 
 TEST_F(WindowProcedureTest, SaveObjectWritesBothFilesAndKeepsTheCounts) {
   renderFrame(currentRenderSettings());  // the writers take the mesh as last drawn
-  const std::string dir = makeTempDir("save");
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount, edges = meshStore.edgeCount;
-  key(keyF1 + 7);  // F8
-  EXPECT_GT(readFileBytes(dir + "/object.asc").size(), 100u);
-  const std::string saved = readFileBytes(dir + "/object.3ds");
-  ASSERT_EQ(chdir(previous), 0);
+  std::string saved;
+  {
+    TemporaryWorkingDirectory dir;
+    ASSERT_TRUE(dir.enter("save"));
+    key(keyF1 + 7);  // F8
+    EXPECT_GT(readFileBytes(dir.path() + "/object.asc").size(), 100u);
+    saved = readFileBytes(dir.path() + "/object.3ds");
+  }
   EXPECT_EQ(meshStore.vertexCount, vertices);
   EXPECT_EQ(meshStore.faceCount, faces);
   EXPECT_EQ(meshStore.edgeCount, edges);
