@@ -144,14 +144,18 @@ TEST_F(MeshArgumentsTest, EachOperationWorksOnTheStoreItIsGiven) {
     EXPECT_EQ(analysis.faceChunkIds, nullptr);
     EXPECT_EQ(analysis.chunkCount, 0);
     EXPECT_EQ(results.chunkCount, expectedAnalysis.chunkCount);
-    if (!op.changesMesh) EXPECT_GT(results.chunkCount, 0);
+    if (!op.changesMesh) {
+      EXPECT_GT(results.chunkCount, 0);
+    }
     if (expectedAnalysis.faceChunkIds) {
       ASSERT_NE(results.faceChunkIds, nullptr);
       EXPECT_EQ(std::memcmp(results.faceChunkIds, expectedAnalysis.faceChunkIds, (size_t)expected.faceCount * 4), 0);
     }
     releaseFaceChunkIds(results);
     releaseFaceChunkIds(expectedAnalysis);
-    if (op.changesMesh) EXPECT_FALSE(expected == start);
+    if (op.changesMesh) {
+      EXPECT_FALSE(expected == start);
+    }
 
     releaseMeshStore(meshStoreWhole);
     meshStore = second;
