@@ -107,7 +107,7 @@ void install(int faces) {
     screenReady = true;
   }
   const BenchMesh& mesh = faces < 0 ? flatBox(-faces) : spheres(faces);
-  releaseFaceChunkIds();
+  releaseFaceChunkIds(analysis);
   releaseCollidedEdgeFlags();
   releaseMeshStore(meshStoreWhole);
   meshStore.vertexCount = (int32_t)mesh.positions.size();
@@ -148,7 +148,7 @@ void measure(benchmark::State& state, const char* name, Run run, Reset reset) {
 }
 
 void BM_DetectChunks(benchmark::State& state) {
-  measure(state, "chunks", [] { analysis.chunkCount = detectChunks(); }, [] { releaseFaceChunkIds(); });
+  measure(state, "chunks", [] { detectChunks(meshStore, analysis); }, [] { releaseFaceChunkIds(analysis); });
   state.counters["chunks"] = analysis.chunkCount;
 }
 

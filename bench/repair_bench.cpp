@@ -143,7 +143,7 @@ void BM_RemoveRedundantVertices(benchmark::State& state) {
     state.PauseTiming();
     restore(mesh);
     state.ResumeTiming();
-    removeRedundantVertices(tolerance, normalCareSetting());
+    removeRedundantVertices(meshStore, tolerance, normalCareSetting());
   }
   report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
 }
@@ -161,7 +161,7 @@ void BM_RemoveRedundantVerticesNormalCare(benchmark::State& state) {
     state.PauseTiming();
     restore(fitted);
     state.ResumeTiming();
-    removeRedundantVertices(tolerance, normalCareSetting());
+    removeRedundantVertices(meshStore, tolerance, normalCareSetting());
   }
   button(buttonNormalCare).currentOption = 0;
   report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
@@ -171,14 +171,13 @@ void BM_RemoveUnusedVertices(benchmark::State& state) {
   setUpScreen();
   const BenchMesh& mesh = benchMesh(croppedSphere, state.range(0));
   install(mesh);
-  int32_t kept = 0;
   for (auto _ : state) {
     state.PauseTiming();
     restore(mesh);
     state.ResumeTiming();
-    kept = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+    removeUnusedVertices(meshStore);
   }
-  report(state, mesh, kept, meshStore.faceCount);
+  report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
 }
 
 void BM_MakeDisplacement(benchmark::State& state) {
@@ -193,7 +192,7 @@ void BM_MakeDisplacement(benchmark::State& state) {
     state.PauseTiming();
     restore(fitted);
     state.ResumeTiming();
-    makeDisplacement(displacementSetting());
+    makeDisplacement(meshStore, displacementSetting());
   }
   report(state, mesh, meshStore.vertexCount, meshStore.faceCount);
 }

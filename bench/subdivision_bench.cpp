@@ -97,17 +97,17 @@ void install(const BenchMesh& mesh, bool halfArea) {
 
 // The steps of the action before the crack removal, after the subdivision.
 void cleanUpSubdivision() {
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  removeUnusedVertices(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
-  removeDegenerateFaces();
+  removeDegenerateFaces(meshStore);
 }
 
 void subdivisionSequence() {
-  triangulate(triangulateSetting());
+  triangulate(meshStore, triangulateSetting());
   cleanUpSubdivision();
-  removeCracks();
-  removeDegenerateFaces();
+  removeCracks(meshStore);
+  removeDegenerateFaces(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
 }
@@ -131,7 +131,7 @@ void BM_Triangulate(benchmark::State& state) {
     vertices = meshStore.vertexCount;
     state.ResumeTiming();
     double start = platformSeconds();
-    triangulate(triangulateSetting());
+    triangulate(meshStore, triangulateSetting());
     seconds += platformSeconds() - start;
   }
   report(state, faces, vertices, seconds);
@@ -144,13 +144,13 @@ void BM_RemoveCracksHalfSubdivided(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     install(mesh, true);
-    triangulate(triangulateSetting());
+    triangulate(meshStore, triangulateSetting());
     cleanUpSubdivision();
     faces = meshStore.faceCount;
     vertices = meshStore.vertexCount;
     state.ResumeTiming();
     double start = platformSeconds();
-    removeCracks();
+    removeCracks(meshStore);
     seconds += platformSeconds() - start;
   }
   report(state, faces, vertices, seconds);

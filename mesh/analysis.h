@@ -2,6 +2,7 @@
 // flags and the chunk labels, with their counts for the statistics block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct MeshAnalysis {
@@ -12,6 +13,7 @@ struct MeshAnalysis {
   // shared).
   int32_t collidedSeamEdgeCount = 0;
   uint32_t* faceChunkIds = nullptr;      // one chunk label per face (1 .. chunkCount), or null
+  size_t faceChunkIdsCapacity = 0;       // bytes faceChunkIds was allocated with (0: none)
   int32_t chunkCount = 0;
 };
 

@@ -109,17 +109,21 @@ void releaseMeshStore(MeshStoreMode mode) {
   releaseArray(meshStore.vertexTexCoords, meshStore.vertexTexCoordsCapacity);
 }
 
+void installGeometry(MeshStore& mesh, Vec3* positions, size_t positionBytes, Face* faces, size_t faceBytes) {
+  if (mesh.vertexPositions != positions) {
+    releaseArray(mesh.vertexPositions, mesh.vertexPositionsCapacity);
+    mesh.vertexPositions = positions;
+    mesh.vertexPositionsCapacity = positions ? positionBytes : 0;
+  }
+  if (mesh.faceVertices != faces) {
+    releaseArray(mesh.faceVertices, mesh.faceVerticesCapacity);
+    mesh.faceVertices = faces;
+    mesh.faceVerticesCapacity = faces ? faceBytes : 0;
+  }
+}
+
 void installGeometry(Vec3* positions, size_t positionBytes, Face* faces, size_t faceBytes) {
-  if (meshStore.vertexPositions != positions) {
-    releaseArray(meshStore.vertexPositions, meshStore.vertexPositionsCapacity);
-    meshStore.vertexPositions = positions;
-    meshStore.vertexPositionsCapacity = positions ? positionBytes : 0;
-  }
-  if (meshStore.faceVertices != faces) {
-    releaseArray(meshStore.faceVertices, meshStore.faceVerticesCapacity);
-    meshStore.faceVertices = faces;
-    meshStore.faceVerticesCapacity = faces ? faceBytes : 0;
-  }
+  installGeometry(meshStore, positions, positionBytes, faces, faceBytes);
 }
 
 // Bounding box of the finite vertices, then (v - centre) * s with s the fast

@@ -74,7 +74,9 @@ bool meshStoreHoldsCounts();
 void releaseMeshStore(MeshStoreMode mode);
 
 // Installs new position and face arrays (page memory of the given byte
-// sizes), releasing the old ones. The store remembers the sizes for release.
+// sizes) in MESH, releasing the old ones. The store remembers the sizes for
+// release. Without MESH: in meshStore.
+void installGeometry(MeshStore& mesh, Vec3* positions, size_t positionBytes, Face* faces, size_t faceBytes);
 void installGeometry(Vec3* positions, size_t positionBytes, Face* faces, size_t faceBytes);
 // Allocates page memory of the given size, showing "Memory fail." on failure.
 void* allocateMeshArray(size_t bytes);

@@ -105,7 +105,7 @@ void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texP
   // The normal condition of the weld would compare normals and edges that
   // describe nothing yet (the store has just been refilled), so no patch
   // would be joined: weld by position alone here.
-  removeRedundantVertices(bezierWeldTolerance, false);
+  removeRedundantVertices(meshStore, bezierWeldTolerance, false);
   computeMeshNormals(100);
   generateTexCoords(texProjection);
   meshStore.edgeCount = buildEdgeList();

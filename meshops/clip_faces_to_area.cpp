@@ -14,30 +14,30 @@ bool inside(const ScreenArea& area, const Vec3& p) {
 
 }  // namespace
 
-bool clipFacesToArea(const ScreenArea& area) {
+bool clipFacesToArea(MeshStore& mesh, const ScreenArea& area) {
   const size_t spareBytes = 20;
   // Sized for every face: the kept ones are known only after the walk.
-  const size_t faceBytes = (size_t)meshStore.faceCount * sizeof(Face) + spareBytes;
+  const size_t faceBytes = (size_t)mesh.faceCount * sizeof(Face) + spareBytes;
   Face* faces = static_cast<Face*>(allocateMeshArray(faceBytes));
   if (!faces) return false;
+  const Vec3* view = mesh.viewVertexPositions;
   int32_t kept = 0;
-  progressTotal((uint64_t)meshStore.faceCount);
+  progressTotal((uint64_t)mesh.faceCount);
   ProgressCounter counter(65536);
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
     if (counter.tick()) {  // asked to stop: every face stays
-      kept = meshStore.faceCount;
+      kept = mesh.faceCount;
       break;
     }
-    const Face& face = meshStore.faceVertices[f];
-    if (inside(area, meshStore.viewVertexPositions[face.a]) && inside(area, meshStore.viewVertexPositions[face.b]) &&
-        inside(area, meshStore.viewVertexPositions[face.c]))
+    const Face& face = mesh.faceVertices[f];
+    if (inside(area, view[face.a]) && inside(area, view[face.b]) && inside(area, view[face.c]))
       faces[kept++] = face;
   }
-  if (kept == meshStore.faceCount) {
+  if (kept == mesh.faceCount) {
     pageFree(faces, faceBytes);
     return false;
   }
-  installGeometry(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, faces, faceBytes);
-  meshStore.faceCount = kept;
+  installGeometry(mesh, mesh.vertexPositions, mesh.vertexPositionsCapacity, faces, faceBytes);
+  mesh.faceCount = kept;
   return true;
 }

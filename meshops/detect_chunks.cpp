@@ -31,8 +31,6 @@
 #include "platform/platform.h"
 #include "core/progress.h"
 
-static size_t faceChunkIdsBytes = 0;
-
 namespace {
 
 struct WorkArray {
@@ -256,18 +254,18 @@ void expand(int32_t e) {
 
 }  // namespace
 
-void releaseFaceChunkIds() {
-  if (analysis.faceChunkIds != nullptr) pageFree(analysis.faceChunkIds, faceChunkIdsBytes);
+void releaseFaceChunkIds(MeshAnalysis& analysis) {
+  if (analysis.faceChunkIds != nullptr) pageFree(analysis.faceChunkIds, analysis.faceChunkIdsCapacity);
   analysis.faceChunkIds = nullptr;
-  faceChunkIdsBytes = 0;
+  analysis.faceChunkIdsCapacity = 0;
 }
 
-int32_t detectChunks() {
+int32_t detectChunks(const MeshStore& mesh, MeshAnalysis& analysis) {
   announceProgress("Chunks detecting ..");
-  const int32_t faces = meshStore.faceCount > 0 ? meshStore.faceCount : 0;
-  const int32_t vertices = meshStore.vertexCount > 0 ? meshStore.vertexCount : 0;
+  const int32_t faces = mesh.faceCount > 0 ? mesh.faceCount : 0;
+  const int32_t vertices = mesh.vertexCount > 0 ? mesh.vertexCount : 0;
   search = ChunkSearch{};
-  search.faces = meshStore.faceVertices;
+  search.faces = mesh.faceVertices;
   work.count = 0;
   const size_t labelBytes = (size_t)faces * 4 + 16;
   uint32_t* labels = static_cast<uint32_t*>(allocateMeshArray(labelBytes));
@@ -279,7 +277,7 @@ int32_t detectChunks() {
   ok = ok && buildPairIndex(faces, vertices);
   bool anyRepeat = false;
   for (int32_t f = 0; ok && f < faces && !anyRepeat; ++f) {
-    const Face& g = meshStore.faceVertices[f];
+    const Face& g = mesh.faceVertices[f];
     int equal = (g.a == g.b) + (g.b == g.c) + (g.a == g.c);
     anyRepeat = equal == 1;
   }
@@ -287,6 +285,7 @@ int32_t detectChunks() {
   if (!ok) {
     releaseWork();
     if (labels != nullptr) pageFree(labels, labelBytes);
+    analysis.chunkCount = 0;
     clearProgress();
     return 0;
   }
@@ -310,7 +309,8 @@ int32_t detectChunks() {
   counter.flush();
   releaseWork();
   analysis.faceChunkIds = labels;
-  faceChunkIdsBytes = labelBytes;
+  analysis.faceChunkIdsCapacity = labelBytes;
+  analysis.chunkCount = chunk;
   clearProgress();
   return chunk;
 }

@@ -23,16 +23,16 @@ inline bool signBitSet(float value) {
 
 }  // namespace
 
-void makeDisplacement(const DisplacementOptions& options) {
+void makeDisplacement(MeshStore& mesh, const DisplacementOptions& options) {
   announceProgress("Making displacement ..");
   const float k = approxReciprocal1((float)options.factor);
   const bool facingOnly = options.facingOnly;
   const uint32_t skipped = options.skippedColour & 0xFFFFFF;
-  Vec3* positions = meshStore.vertexPositions;
-  const Vec3* normals = meshStore.vertexNormals;
-  const Vec3* viewNormals = meshStore.viewVertexNormals;
-  const uint32_t* texCoords = meshStore.vertexTexCoords;
-  const int32_t n = meshStore.vertexCount;
+  Vec3* positions = mesh.vertexPositions;
+  const Vec3* normals = mesh.vertexNormals;
+  const Vec3* viewNormals = mesh.viewVertexNormals;
+  const uint32_t* texCoords = mesh.vertexTexCoords;
+  const int32_t n = mesh.vertexCount;
   progressTotal((uint64_t)(n > 0 ? n : 0));
   ProgressCounter counter(65536);
   for (int32_t v = 0; v < n; ++v) {

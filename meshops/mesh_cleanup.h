@@ -6,16 +6,14 @@
 
 #include "mesh/mesh_store.h"
 
-// Drops every vertex that none of the FACE_TOTAL faces names: the kept
-// vertices are packed in their old order from the start of POSITIONS and the
-// face indices renumbered in place. Returns the number of kept vertices; the
-// caller stores it in vertexCount and runs prepareMesh with edges. Shows
-// "Remove unused vertices .." while it works. When its work memory cannot be
-// had it shows "Memory fail.", leaves the arrays as they were and returns
-// VERTEX_TOTAL.
-int32_t removeUnusedVertices(Face* faces, Vec3* positions, int32_t faceTotal, int32_t vertexTotal);
+// Drops every vertex of MESH that none of its faces names: the kept vertices
+// are packed in their old order from the start of vertexPositions, the face
+// indices renumbered in place and vertexCount set to the number kept; the
+// caller runs prepareMesh with edges. Shows "Remove unused vertices .." while
+// it works. When its work memory cannot be had it shows "Memory fail." and
+// leaves the mesh as it was.
+void removeUnusedVertices(MeshStore& mesh);
 
-// Drops every face of the current mesh that names a vertex more than once,
-// packing the others in order from the start of faceVertices, and sets
-// faceCount.
-void removeDegenerateFaces();
+// Drops every face of MESH that names a vertex more than once, packing the
+// others in order from the start of faceVertices, and sets faceCount.
+void removeDegenerateFaces(MeshStore& mesh);

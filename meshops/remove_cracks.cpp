@@ -97,6 +97,14 @@ struct VertexGrid {
 };
 VertexGrid grid;
 
+// The mesh the midpoints are searched in, shared with the worker jobs.
+struct MidpointSource {
+  const Vec3* positions;
+  const Edge* edges;
+  int32_t edgeCount;
+};
+MidpointSource source;
+
 inline int32_t cellOf(float coordinate, int axis) {
   double t = (double)(coordinate - grid.low[axis]) * grid.cellsPerUnit;
   if (!(t > 0.0)) return 0;
@@ -115,11 +123,11 @@ inline uint32_t bucketOf(int32_t x, int32_t y, int32_t z) {
 inline bool finite3(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // Non-finite vertices never pass the tolerance test and are left out.
-bool buildVertexGrid() {
+bool buildVertexGrid(const MeshStore& mesh) {
   int32_t finiteCount = 0;
   float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
-    const Vec3& p = meshStore.vertexPositions[v];
+  for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+    const Vec3& p = mesh.vertexPositions[v];
     if (!finite3(p)) continue;
     const float c[3] = {p.x, p.y, p.z};
     for (int k = 0; k < 3; ++k) {
@@ -143,11 +151,11 @@ bool buildVertexGrid() {
 
   grid.bucketStart = takeScratch<int32_t>(bucketCount + 1);
   grid.vertices = takeScratch<GridVertex>((size_t)finiteCount);
-  uint32_t* vertexBucket = takeScratch<uint32_t>((size_t)meshStore.vertexCount);
+  uint32_t* vertexBucket = takeScratch<uint32_t>((size_t)mesh.vertexCount);
   if (scratch.failed) return false;
   int32_t* start = grid.bucketStart;
-  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
-    const Vec3& p = meshStore.vertexPositions[v];
+  for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+    const Vec3& p = mesh.vertexPositions[v];
     if (!finite3(p)) continue;
     uint32_t bucket = bucketOf(cellOf(p.x, 0), cellOf(p.y, 1), cellOf(p.z, 2));
     vertexBucket[v] = bucket;
@@ -155,8 +163,8 @@ bool buildVertexGrid() {
   }
   for (size_t i = 0; i < bucketCount; ++i) start[i + 1] += start[i];
   // Bucket fill cursors: the starts, moved up one bucket and restored after.
-  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
-    const Vec3& p = meshStore.vertexPositions[v];
+  for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+    const Vec3& p = mesh.vertexPositions[v];
     if (!finite3(p)) continue;
     grid.vertices[start[vertexBucket[v]]++] = {p.x, p.y, p.z, v};
   }
@@ -168,8 +176,8 @@ bool buildVertexGrid() {
 // The first vertex, in index order, inside the tolerance box around the
 // midpoint of (a, b); -1 when there is none.
 int32_t findMidpointVertex(int32_t a, int32_t b) {
-  const Vec3& pa = meshStore.vertexPositions[a];
-  const Vec3& pb = meshStore.vertexPositions[b];
+  const Vec3& pa = source.positions[a];
+  const Vec3& pb = source.positions[b];
   float mx = (pa.x + pb.x) * 0.5f, my = (pa.y + pb.y) * 0.5f, mz = (pa.z + pb.z) * 0.5f;
   float lx = mx - tolerance, ly = my - tolerance, lz = mz - tolerance;
   float hx = mx + tolerance, hy = my + tolerance, hz = mz + tolerance;
@@ -199,16 +207,16 @@ int32_t findMidpointVertex(int32_t a, int32_t b) {
 int32_t* edgeMidpoint;  // per edge: m, or -1
 
 void findMidpoints(int workerIndex) {
-  int32_t first = 0, end = meshStore.edgeCount;
+  int32_t first = 0, end = source.edgeCount;
   if (workerIndex >= 0) {
-    int32_t quarter = meshStore.edgeCount / workerCount;
+    int32_t quarter = source.edgeCount / workerCount;
     first = workerIndex * quarter;
-    end = workerIndex == workerCount - 1 ? meshStore.edgeCount : first + quarter;
+    end = workerIndex == workerCount - 1 ? source.edgeCount : first + quarter;
   }
   ProgressCounter counter;
   for (int32_t e = first; e < end; ++e) {
     if (counter.tick()) return;  // the caller sees the stop and changes nothing
-    edgeMidpoint[e] = findMidpointVertex(meshStore.edgeList[e].lower, meshStore.edgeList[e].higher);
+    edgeMidpoint[e] = findMidpointVertex(source.edges[e].lower, source.edges[e].higher);
   }
 }
 
@@ -296,8 +304,8 @@ void indexChangedFace(const Face& f, int32_t face) {
 }
 
 // Counts (pass 0) or fills (pass 1) the start lists from the faces in order.
-void scanStartFaces(const Face* faces, int pass, int32_t* cursor) {
-  for (int32_t face = 0; face < meshStore.faceCount; ++face) {
+void scanStartFaces(const Face* faces, int32_t faceCount, int pass, int32_t* cursor) {
+  for (int32_t face = 0; face < faceCount; ++face) {
     const Face& f = faces[face];
     int marks = (int)marked(f.a) + (int)marked(f.b) + (int)marked(f.c);
     if (marks < 2) continue;  // a face (u, u, w) with u marked has two marks
@@ -324,29 +332,29 @@ void scanStartFaces(const Face* faces, int pass, int32_t* cursor) {
   }
 }
 
-bool buildFaceIndex(const Face* faces) {
+bool buildFaceIndex(const MeshStore& mesh) {
   int32_t n = 0;
-  for (int32_t e = 0; e < meshStore.edgeCount; ++e) n += edgeMidpoint[e] >= 0;
+  for (int32_t e = 0; e < mesh.edgeCount; ++e) n += edgeMidpoint[e] >= 0;
   faceIndex.splitCount = n;
   faceIndex.splitEdge = takeScratch<int32_t>((size_t)n);
   faceIndex.splitKey = takeScratch<uint64_t>((size_t)n);
-  faceIndex.vertexSlot = takeScratch<int32_t>((size_t)meshStore.vertexCount);
+  faceIndex.vertexSlot = takeScratch<int32_t>((size_t)mesh.vertexCount);
   faceIndex.firstFaces = takeScratch<int32_t>((size_t)n + 1);
   faceIndex.gainedHead = takeScratch<int32_t>((size_t)n);
   if (scratch.failed) return false;
-  std::memset(faceIndex.vertexSlot, 0xFF, (size_t)meshStore.vertexCount * sizeof(int32_t));
+  std::memset(faceIndex.vertexSlot, 0xFF, (size_t)mesh.vertexCount * sizeof(int32_t));
   std::memset(faceIndex.gainedHead, 0xFF, (size_t)n * sizeof(int32_t));
   faceIndex.slotCount = 0;
-  for (int32_t e = 0, s = 0; e < meshStore.edgeCount; ++e) {
+  for (int32_t e = 0, s = 0; e < mesh.edgeCount; ++e) {
     if (edgeMidpoint[e] < 0) continue;
-    const Edge& edge = meshStore.edgeList[e];
+    const Edge& edge = mesh.edgeList[e];
     faceIndex.splitEdge[s] = e;
     faceIndex.splitKey[s++] = keyOf(edge.lower, edge.higher);
     if (!marked(edge.lower)) faceIndex.vertexSlot[edge.lower] = faceIndex.slotCount++;
     if (!marked(edge.higher)) faceIndex.vertexSlot[edge.higher] = faceIndex.slotCount++;
   }
   faceIndex.nodeCount = 0;
-  scanStartFaces(faces, 0, nullptr);
+  scanStartFaces(mesh.faceVertices, mesh.faceCount, 0, nullptr);
   for (int32_t s = 0; s < n; ++s) faceIndex.firstFaces[s + 1] += faceIndex.firstFaces[s];
   // Room for the faces (u, u, w) at the start and three entries per split.
   size_t nodeRoom = (size_t)faceIndex.nodeCount + 3 * (size_t)n;
@@ -358,7 +366,7 @@ bool buildFaceIndex(const Face* faces) {
   std::memset(faceIndex.flatHead, 0xFF, (size_t)faceIndex.slotCount * sizeof(int32_t));
   std::memcpy(cursor, faceIndex.firstFaces, (size_t)n * sizeof(int32_t));
   faceIndex.nodeCount = 0;
-  scanStartFaces(faces, 1, cursor);
+  scanStartFaces(mesh.faceVertices, mesh.faceCount, 1, cursor);
   return true;
 }
 
@@ -390,8 +398,8 @@ int32_t firstFaceWithEdge(const Face* faces, int32_t s, int32_t a, int32_t b) {
 
 // Swaps the first two indices when the face's normal (from the current
 // positions) does not point the way of n.
-void orientLike(Face& f, __m128 n) {
-  const float* positions = reinterpret_cast<const float*>(meshStore.vertexPositions);
+void orientLike(const Vec3* vertexPositions, Face& f, __m128 n) {
+  const float* positions = reinterpret_cast<const float*>(vertexPositions);
   __m128 a = loadVec3(positions + (size_t)f.a * 3);
   __m128 b = loadVec3(positions + (size_t)f.b * 3);
   __m128 c = loadVec3(positions + (size_t)f.c * 3);
@@ -411,43 +419,44 @@ inline int32_t thirdVertex(const Face& f, int32_t a, int32_t b) {
 
 }  // namespace
 
-void removeCracks() {
+void removeCracks(MeshStore& mesh) {
   announceProgress("Remove cracks ..");
   scratch.count = 0;
   scratch.failed = false;
-  edgeMidpoint = takeScratch<int32_t>((size_t)meshStore.edgeCount);
-  progressTotal((uint64_t)(meshStore.edgeCount > 0 ? meshStore.edgeCount : 0));
-  if (!edgeMidpoint || !buildVertexGrid()) {
+  edgeMidpoint = takeScratch<int32_t>((size_t)mesh.edgeCount);
+  progressTotal((uint64_t)(mesh.edgeCount > 0 ? mesh.edgeCount : 0));
+  if (!edgeMidpoint || !buildVertexGrid(mesh)) {
     releaseScratch();
     clearProgress();
     return;
   }
-  if (meshStore.edgeCount >= workerEdgeThreshold)
+  source = {mesh.vertexPositions, mesh.edgeList, mesh.edgeCount};
+  if (mesh.edgeCount >= workerEdgeThreshold)
     runOnWorkers(findMidpoints, workerCount);
   else
     findMidpoints(-1);
 
   int32_t splitRoom = 0;
-  for (int32_t e = 0; e < meshStore.edgeCount; ++e) splitRoom += edgeMidpoint[e] >= 0;
+  for (int32_t e = 0; e < mesh.edgeCount; ++e) splitRoom += edgeMidpoint[e] >= 0;
   if (splitRoom == 0 || progressStopRequested()) {
     releaseScratch();
     clearProgress();
     return;
   }
-  size_t faceBytes = ((size_t)meshStore.faceCount + splitRoom + 100) * sizeof(Face);
+  size_t faceBytes = ((size_t)mesh.faceCount + splitRoom + 100) * sizeof(Face);
   Face* faces = static_cast<Face*>(allocateMeshArray(faceBytes));
-  if (!faces || !buildFaceIndex(meshStore.faceVertices)) {
+  if (!faces || !buildFaceIndex(mesh)) {
     if (faces) pageFree(faces, faceBytes);
     releaseScratch();
     clearProgress();
     return;
   }
-  std::memcpy(faces, meshStore.faceVertices, (size_t)meshStore.faceCount * sizeof(Face));
+  std::memcpy(faces, mesh.faceVertices, (size_t)mesh.faceCount * sizeof(Face));
 
   int32_t added = 0;
-  const float* normals = reinterpret_cast<const float*>(meshStore.faceNormals);
+  const float* normals = reinterpret_cast<const float*>(mesh.faceNormals);
   for (int32_t s = 0; s < faceIndex.splitCount; ++s) {
-    const Edge& edge = meshStore.edgeList[faceIndex.splitEdge[s]];
+    const Edge& edge = mesh.edgeList[faceIndex.splitEdge[s]];
     int32_t a = edge.lower, b = edge.higher;
     int32_t m = edgeMidpoint[faceIndex.splitEdge[s]];
     // Repeated records share the lists of the first of them.
@@ -458,18 +467,18 @@ void removeCracks() {
     __m128 n = loadVec3(normals + (size_t)face * 3);
     Face kept = {m, t, a};
     Face split = {m, t, b};
-    orientLike(kept, n);
-    orientLike(split, n);
+    orientLike(mesh.vertexPositions, kept, n);
+    orientLike(mesh.vertexPositions, split, n);
     faces[face] = kept;
-    faces[meshStore.faceCount + added++] = split;
+    faces[mesh.faceCount + added++] = split;
     indexChangedFace(kept, face);
   }
   releaseScratch();
   if (added == 0) {
     pageFree(faces, faceBytes);
   } else {
-    installGeometry(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, faces, faceBytes);
-    meshStore.faceCount += added;
+    installGeometry(mesh, mesh.vertexPositions, mesh.vertexPositionsCapacity, faces, faceBytes);
+    mesh.faceCount += added;
   }
   clearProgress();
 }

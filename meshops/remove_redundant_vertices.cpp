@@ -74,6 +74,7 @@ inline uint64_t itemKey(const SortItem& item) { return (uint64_t)item.keyHigh <<
 
 // The grid weld in progress, shared with the worker jobs.
 struct WeldGrid {
+  const Vec3* positions;  // the mesh's vertex positions
   float tolerance;
   int32_t vertexTotal;
   double origin[3];
@@ -116,13 +117,13 @@ void runJobs(WorkerJob job, int jobs) {
 // ------------------------------------------------------------ edge candidates
 
 // With the normal condition: one pass over the edges.
-void findEdgeAbsorbers(int32_t* absorbers, float t) {
-  const Vec3* positions = meshStore.vertexPositions;
-  const Vec3* normals = meshStore.vertexNormals;
-  const Edge* edges = meshStore.edgeList;
+void findEdgeAbsorbers(const MeshStore& mesh, int32_t* absorbers, float t) {
+  const Vec3* positions = mesh.vertexPositions;
+  const Vec3* normals = mesh.vertexNormals;
+  const Edge* edges = mesh.edgeList;
   if (!normals || !edges) return;
-  int32_t n = meshStore.vertexCount;
-  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
+  int32_t n = mesh.vertexCount;
+  for (int32_t e = 0; e < mesh.edgeCount; ++e) {
     int32_t j = std::min(edges[e].lower, edges[e].higher);
     int32_t i = std::max(edges[e].lower, edges[e].higher);
     if (j < 0 || i >= n || j == i || i >= absorbers[j]) continue;
@@ -137,7 +138,7 @@ void findEdgeAbsorbers(int32_t* absorbers, float t) {
 void computeKeysJob(int job) {
   int32_t first, end;
   jobRange(job, grid.jobCount, grid.vertexTotal, &first, &end);
-  const Vec3* positions = meshStore.vertexPositions;
+  const Vec3* positions = grid.positions;
   SortItem* items = grid.items;
   for (int32_t v = first; v < end; ++v) {
     const Vec3& p = positions[v];
@@ -187,7 +188,7 @@ SortItem* radixSort(SortItem* items, SortItem* scratch, int32_t n, int keyBits) 
 void gatherPositionsJob(int job) {
   int32_t first, end;
   jobRange(job, grid.jobCount, grid.vertexTotal, &first, &end);
-  const Vec3* positions = meshStore.vertexPositions;
+  const Vec3* positions = grid.positions;
   for (int32_t k = first; k < end; ++k) grid.sortedPositions[k] = positions[grid.items[k].vertex];
 }
 
@@ -247,9 +248,9 @@ void searchCellsJob(int job) {
 
 // Sets the cell sizes, key fields and key of the vertices that are not
 // finite from the bounds of the finite ones. Returns the number of key bits.
-int setUpCells(float t) {
-  const Vec3* positions = meshStore.vertexPositions;
-  const int32_t n = meshStore.vertexCount;
+int setUpCells(const MeshStore& mesh, float t) {
+  const Vec3* positions = mesh.vertexPositions;
+  const int32_t n = mesh.vertexCount;
   double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0}, largest = 0;
   bool any = false, outside = false;
   for (int32_t v = 0; v < n; ++v) {
@@ -306,16 +307,17 @@ struct WorkArray {
 };
 
 // Without the normal condition. False when work memory could not be had.
-bool findGridAbsorbers(int32_t* absorbers, float t) {
-  const int32_t n = meshStore.vertexCount;
+bool findGridAbsorbers(const MeshStore& mesh, int32_t* absorbers, float t) {
+  const int32_t n = mesh.vertexCount;
   WorkArray<SortItem> first, second;
   if (!first.take(n) || !second.take(n)) return false;
 
+  grid.positions = mesh.vertexPositions;
   grid.tolerance = t;
   grid.vertexTotal = n;
   grid.absorbers = absorbers;
   grid.jobCount = n >= workerVertexThreshold ? maxWorkers : 1;
-  const int keyBits = setUpCells(t);
+  const int keyBits = setUpCells(mesh, t);
   grid.items = first.data;
   runJobs(computeKeysJob, grid.jobCount);
   grid.items = radixSort(first.data, second.data, n, keyBits);
@@ -360,9 +362,9 @@ bool findGridAbsorbers(int32_t* absorbers, float t) {
 
 // ------------------------------------------------------------ renumbering
 
-void applyWelds(int32_t* slots) {
-  const int32_t n = meshStore.vertexCount;
-  Vec3* positions = meshStore.vertexPositions;
+void applyWelds(MeshStore& mesh, int32_t* slots) {
+  const int32_t n = mesh.vertexCount;
+  Vec3* positions = mesh.vertexPositions;
   int32_t kept = 0;
   for (int32_t v = 0; v < n; ++v) {
     if (slots[v] != noAbsorber) continue;
@@ -373,22 +375,22 @@ void applyWelds(int32_t* slots) {
     const int32_t a = slots[v];
     if (a > v) slots[v] = slots[a];
   }
-  Face* faces = meshStore.faceVertices;
+  Face* faces = mesh.faceVertices;
   int32_t written = 0;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
     const int32_t a = slots[faces[f].a], b = slots[faces[f].b], c = slots[faces[f].c];
     if (a == b || b == c || a == c) continue;
     faces[written++] = {a, b, c};
   }
-  meshStore.faceCount = written;
-  meshStore.vertexCount = kept;
+  mesh.faceCount = written;
+  mesh.vertexCount = kept;
 }
 
 }  // namespace
 
-void removeRedundantVertices(float tolerance, bool normalCare) {
+void removeRedundantVertices(MeshStore& mesh, float tolerance, bool normalCare) {
   announceProgress("Remove redundant vertices ..");
-  const int32_t n = meshStore.vertexCount;
+  const int32_t n = mesh.vertexCount;
   if (n <= 0) {
     clearProgress();
     return;
@@ -402,10 +404,10 @@ void removeRedundantVertices(float tolerance, bool normalCare) {
   bool ok = true;
   if (tolerance > 0.0f) {
     if (normalCare)
-      findEdgeAbsorbers(absorbers.data, tolerance);
+      findEdgeAbsorbers(mesh, absorbers.data, tolerance);
     else
-      ok = findGridAbsorbers(absorbers.data, tolerance);
+      ok = findGridAbsorbers(mesh, absorbers.data, tolerance);
   }
-  if (ok && !progressStopRequested()) applyWelds(absorbers.data);
+  if (ok && !progressStopRequested()) applyWelds(mesh, absorbers.data);
   clearProgress();
 }

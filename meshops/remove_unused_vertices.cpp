@@ -11,22 +11,25 @@
 #include "platform/platform.h"
 #include "core/progress.h"
 
-int32_t removeUnusedVertices(Face* faces, Vec3* positions, int32_t faceTotal, int32_t vertexTotal) {
+void removeUnusedVertices(MeshStore& mesh) {
   announceProgress("Remove unused vertices ..");
+  const int32_t vertexTotal = mesh.vertexCount;
   if (vertexTotal <= 0) {
+    mesh.vertexCount = 0;
     clearProgress();
-    return 0;
+    return;
   }
   const size_t bytes = (size_t)vertexTotal * sizeof(int32_t) + 16;
   int32_t* slots = static_cast<int32_t*>(allocateMeshArray(bytes));
   if (!slots) {
     clearProgress();
-    return vertexTotal;
+    return;
   }
   // Fresh page memory is zero: 0 = unused, 1 = used.
-  int32_t* corners = reinterpret_cast<int32_t*>(faces);
-  const int64_t cornerTotal = (int64_t)faceTotal * 3;
+  int32_t* corners = reinterpret_cast<int32_t*>(mesh.faceVertices);
+  const int64_t cornerTotal = (int64_t)mesh.faceCount * 3;
   for (int64_t i = 0; i < cornerTotal; ++i) slots[corners[i]] = 1;
+  Vec3* positions = mesh.vertexPositions;
   int32_t kept = 0;
   for (int32_t v = 0; v < vertexTotal; ++v) {
     if (!slots[v]) continue;
@@ -35,6 +38,6 @@ int32_t removeUnusedVertices(Face* faces, Vec3* positions, int32_t faceTotal, in
   }
   for (int64_t i = 0; i < cornerTotal; ++i) corners[i] = slots[corners[i]];
   pageFree(slots, bytes);
+  mesh.vertexCount = kept;
   clearProgress();
-  return kept;
 }

@@ -134,12 +134,12 @@ void subdivideFaces(int workerIndex) {
   work.packed[workerIndex] = (int32_t)written;
 }
 
-void buildMidpoints(Vec3* positions) {
-  std::memcpy(positions, meshStore.vertexPositions, (size_t)meshStore.vertexCount * sizeof(Vec3));
-  Vec3* midpoints = positions + meshStore.vertexCount;
-  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
-    const Vec3& a = meshStore.vertexPositions[meshStore.edgeList[e].lower];
-    const Vec3& b = meshStore.vertexPositions[meshStore.edgeList[e].higher];
+void buildMidpoints(const MeshStore& mesh, Vec3* positions) {
+  std::memcpy(positions, mesh.vertexPositions, (size_t)mesh.vertexCount * sizeof(Vec3));
+  Vec3* midpoints = positions + mesh.vertexCount;
+  for (int32_t e = 0; e < mesh.edgeCount; ++e) {
+    const Vec3& a = mesh.vertexPositions[mesh.edgeList[e].lower];
+    const Vec3& b = mesh.vertexPositions[mesh.edgeList[e].higher];
     midpoints[e] = {b.x + (a.x - b.x) * 0.5f, b.y + (a.y - b.y) * 0.5f, b.z + (a.z - b.z) * 0.5f};
   }
 }
@@ -147,23 +147,23 @@ void buildMidpoints(Vec3* positions) {
 // runStart[v] = first record whose lower index is v or more, v = 0 .. vertexCount.
 // False when the table does not hold a valid sorted list (the lookup then
 // bisects the whole table).
-bool buildRunStarts(int32_t* runStart) {
+bool buildRunStarts(const MeshStore& mesh, int32_t* runStart) {
   int32_t v = 0;
-  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
-    int32_t lower = meshStore.edgeList[e].lower;
-    if (lower < v - 1 || lower >= meshStore.vertexCount || lower < 0) return false;
+  for (int32_t e = 0; e < mesh.edgeCount; ++e) {
+    int32_t lower = mesh.edgeList[e].lower;
+    if (lower < v - 1 || lower >= mesh.vertexCount || lower < 0) return false;
     while (v <= lower) runStart[v++] = e;
   }
-  while (v <= meshStore.vertexCount) runStart[v++] = meshStore.edgeCount;
+  while (v <= mesh.vertexCount) runStart[v++] = mesh.edgeCount;
   return true;
 }
 
 }  // namespace
 
-bool triangulate(const TriangulateOptions& options) {
+bool triangulate(MeshStore& mesh, const TriangulateOptions& options) {
   announceProgress("Do triangulation ..");
-  size_t positionBytes = (size_t)((int64_t)meshStore.vertexCount + meshStore.edgeCount + 10) * sizeof(Vec3);
-  size_t slotBytes = (size_t)meshStore.faceCount * 4 * sizeof(Face) + 40 * 48;
+  size_t positionBytes = (size_t)((int64_t)mesh.vertexCount + mesh.edgeCount + 10) * sizeof(Vec3);
+  size_t slotBytes = (size_t)mesh.faceCount * 4 * sizeof(Face) + 40 * 48;
   Vec3* positions = static_cast<Vec3*>(allocateMeshArray(positionBytes));
   Face* slots = positions ? static_cast<Face*>(allocateMeshArray(slotBytes)) : nullptr;
   if (!slots) {
@@ -172,30 +172,30 @@ bool triangulate(const TriangulateOptions& options) {
     return false;
   }
   // Scratch for the run table; without it the lookup bisects the whole table.
-  size_t runBytes = ((size_t)meshStore.vertexCount + 2) * sizeof(int32_t);
+  size_t runBytes = ((size_t)mesh.vertexCount + 2) * sizeof(int32_t);
   int32_t* runStart = static_cast<int32_t*>(pageAlloc(runBytes));
-  if (runStart && !buildRunStarts(runStart)) {
+  if (runStart && !buildRunStarts(mesh, runStart)) {
     pageFree(runStart, runBytes);
     runStart = nullptr;
   }
 
-  buildMidpoints(positions);
+  buildMidpoints(mesh, positions);
 
-  work.faces = meshStore.faceVertices;
-  work.edges = meshStore.edgeList;
+  work.faces = mesh.faceVertices;
+  work.edges = mesh.edgeList;
   work.runStart = runStart;
   work.positions = positions;
   work.slots = slots;
-  work.faceCount = meshStore.faceCount;
-  work.vertexCount = meshStore.vertexCount;
-  work.edgeCount = meshStore.edgeCount;
+  work.faceCount = mesh.faceCount;
+  work.vertexCount = mesh.vertexCount;
+  work.edgeCount = mesh.edgeCount;
   std::memcpy(work.matrix, options.viewMatrix, sizeof(work.matrix));
   work.xLow = options.area.left - options.centreX;
   work.xHigh = options.area.right - options.centreX;
   work.yLow = options.area.top - options.centreY;
   work.yHigh = options.area.bottom - options.centreY;
   work.nearSideOnly = options.nearSideOnly;
-  progressTotal((uint64_t)meshStore.faceCount);
+  progressTotal((uint64_t)mesh.faceCount);
   runOnWorkers(subdivideFaces, workerCount);
   if (progressStopRequested()) {
     if (runStart) pageFree(runStart, runBytes);
@@ -207,19 +207,19 @@ bool triangulate(const TriangulateOptions& options) {
 
   // Move the packed runs together and clear what is left behind.
   size_t total = (size_t)work.packed[0];
-  int32_t quarter = meshStore.faceCount / workerCount;
+  int32_t quarter = mesh.faceCount / workerCount;
   for (int i = 1; i < workerCount; ++i) {
     size_t from = (size_t)i * quarter * 4;
     if (work.packed[i] && from != total) std::memmove(slots + total, slots + from, (size_t)work.packed[i] * sizeof(Face));
     total += (size_t)work.packed[i];
   }
-  size_t slotTotal = (size_t)meshStore.faceCount * 4;
+  size_t slotTotal = (size_t)mesh.faceCount * 4;
   if (slotTotal > total) std::memset(slots + total, 0, (slotTotal - total) * sizeof(Face));
 
   if (runStart) pageFree(runStart, runBytes);
-  installGeometry(positions, positionBytes, slots, slotBytes);
-  meshStore.vertexCount += meshStore.edgeCount;
-  meshStore.faceCount = (int32_t)total;
+  installGeometry(mesh, positions, positionBytes, slots, slotBytes);
+  mesh.vertexCount += mesh.edgeCount;
+  mesh.faceCount = (int32_t)total;
   clearProgress();
   return true;
 }

@@ -32,7 +32,7 @@
 
 void displaceAction() {
   if (!beginMeshChange("do displ.")) return;
-  makeDisplacement(displacementSetting());
+  makeDisplacement(meshStore, displacementSetting());
   prepareMesh(true, texProjectionSetting());  // the faces are unchanged, so are the edges
   endMeshChange();
 }
@@ -40,7 +40,7 @@ void displaceAction() {
 void removeUnusedAction() {
   const int32_t vertices = meshStore.vertexCount;
   if (!beginMeshChange("Rm unu ver")) return;
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  removeUnusedVertices(meshStore);
   if (meshStore.vertexCount == vertices) dropLastUndoStep();  // nothing unused, or "Memory fail."
   prepareMesh(false, texProjectionSetting());
   endMeshChange();
@@ -49,7 +49,7 @@ void removeUnusedAction() {
 void removeRedundantAction() {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   if (!beginMeshChange("Rm red ver")) return;
-  removeRedundantVertices(weldTolerances[buttonOption(buttonSetWeldTolerance)], normalCareSetting());
+  removeRedundantVertices(meshStore, weldTolerances[buttonOption(buttonSetWeldTolerance)], normalCareSetting());
   // Every weld removes a vertex: equal counts mean no weld or "Memory fail.".
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
   prepareMesh(false, texProjectionSetting());
@@ -80,18 +80,18 @@ void bezierSurfaceAction() {
 // last block of vertices: its separate placement ends here.
 void triangulateAction() {
   if (!beginMeshChange("do triang.")) return;
-  if (!triangulate(triangulateSetting())) {  // "Memory fail." shown, mesh unchanged
+  if (!triangulate(meshStore, triangulateSetting())) {  // "Memory fail." shown, mesh unchanged
     endMeshChange();
     return;
   }
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  removeUnusedVertices(meshStore);
   // Without derived arrays for the refined counts nothing further can run.
   if (allocateMeshStore(keepGeometry)) {
     prepareMesh(false, texProjectionSetting());
-    removeDegenerateFaces();
-    removeCracks();
-    removeDegenerateFaces();
+    removeDegenerateFaces(meshStore);
+    removeCracks(meshStore);
+    removeDegenerateFaces(meshStore);
     if (allocateMeshStore(keepGeometry)) prepareMesh(false, texProjectionSetting());
   }
   endMeshChange();
@@ -112,12 +112,12 @@ void markCollidedAction(int option) {
 }
 
 void searchChunksAction(int option) {
-  releaseFaceChunkIds();
+  releaseFaceChunkIds(analysis);
   if (option != 1) return;
   const unsigned shown = platformMessageBoxCount();
-  analysis.chunkCount = detectChunks();
+  detectChunks(meshStore, analysis);
   if (!progressSettleCancelled() && platformMessageBoxCount() == shown) return;
-  releaseFaceChunkIds();
+  releaseFaceChunkIds(analysis);
   analysis.chunkCount = 0;
   button(buttonSearchChunks).currentOption = offOnOff;
   drawPanel();
@@ -134,8 +134,8 @@ void deleteChunkAction(int option) {
   if (option != 2) return;  // "del." works by clicking chunk markers
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   if (!beginMeshChange("Del. chunk")) return;
-  removeDegenerateFaces();
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  removeDegenerateFaces(meshStore);
+  removeUnusedVertices(meshStore);
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
   prepareMesh(false, texProjectionSetting());
   if (endMeshChange()) releaseAnalysisData();
@@ -148,7 +148,7 @@ void removeInsideAction() {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   if (!beginMeshChange("Rm ins fac")) return;
   if (removeInsideFaces()) {
-    meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+    removeUnusedVertices(meshStore);
     prepareMesh(false, texProjectionSetting());
   }
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();  // no face went
@@ -159,7 +159,7 @@ void cropFrontAction() {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   if (!beginMeshChange("Crop front")) return;
   if (cropFront()) {
-    meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+    removeUnusedVertices(meshStore);
     prepareMesh(false, texProjectionSetting());
   }
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();  // no face went
@@ -169,9 +169,9 @@ void cropFrontAction() {
 void clipFacesAction() {
   const int32_t before = meshStore.faceCount;
   if (!beginMeshChange("Clip faces")) return;
-  clipFacesToArea(targetAreaSetting());
+  clipFacesToArea(meshStore, targetAreaSetting());
   if (meshStore.faceCount != before) {
-    meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+    removeUnusedVertices(meshStore);
     prepareMesh(false, texProjectionSetting());
   } else {
     dropLastUndoStep();  // every face inside the area

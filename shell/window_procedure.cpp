@@ -398,7 +398,7 @@ void randomizeShadowLight() {
 // The chunk labels and collided-edge flags describe the mesh they were made
 // for: whenever the mesh is replaced they go, and their buttons switch off.
 void releaseAnalysisData() {
-  releaseFaceChunkIds();
+  releaseFaceChunkIds(analysis);
   releaseCollidedEdgeFlags();
   analysis.chunkCount = 0;
   analysis.collidedEdgeCount = 0;

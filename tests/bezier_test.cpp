@@ -197,7 +197,7 @@ TEST_F(Bezier, TeapotIsTessellatedPerPatchThenWelded) {
   EXPECT_EQ(positions.size(), 2592u);
   EXPECT_EQ(faces.size(), 4096u);
   installTestMesh(positions, faces);
-  removeRedundantVertices(0.0009f, normalCareSetting());
+  removeRedundantVertices(meshStore, 0.0009f, normalCareSetting());
   EXPECT_EQ(meshStore.vertexCount, built.vertices);
   EXPECT_EQ(meshStore.faceCount, built.faces);
   EXPECT_EQ(std::string((const char*)meshStore.vertexPositions, (size_t)meshStore.vertexCount * 12), built.positions);

@@ -67,7 +67,7 @@ ChunkResult referenceChunks(const std::vector<Face>& faces) {
 class ChunksTest : public testing::Test {
  protected:
   void SetUp() override { setUpTestScreen(); }
-  void TearDown() override { releaseFaceChunkIds(); }
+  void TearDown() override { releaseFaceChunkIds(analysis); }
 
   // Installs the faces over enough vertices and runs the detection.
   ChunkResult detect(const std::vector<Face>& faces) {
@@ -76,8 +76,8 @@ class ChunksTest : public testing::Test {
     std::vector<Vec3> positions(largest + 1, Vec3{0, 0, 0});
     for (size_t i = 0; i < positions.size(); ++i) positions[i] = {(float)i, (float)(i % 7), 0.5f};
     installTestMesh(positions, faces);
-    releaseFaceChunkIds();
-    int32_t count = detectChunks();
+    releaseFaceChunkIds(analysis);
+    int32_t count = detectChunks(meshStore, analysis);
     ChunkResult out{{}, count};
     if (analysis.faceChunkIds != nullptr) out.labels.assign(analysis.faceChunkIds, analysis.faceChunkIds + faces.size());
     return out;
@@ -246,10 +246,10 @@ TEST_F(ChunksTest, MemoryFailureKeepsNothing) {
   detect(faces);
   std::vector<Face> before(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
   for (int failing = 1;; ++failing) {
-    releaseFaceChunkIds();
+    releaseFaceChunkIds(analysis);
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
-    int32_t count = detectChunks();
+    int32_t count = detectChunks(meshStore, analysis);
     std::string messages = testing::internal::GetCapturedStderr();
     pageAllocFailAfter(0);
     EXPECT_EQ(memcmp(before.data(), meshStore.faceVertices, before.size() * sizeof(Face)), 0);

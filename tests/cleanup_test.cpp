@@ -59,8 +59,11 @@ std::vector<Face> referenceRemoveDegenerate(std::vector<Face> faces) {
 class CleanupTest : public MeshStoreTest {
  protected:
 
-  // Runs the operation on the installed mesh and returns its result.
-  int32_t removeUnused() { return removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount); }
+  // Runs the operation on the installed mesh and returns the vertex count it leaves.
+  int32_t removeUnused() {
+    removeUnusedVertices(meshStore);
+    return meshStore.vertexCount;
+  }
 
   std::vector<Face> facesNow() const { return std::vector<Face>(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount); }
 };
@@ -156,7 +159,7 @@ TEST_F(CleanupTest, ShowsItsProgressText) {
 TEST_F(CleanupTest, DegenerateFacesAreDroppedInOrder) {
   const std::vector<Face> faces = {{3, 3, 5}, {1, 2, 3}, {0, 0, 0}, {4, 5, 4}, {2, 1, 0}, {5, 4, 4}, {0, 4, 5}};
   installTestMesh(std::vector<Vec3>(6, Vec3{0, 0, 0}), faces);
-  removeDegenerateFaces();
+  removeDegenerateFaces(meshStore);
   const std::vector<Face> expected = {{1, 2, 3}, {2, 1, 0}, {0, 4, 5}};
   EXPECT_EQ(meshStore.faceCount, 3);
   EXPECT_TRUE(sameBytes(meshStore.faceVertices, expected.data(), expected.size() * sizeof(Face)));
@@ -166,7 +169,7 @@ TEST_F(CleanupTest, DegenerateFacesAreDroppedInOrder) {
     std::vector<Face> random;
     makeRandomMesh(seed, 40, 3000, &positions, &random);
     installTestMesh(positions, random);
-    removeDegenerateFaces();
+    removeDegenerateFaces(meshStore);
     EXPECT_EQ(facesNow().size(), referenceRemoveDegenerate(random).size());
     std::vector<Face> reference = referenceRemoveDegenerate(random);
     EXPECT_TRUE(sameBytes(meshStore.faceVertices, reference.data(), reference.size() * sizeof(Face)));

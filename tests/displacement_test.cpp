@@ -103,7 +103,7 @@ TEST_F(DisplacementTest, RandomVerticesMatchTheReference) {
     // Twice: the second run starts from the moved positions.
     for (int run = 0; run < 2; ++run) {
       referenceDisplacement(&expected, c.facingOnly);
-      makeDisplacement(displacementSetting());
+      makeDisplacement(meshStore, displacementSetting());
       EXPECT_TRUE(sameBytes(expected, meshStore.vertexPositions)) << "run " << run;
     }
   }
@@ -118,12 +118,12 @@ TEST_F(DisplacementTest, WhiteTextureMovesBy765OverTheFactorUnlessWhiteIsSkipped
   const std::vector<Vec3> before = positionsNow();
 
   actionSettings.targetColour = 0xFFFFFF;
-  makeDisplacement(displacementSetting());
+  makeDisplacement(meshStore, displacementSetting());
   EXPECT_TRUE(sameBytes(before, meshStore.vertexPositions));
 
   actionSettings.targetColour = 0;
   actionSettings.displacementFactor = displacementFactors[0];  // option "1": 765 / 6800 = 0.1125
-  makeDisplacement(displacementSetting());
+  makeDisplacement(meshStore, displacementSetting());
   const float s = 765.0f * approxReciprocal1(6800.0f);
   EXPECT_NEAR(s, 0.1125f, 0.1125f * 0.001f);
   for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
@@ -146,7 +146,7 @@ TEST_F(DisplacementTest, BlackTexelLeavesItsVertexInPlace) {
   for (int32_t v = 1; v < meshStore.vertexCount; v += 2) meshStore.vertexTexCoords[v] = 0;
   setScope(false);
   const std::vector<Vec3> before = positionsNow();
-  makeDisplacement(displacementSetting());
+  makeDisplacement(meshStore, displacementSetting());
   for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
     const bool moved = std::memcmp(&meshStore.vertexPositions[v], &before[v], sizeof(Vec3)) != 0;
     EXPECT_EQ(moved, v % 2 == 1) << v;
@@ -167,7 +167,7 @@ TEST_F(DisplacementTest, FacingOnlyMovesTheNearHalfOfASphere) {
   actionSettings.targetColour = 0;
   setScope(true);
   const std::vector<Vec3> before = positionsNow();
-  makeDisplacement(displacementSetting());
+  makeDisplacement(meshStore, displacementSetting());
   int moved = 0;
   for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
     const Vec3& p = meshStore.vertexPositions[v];
@@ -188,7 +188,7 @@ TEST_F(DisplacementTest, FacingOnlyMovesTheNearHalfOfASphere) {
 TEST_F(DisplacementTest, ShowsItsProgressText) {
   installRandomVertices(10, 10);
   fillWords(statusBuffer, 500 * 30, 0);
-  makeDisplacement(displacementSetting());
+  makeDisplacement(meshStore, displacementSetting());
   std::vector<uint32_t> expected(500 * 30, 0);
   drawText(5, 5, expected.data(), 500, 30, "Making displacement ..");
   EXPECT_EQ(std::memcmp(expected.data(), statusBuffer, expected.size() * sizeof(uint32_t)), 0);

@@ -410,7 +410,7 @@ TEST_F(FaceRemovalTest, ClipFacesToAreaCases) {
     std::vector<Face> expected;
     for (int k : c.kept) expected.push_back(g.faces[k]);
     const bool all = expected.size() == g.faces.size();
-    EXPECT_EQ(clipFacesToArea(targetAreaSetting()), !all) << c.ax << " " << c.bx;
+    EXPECT_EQ(clipFacesToArea(meshStore, targetAreaSetting()), !all) << c.ax << " " << c.bx;
     EXPECT_TRUE(sameRecords(expected, meshStore.faceVertices, (size_t)meshStore.faceCount)) << c.ax << " " << c.bx;
     if (all) {
       EXPECT_EQ(meshStore.faceVertices, before);
@@ -429,7 +429,7 @@ TEST_F(FaceRemovalTest, ClipFacesToAreaMatchesTheReference) {
     screen.targetCornerA[0] = screen.viewWidth * 0.7f, screen.targetCornerA[1] = screen.viewHeight * 0.2f;
     screen.targetCornerB[0] = screen.viewWidth * 0.25f, screen.targetCornerB[1] = screen.viewHeight * 0.9f;
     const std::vector<Face> expected = referenceClip(view, faces);
-    ASSERT_TRUE(clipFacesToArea(targetAreaSetting()));
+    ASSERT_TRUE(clipFacesToArea(meshStore, targetAreaSetting()));
     EXPECT_TRUE(sameRecords(expected, meshStore.faceVertices, (size_t)meshStore.faceCount)) << seed;
   }
 }
@@ -464,7 +464,7 @@ TEST_F(FaceRemovalTest, WithoutMemoryTheMeshStaysAsItWas) {
       faceRemovalWorkerCount = failing == 1 ? 2 : manyWorkers();
       pageAllocFailAfter(failing);
       testing::internal::CaptureStderr();
-      const bool replaced = op == inside ? removeInsideFaces() : op == crop ? cropFront() : clipFacesToArea(targetAreaSetting());
+      const bool replaced = op == inside ? removeInsideFaces() : op == crop ? cropFront() : clipFacesToArea(meshStore, targetAreaSetting());
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n") << op << " " << failing;
       pageAllocFailAfter(0);
       EXPECT_FALSE(replaced);

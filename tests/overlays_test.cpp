@@ -49,7 +49,7 @@ class AnalysisOverlaysTest : public testing::Test {
     button(buttonSetTargetArea).currentOption = 1;  // "off "
   }
   void TearDown() override {
-    releaseFaceChunkIds();
+    releaseFaceChunkIds(analysis);
     releaseCollidedEdgeFlags();
   }
 
@@ -74,7 +74,7 @@ class AnalysisOverlaysTest : public testing::Test {
     std::swap(f[3], f[4]);
     installTestMesh(p, f);
     memcpy(meshStore.viewVertexPositions, p.data(), p.size() * sizeof(Vec3));
-    analysis.chunkCount = detectChunks();
+    detectChunks(meshStore, analysis);
   }
 
   int32_t w = 0, h = 0;

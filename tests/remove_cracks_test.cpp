@@ -234,7 +234,7 @@ class RemoveCracksTest : public MeshStoreTest {
   static void expectMatchesReference(const std::string& what) {
     std::vector<Vec3> positions(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
     std::vector<Face> expected = referenceRemoveCracks();
-    removeCracks();
+    removeCracks(meshStore);
     EXPECT_EQ(meshStore.faceCount, (int32_t)expected.size()) << what;
     EXPECT_TRUE(sameFaces(currentFaces(), expected)) << what;
     EXPECT_EQ(std::memcmp(positions.data(), meshStore.vertexPositions, positions.size() * sizeof(Vec3)), 0) << what;
@@ -306,11 +306,11 @@ TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchTheReferenceVersion) {
       screen.targetCornerB[0] = x(random);
       screen.targetCornerB[1] = y(random);
       button(buttonTriangulateScope).currentOption = (uint8_t)(variant == 2);
-      ASSERT_TRUE(triangulate(triangulateSetting()));
-      meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+      ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
+      removeUnusedVertices(meshStore);
       allocateMeshStore(keepGeometry);
       prepareMesh(false, texProjectionSetting());
-      removeDegenerateFaces();
+      removeDegenerateFaces(meshStore);
       int32_t before = meshStore.faceCount;
       expectMatchesReference("subdivided run " + std::to_string(run));
       splitRuns += meshStore.faceCount > before;
@@ -327,7 +327,7 @@ TEST_F(RemoveCracksTest, HalfSubdividedQuadIsClosed) {
   std::vector<Vec3> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}};
   const int32_t m = 4, m01 = 5, m02 = 6;
   install(p, {{0, m01, m02}, {m01, m, m02}, {m01, 1, m}, {m02, m, 2}, {2, 1, 3}});
-  removeCracks();
+  removeCracks(meshStore);
   EXPECT_TRUE(statusShows("Remove cracks .."));
   ASSERT_EQ(meshStore.faceCount, 6);
   const Face expected[6] = {{0, m01, m02}, {m01, m, m02}, {m01, 1, m}, {m02, m, 2}, {3, m, 1}, {m, 3, 2}};
@@ -353,14 +353,14 @@ TEST_F(RemoveCracksTest, TheToleranceBoxIsHalfOpen) {
   for (const Case& c : cases) {
     install({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {mid + c.offset, mid + c.offset, c.offset}},
             {{0, 1, 2}, {2, 1, 3}});
-    removeCracks();
+    removeCracks(meshStore);
     EXPECT_EQ(meshStore.faceCount, c.split ? 3 : 2) << c.offset;
   }
   // Exactly on the closed and on the open side (computed as the test does).
   for (int side = 0; side < 2; ++side) {
     float x = side == 0 ? mid - tolerance : mid + tolerance;
     install({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {x, mid, 0}}, {{0, 1, 2}, {2, 1, 3}});
-    removeCracks();
+    removeCracks(meshStore);
     EXPECT_EQ(meshStore.faceCount, side == 0 ? 3 : 2) << "side " << side;
   }
 }
@@ -383,7 +383,7 @@ TEST_F(RemoveCracksTest, AMeshWithoutTJunctionsIsLeftAlone) {
   prepareMesh(false, texProjectionSetting());
   Face* array = meshStore.faceVertices;
   std::vector<Face> before = currentFaces();
-  removeCracks();
+  removeCracks(meshStore);
   EXPECT_EQ(meshStore.faceVertices, array);
   EXPECT_TRUE(sameFaces(currentFaces(), before));
 }
@@ -393,7 +393,7 @@ TEST_F(RemoveCracksTest, AMeshWithoutTJunctionsIsLeftAlone) {
 TEST_F(RemoveCracksTest, OnlyTheFirstFaceOnTheEdgeIsSplit) {
   install({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {-1, -1, 0}, {-2, -1, 0}, {-1, -2, 0}},
           {{5, 6, 7}, {2, 1, 3}, {0, 1, 2}});
-  removeCracks();
+  removeCracks(meshStore);
   ASSERT_EQ(meshStore.faceCount, 4);
   const Face expected[4] = {{5, 6, 7}, {3, 4, 1}, {0, 1, 2}, {4, 3, 2}};
   EXPECT_EQ(std::memcmp(meshStore.faceVertices, expected, sizeof(expected)), 0);
@@ -411,7 +411,7 @@ TEST_F(RemoveCracksTest, WithoutMemoryTheMeshStaysAsItWas) {
     Face* array = meshStore.faceVertices;
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
-    removeCracks();
+    removeCracks(meshStore);
     std::string shown = testing::internal::GetCapturedStderr();
     pageAllocFailAfter(0);
     if (shown.empty()) break;  // every allocation succeeded

@@ -140,7 +140,7 @@ class TriangulateTest : public MeshStoreTest {
   void expectMatchesReference(const char* what) {
     int32_t edgesBefore = meshStore.edgeCount, verticesBefore = meshStore.vertexCount, facesBefore = meshStore.faceCount;
     Geometry expected = referenceTriangulate();
-    ASSERT_TRUE(triangulate(triangulateSetting())) << what;
+    ASSERT_TRUE(triangulate(meshStore, triangulateSetting())) << what;
     EXPECT_EQ(meshStore.vertexCount, verticesBefore + edgesBefore) << what;
     EXPECT_EQ(meshStore.faceCount, (int32_t)expected.faces.size()) << what;
     Geometry now = currentGeometry();
@@ -206,7 +206,7 @@ TEST_F(TriangulateTest, OneTriangleBecomesFourOverSixVertices) {
   setView(0, 0, 0, 100.0f);
   setArea(0, 0, screen.viewWidth, screen.viewHeight);
   Vec3 p[3] = {meshStore.vertexPositions[0], meshStore.vertexPositions[1], meshStore.vertexPositions[2]};
-  ASSERT_TRUE(triangulate(triangulateSetting()));
+  ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
   EXPECT_TRUE(statusShows("Do triangulation .."));
   ASSERT_EQ(meshStore.vertexCount, 6);
   ASSERT_EQ(meshStore.faceCount, 4);
@@ -225,7 +225,7 @@ TEST_F(TriangulateTest, TwoSelectedNeighboursShareTheirCommonMidpoint) {
   prepare({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {2, 1, 3}});
   setView(0, 0, 0, 100.0f);
   setArea(0, 0, screen.viewWidth, screen.viewHeight);
-  ASSERT_TRUE(triangulate(triangulateSetting()));
+  ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
   // Edges (0,1) (0,2) (1,2) (1,3) (2,3): midpoints 4 .. 8; 1-2 is vertex 6.
   ASSERT_EQ(meshStore.vertexCount, 9);
   ASSERT_EQ(meshStore.faceCount, 8);
@@ -236,13 +236,13 @@ TEST_F(TriangulateTest, TwoSelectedNeighboursShareTheirCommonMidpoint) {
 
 // The whole `do triang.` action, as the button runs it.
 void subdivisionSequence() {
-  ASSERT_TRUE(triangulate(triangulateSetting()));
-  meshStore.vertexCount = removeUnusedVertices(meshStore.faceVertices, meshStore.vertexPositions, meshStore.faceCount, meshStore.vertexCount);
+  ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
+  removeUnusedVertices(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
-  removeDegenerateFaces();
-  removeCracks();
-  removeDegenerateFaces();
+  removeDegenerateFaces(meshStore);
+  removeCracks(meshStore);
+  removeDegenerateFaces(meshStore);
   allocateMeshStore(keepGeometry);
   prepareMesh(false, texProjectionSetting());
 }
@@ -314,7 +314,7 @@ TEST_F(TriangulateTest, TheAreaIsHalfOpenAndCornersMayComeInAnyOrder) {
     std::memcpy(meshStore.vertexPositions, corners.data(), sizeof(Vec3) * 3);
     setView(0, 0, 0, 100.0f);
     setArea(c.ax, c.ay, c.bx, c.by);
-    ASSERT_TRUE(triangulate(triangulateSetting()));
+    ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
     EXPECT_EQ(meshStore.faceCount, c.faces) << c.ax << " " << c.bx;
   }
 }
@@ -330,7 +330,7 @@ TEST_F(TriangulateTest, NearSideScopeRefinesOnlyFacesWithANearMidpoint) {
     setArea(0, 0, screen.viewWidth, screen.viewHeight);
     setScope(scope);
     before = meshStore.faceCount;
-    ASSERT_TRUE(triangulate(triangulateSetting()));
+    ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
     results[scope] = meshStore.faceCount;
     if (scope == 0) {
       EXPECT_EQ(meshStore.faceCount, 4 * before);
@@ -351,7 +351,7 @@ TEST_F(TriangulateTest, DeletedFacesDisappearAndAnEmptyAreaChangesNoFace) {
   setView(0, 0, 0, 100.0f);
   setArea(-500, -500, -400, -400);  // off the view: selects nothing
   int32_t vertices = meshStore.vertexCount, edges = meshStore.edgeCount;
-  ASSERT_TRUE(triangulate(triangulateSetting()));
+  ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
   EXPECT_EQ(meshStore.vertexCount, vertices + edges);  // the midpoints are added, unused
   ASSERT_EQ(meshStore.faceCount, 2);
   EXPECT_EQ(std::memcmp(meshStore.faceVertices, &faces[0], sizeof(Face)), 0);
@@ -390,7 +390,7 @@ TEST_F(TriangulateTest, WithoutMemoryTheMeshStaysAsItWas) {
     int32_t counts[3] = {meshStore.vertexCount, meshStore.faceCount, meshStore.edgeCount};
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(triangulate(triangulateSetting()));
+    EXPECT_FALSE(triangulate(meshStore, triangulateSetting()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
     pageAllocFailAfter(0);
     EXPECT_EQ(meshStore.vertexPositions, positionArray);

@@ -219,7 +219,7 @@ class WeldTest : public MeshStoreTest {
 
   MeshBytes weld(float t, bool normalCare) {
     button(buttonNormalCare).currentOption = normalCare ? 1 : 0;
-    removeRedundantVertices(t, normalCareSetting());
+    removeRedundantVertices(meshStore, t, normalCareSetting());
     return meshNow();
   }
 
@@ -408,7 +408,7 @@ TEST_F(WeldTest, MemoryFailLeavesTheMeshAsItWas) {
     const int32_t edgesBefore = meshStore.edgeCount;
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
-    removeRedundantVertices(0.009f, normalCareSetting());
+    removeRedundantVertices(meshStore, 0.009f, normalCareSetting());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
     pageAllocFailAfter(0);
     EXPECT_TRUE(sameBytes(meshNow(), mesh));
