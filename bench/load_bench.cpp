@@ -70,10 +70,10 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
       state.SkipWithError("cannot read the file");
       return;
     }
-    if (meshFileData) pageFree(meshFileData, meshFileSize + 16);
-    meshFileData = data;
-    meshFileSize = size;
-    meshFileKind = threeDs;
+    if (loadedMeshFile.data) pageFree(loadedMeshFile.data, loadedMeshFile.size + 16);
+    loadedMeshFile.data = data;
+    loadedMeshFile.size = size;
+    loadedMeshFile.kind = threeDs;
     releaseMeshStore(meshStoreWhole);
     if (!buildMeshFromFileData()) {
       state.SkipWithError("cannot build the mesh");
@@ -83,7 +83,7 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
     renderFrame(currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;
-  state.counters["objects_bytes"] = (double)meshFileSize;
+  state.counters["objects_bytes"] = (double)loadedMeshFile.size;
 }
 BENCHMARK(BM_Load3dsToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -110,7 +110,7 @@ void BM_LoadToFirstFrame(benchmark::State& state, const char* extension) {
     renderFrame(currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;
-  state.counters["file_bytes"] = (double)meshFileSize;
+  state.counters["file_bytes"] = (double)loadedMeshFile.size;
 }
 BENCHMARK_CAPTURE(BM_LoadToFirstFrame, stl, "stl")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_LoadToFirstFrame, ply, "ply")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.size() < rawTextureBytes) {
     for (size_t k = 0; k < 512 * 512; ++k) FUZZ_CHECK(screen.texture[k] == untouched);
   } else {
-    FUZZ_CHECK(rawFileSize == file.size());
+    FUZZ_CHECK(rawTextureDialog.fileSize == file.size());
     for (size_t k = 0; k < 512 * 512; ++k) {
       const uint8_t* p = file.data() + 3 * k;
       FUZZ_CHECK(screen.texture[k] == ((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16));

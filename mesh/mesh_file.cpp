@@ -2,7 +2,7 @@
 //
 // A file is read whole into page memory and its format told by its content
 // (or name); the format's reader gives the file's vertices and faces. The
-// start-up file's bytes are kept (meshFileData) so the mesh can be rebuilt
+// start-up file's bytes are kept (loadedMeshFile.data) so the mesh can be rebuilt
 // from them; a run-time load builds the new position and face arrays beside
 // the current mesh and swaps them in only when everything has been had, so a
 // failure leaves the mesh as it was.
@@ -16,10 +16,7 @@
 #include "mesh/mesh_store.h"
 #include "mesh/recreate_mesh_store.h"
 
-uint8_t* meshFileData = nullptr;
-size_t meshFileSize = 0;
-MeshFileKind meshFileKind = threeDs;
-std::string meshFilePath;
+LoadedMeshFile loadedMeshFile;
 
 const FileFilter meshFileFilters[] = {
     {"All meshes (*.stl *.obj *.ply *.off *.3ds *.asc)", "*.stl;*.obj;*.ply;*.off;*.3ds;*.asc"},
@@ -49,11 +46,11 @@ void releaseFileImage(uint8_t* data, size_t size) {
 }
 
 void keepFileImage(uint8_t* data, size_t size, MeshFileKind kind, const char* path) {
-  releaseFileImage(meshFileData, meshFileSize);
-  meshFileData = data;
-  meshFileSize = size;
-  meshFileKind = kind;
-  meshFilePath = path;
+  releaseFileImage(loadedMeshFile.data, loadedMeshFile.size);
+  loadedMeshFile.data = data;
+  loadedMeshFile.size = size;
+  loadedMeshFile.kind = kind;
+  loadedMeshFile.path = path;
   pendingGeometry = MeshGeometry();
 }
 
@@ -137,12 +134,12 @@ bool meshBuildOutOfMemory = false;
 
 bool buildMeshFromFileData() {
   meshBuildOutOfMemory = false;
-  if (meshFileData == nullptr) return false;
+  if (loadedMeshFile.data == nullptr) return false;
   MeshGeometry mesh = std::move(pendingGeometry);
   pendingGeometry = MeshGeometry();
   if (mesh.positions.empty()) {
     std::string reason;
-    if (!readMeshImage(meshFileData, meshFileSize, meshFileKind, &mesh, &reason)) {
+    if (!readMeshImage(loadedMeshFile.data, loadedMeshFile.size, loadedMeshFile.kind, &mesh, &reason)) {
       meshBuildOutOfMemory = reason == "out of memory";
       if (meshBuildOutOfMemory) platformMessageBox(memoryMessage);
       return false;

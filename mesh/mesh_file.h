@@ -1,5 +1,5 @@
 // Mesh files: the start-up choice of the mesh file, whose bytes are kept in
-// meshFileData to rebuild the "file" object later, and the run-time loading
+// loadedMeshFile.data to rebuild the "file" object later, and the run-time loading
 // of a further 3DS file that replaces the current mesh or is merged into it.
 #pragma once
 
@@ -10,14 +10,15 @@
 #include "mesh/mesh_format.h"
 #include "platform/platform.h"
 
-// The bytes of the last mesh file read (page memory from readWholeFile, with
-// its spare zero bytes), replaced only by a successful read.
-extern uint8_t* meshFileData;
-extern size_t meshFileSize;
-extern MeshFileKind meshFileKind;  // the format its content (or name) gave
-// The path of the mesh file read last (start-up, or a later load), "" when
-// none has been.
-extern std::string meshFilePath;
+// The mesh file read last, replaced only by a successful read (written by
+// the readers' entry points below and by the objects built from it).
+struct LoadedMeshFile {
+  uint8_t* data = nullptr;      // page memory from readWholeFile, with its spare zero bytes
+  size_t size = 0;
+  MeshFileKind kind = threeDs;  // the format its content (or name) gave
+  std::string path;             // start-up or a later load; "" when none has been
+};
+extern LoadedMeshFile loadedMeshFile;
 
 // The one open-file dialog record for mesh files: the remembered path (the
 // dialog opens with it filled in) and the filter list, ending with a null.
@@ -28,7 +29,7 @@ struct MeshFileDialog {
 extern MeshFileDialog meshFileDialog;
 
 enum StartupMeshFileResult {
-  startupMeshFileRead,        // meshFileData, meshFileSize and meshFileKind hold the file
+  startupMeshFileRead,        // loadedMeshFile.data, loadedMeshFile.size and loadedMeshFile.kind hold the file
   startupMeshFileCancelled,   // the system ends without a message
   startupMeshFileUnreadable,  // the message has been shown; the system ends
 };
@@ -39,10 +40,10 @@ enum StartupMeshFileResult {
 // waits for buildMeshFromFileData. On failure shows "Not an 3d object file
 // or read error." with a second line "PATH: REASON" ("Memory fail." when
 // the file's image cannot be had), gives the reason in *reason when asked,
-// and leaves meshFileData as it was. On success asks for a repaint.
+// and leaves loadedMeshFile.data as it was. On success asks for a repaint.
 StartupMeshFileResult chooseStartupMeshFile(std::string* reason = nullptr);
 
-// Builds the current mesh from meshFileData: the store re-created for the
+// Builds the current mesh from loadedMeshFile.data: the store re-created for the
 // file's counts and the file's vertices and faces copied in (the mesh the
 // start-up choice read, or the kept bytes read again); prepareMesh is the
 // caller's. False when the image is rejected or the store cannot be
@@ -65,7 +66,7 @@ struct MeshFileAdded {
 // and faces added. Cancel, a file that cannot be read, is rejected or holds
 // no vertex (or none with finite coordinates), and any allocation failure
 // give (0, 0), and the counts, the
-// store's arrays and meshFileData stay exactly as they were. Every failure
+// store's arrays and loadedMeshFile.data stay exactly as they were. Every failure
 // but the cancel shows its message ("Memory fail.", or "Not an 3d object
 // file or read error." with the line "PATH: REASON").
 // The caller stores the merged counts and runs prepareMesh and

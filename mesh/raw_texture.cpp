@@ -19,8 +19,6 @@ void convertToTexture(const uint8_t* bytes, uint32_t* destination) {
 }  // namespace
 
 RawTextureDialog rawTextureDialog = {{0}, rawFilters};
-uint8_t* rawFileData = nullptr;
-size_t rawFileSize = 0;
 
 void loadRawTexture(uint32_t* destination) {
   if (!platformChooseFile(rawTextureDialog.path, (int)sizeof rawTextureDialog.path, rawTextureDialog.filters))
@@ -33,9 +31,9 @@ void loadRawTexture(uint32_t* destination) {
     platformMessageBox(read == fileOutOfMemory ? "Memory fail." : "Not an RAW 512X512 file or read error.");
     return;
   }
-  if (rawFileData) pageFree(rawFileData, rawFileSize + 16);
-  rawFileData = data;
-  rawFileSize = size;
-  convertToTexture(rawFileData, destination);
+  if (rawTextureDialog.fileData) pageFree(rawTextureDialog.fileData, rawTextureDialog.fileSize + 16);
+  rawTextureDialog.fileData = data;
+  rawTextureDialog.fileSize = size;
+  convertToTexture(rawTextureDialog.fileData, destination);
   platformInvalidate();
 }

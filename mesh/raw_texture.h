@@ -11,16 +11,15 @@ constexpr size_t rawTextureBytes = 512 * 512 * 3;
 
 // The open-file dialog record for RAW files, separate from the mesh files'
 // one: the remembered path and the filter list, ending with a null.
+// With it, the bytes of the last RAW file loaded (page memory from
+// readWholeFile), replaced by each successful load.
 struct RawTextureDialog {
   char path[260];
   const FileFilter* filters;
+  uint8_t* fileData = nullptr;
+  size_t fileSize = 0;
 };
 extern RawTextureDialog rawTextureDialog;
-
-// The bytes of the last RAW file loaded (page memory from readWholeFile),
-// replaced by each successful load.
-extern uint8_t* rawFileData;
-extern size_t rawFileSize;
 
 // Shows the dialog and loads the chosen file into `destination` (512 x 512
 // pixels); a cancel

@@ -54,11 +54,11 @@ std::deque<std::string> queuedAnswers;
 const char* currentPattern() { return chooser.filterCount ? chooser.filters[chooser.filter].pattern : "*.*"; }
 
 void layOut() {
-  chooser.columns = std::clamp((clientImageWidth - 24) / 8, 24, 96);
-  chooser.rows = std::clamp((clientImageHeight - 24) / 16, 9, 32);
+  chooser.columns = std::clamp((clientImage.width - 24) / 8, 24, 96);
+  chooser.rows = std::clamp((clientImage.height - 24) / 16, 9, 32);
   chooser.listRows = chooser.rows - 5;
-  chooser.boxX = std::max(0, (clientImageWidth - (chooser.columns * 8 + 16)) / 2);
-  chooser.boxY = std::max(0, (clientImageHeight - (chooser.rows * 16 + 16)) / 2);
+  chooser.boxX = std::max(0, (clientImage.width - (chooser.columns * 8 + 16)) / 2);
+  chooser.boxY = std::max(0, (clientImage.height - (chooser.rows * 16 + 16)) / 2);
 }
 
 int cellX(int column) { return chooser.boxX + 8 + column * 8; }
@@ -332,7 +332,7 @@ bool chooseFromAnswers(char* path, int capacity) {
 }  // namespace
 
 bool chooseFileInteractive(char* path, int capacity, const FileFilter* filters, bool saving) {
-  if (!clientImage || !path || capacity <= 0) return false;
+  if (!clientImage.pixels || !path || capacity <= 0) return false;
   chooser = Chooser();
   chooser.saving = saving;
   chooser.path = path;
@@ -345,7 +345,7 @@ bool chooseFileInteractive(char* path, int capacity, const FileFilter* filters, 
   showDirectory(directory, name);
   if (saving) chooser.typed = name;  // the remembered name, to be kept or edited
 
-  std::vector<uint32_t> saved(clientImage, clientImage + (size_t)clientImageWidth * clientImageHeight);
+  std::vector<uint32_t> saved(clientImage.pixels, clientImage.pixels + (size_t)clientImage.width * clientImage.height);
   draw();
   bool repost = false;
   PlatformMessage message = {};
@@ -358,8 +358,8 @@ bool chooseFileInteractive(char* path, int capacity, const FileFilter* filters, 
     repost = !serve(message);
     if (!chooser.done) draw();
   }
-  memcpy(clientImage, saved.data(), saved.size() * 4);
-  clientImageDirty = true;
+  memcpy(clientImage.pixels, saved.data(), saved.size() * 4);
+  clientImage.dirty = true;
   if (repost) platformPostMessage(message);
   platformInvalidate();
   return chooser.chosen;

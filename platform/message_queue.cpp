@@ -17,7 +17,7 @@ std::deque<PlatformMessage> messageQueue;
 void pumpAndPresent() {
   if (headlessMode) return;
   sdlPumpEvents();
-  if (clientImageDirty) platformPresent();
+  if (clientImage.dirty) platformPresent();
 }
 
 }  // namespace

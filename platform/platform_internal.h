@@ -9,17 +9,21 @@
 
 #include "platform/platform.h"
 
-// The client area as a memory image, clientWidth x clientHeight pixels of
-// 0x00RRGGBB, top row first. nullptr while there is no window.
-extern uint32_t* clientImage;
-extern int clientImageWidth;
-extern int clientImageHeight;
-// Set by everything that changes the client image, cleared by a present.
-extern std::atomic<bool> clientImageDirty;
-// Held while the client image is drawn into or presented: the shell's long
-// work may draw (the panel, the statistics) while the window's thread draws
-// the progress line and presents.
-extern std::mutex clientImageLock;
+// The client area as a memory image, width x height pixels of 0x00RRGGBB,
+// top row first; pixels is nullptr while there is no window (the window
+// functions create and free it).
+struct ClientImage {
+  uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  // Set by everything that changes the image, cleared by a present.
+  std::atomic<bool> dirty{false};
+  // Held while the image is drawn into or presented: the shell's long work
+  // may draw (the panel, the statistics) while the window's thread draws
+  // the progress line and presents.
+  std::mutex lock;
+};
+extern ClientImage clientImage;
 extern bool headlessMode;
 
 // Draws text in the system font with the given colours, one 8 x 16 cell per

@@ -126,10 +126,10 @@ void translateEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         postDestroyOnce();
       } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        clientImageDirty = true;
+        clientImage.dirty = true;
         platformInvalidate();
       } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        clientImageDirty = true;
+        clientImage.dirty = true;
       } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
         queueInputMessage({messageMouseLeave, mouseState(), 0});
       }
@@ -229,9 +229,9 @@ void sdlShutdown() {
 }
 
 void sdlPresent() {
-  if (!texture || !clientImage) return;
-  SDL_UpdateTexture(texture, nullptr, clientImage, clientImageWidth * 4);
-  SDL_Rect whole = {0, 0, clientImageWidth, clientImageHeight};
+  if (!texture || !clientImage.pixels) return;
+  SDL_UpdateTexture(texture, nullptr, clientImage.pixels, clientImage.width * 4);
+  SDL_Rect whole = {0, 0, clientImage.width, clientImage.height};
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, &whole);
@@ -258,6 +258,6 @@ void sdlSetWindowTitle(const char* title) {
 bool sdlMessageBox(const char* text) {
   if (!videoStarted) return false;
   bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, window) == 0;
-  clientImageDirty = true;  // the box may have covered the window
+  clientImage.dirty = true;  // the box may have covered the window
   return shown;
 }

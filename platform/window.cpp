@@ -48,11 +48,11 @@ bool platformCreateWindow(const char* title, int clientWidth, int clientHeight) 
   platformDestroyWindow();
   if (clientWidth <= 0 || clientHeight <= 0 || clientWidth > 32767 || clientHeight > 32767) return false;
   // Black at start, like a freshly created window with a black background.
-  clientImage = (uint32_t*)calloc((size_t)clientWidth * (size_t)clientHeight, 4);
-  if (!clientImage) return false;
-  clientImageWidth = clientWidth;
-  clientImageHeight = clientHeight;
-  clientImageDirty = true;
+  clientImage.pixels = (uint32_t*)calloc((size_t)clientWidth * (size_t)clientHeight, 4);
+  if (!clientImage.pixels) return false;
+  clientImage.width = clientWidth;
+  clientImage.height = clientHeight;
+  clientImage.dirty = true;
   windowTitle = title ? title : "";
   if (!headlessMode && !sdlCreateWindow(windowTitle.c_str(), clientWidth, clientHeight)) {
     platformDestroyWindow();
@@ -63,10 +63,10 @@ bool platformCreateWindow(const char* title, int clientWidth, int clientHeight) 
 
 void platformDestroyWindow() {
   if (!headlessMode) sdlDestroyWindow();
-  free(clientImage);
-  clientImage = nullptr;
-  clientImageWidth = clientImageHeight = 0;
-  clientImageDirty = false;
+  free(clientImage.pixels);
+  clientImage.pixels = nullptr;
+  clientImage.width = clientImage.height = 0;
+  clientImage.dirty = false;
 }
 
 void platformShutdown() {
@@ -80,7 +80,7 @@ void platformShutdown() {
 // for that thread's next present.
 void platformPresent() {
   if (!platformOnWindowThread()) return;
-  std::lock_guard<std::mutex> hold(clientImageLock);
+  std::lock_guard<std::mutex> hold(clientImage.lock);
   if (!headlessMode) sdlPresent();
-  clientImageDirty = false;
+  clientImage.dirty = false;
 }

@@ -21,9 +21,7 @@
 #include "render/screen.h"
 #include "shell/settings.h"
 
-int32_t pipeSegmentCount = 8;
-Vec3 pipeControlPoints[pipeControlPointCapacity + 1];
-Vec3 pipeScreenPoints[pipeControlPointCapacity + 1];
+PipeCurve pipeCurve;
 
 namespace {
 
@@ -76,8 +74,8 @@ void drawCurveDots(const Vec3* points, int32_t count) {
 void drawPipeControlPolygon() {
   const int32_t n = pipeControlPointTotal();
   for (int32_t i = 0; i + 1 < n; ++i) {
-    const int32_t x1 = (int32_t)lrintf(pipeScreenPoints[i].x), y1 = (int32_t)lrintf(pipeScreenPoints[i].y);
-    const int32_t x2 = (int32_t)lrintf(pipeScreenPoints[i + 1].x), y2 = (int32_t)lrintf(pipeScreenPoints[i + 1].y);
+    const int32_t x1 = (int32_t)lrintf(pipeCurve.screenPoints[i].x), y1 = (int32_t)lrintf(pipeCurve.screenPoints[i].y);
+    const int32_t x2 = (int32_t)lrintf(pipeCurve.screenPoints[i + 1].x), y2 = (int32_t)lrintf(pipeCurve.screenPoints[i + 1].y);
     if (!insideView(x1, y1) || !insideView(x2, y2)) continue;
     drawLine(x1, y1, x2, y2, polygonGreen, screen.frameBuffer, screen.viewWidth, 0, 0, screen.viewWidth, screen.viewHeight);
   }
@@ -86,28 +84,28 @@ void drawPipeControlPolygon() {
 void drawPipeHandles() {
   const int32_t n = pipeControlPointTotal();
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t x = (int32_t)lrintf(pipeScreenPoints[i].x), y = (int32_t)lrintf(pipeScreenPoints[i].y);
+    const int32_t x = (int32_t)lrintf(pipeCurve.screenPoints[i].x), y = (int32_t)lrintf(pipeCurve.screenPoints[i].y);
     if (x >= 4 && x < screen.viewWidth - 4 && y >= 4 && y < screen.viewHeight - 4) paintHandle(x, y, handleYellow, i);
   }
 }
 
 }  // namespace
 
-int32_t pipeControlPointTotal() { return 3 * pipeSegmentCount + 1; }
+int32_t pipeControlPointTotal() { return 3 * pipeCurve.segmentCount + 1; }
 
 int32_t pipeCurveSegments(PipeBasis basis) {
-  return basis == pipeBezier ? pipeSegmentCount : 3 * pipeSegmentCount - 2;
+  return basis == pipeBezier ? pipeCurve.segmentCount : 3 * pipeCurve.segmentCount - 2;
 }
 
 PipeBasis pipeBasis() { return buttonOption(buttonPipeCurveKind) == 0 ? pipeBezier : pipeBSpline; }
 
 void placePipeRing() {
-  pipeSegmentCount = segmentCounts[buttonOption(buttonPipeSegments) & 3];
+  pipeCurve.segmentCount = segmentCounts[buttonOption(buttonPipeSegments) & 3];
   const int32_t n = pipeControlPointTotal();
   const long double step = 3.14159265358979323846264338327950288L / (long double)(n / 2);
   for (int32_t k = 0; k < n; ++k) {
     const long double angle = (long double)k * step;
-    pipeControlPoints[k + 1] = {(float)cosl(angle), (float)sinl(angle), 0.0f};
+    pipeCurve.controlPoints[k + 1] = {(float)cosl(angle), (float)sinl(angle), 0.0f};
   }
 }
 
@@ -150,33 +148,31 @@ void transformPipeControlPoints() {
   for (int i = 0; i < 9; ++i) viewTransform.viewMatrix[i] = viewTransform.rotationMatrix[i];
   scaleMatrix3(viewTransform.viewMatrix, viewTransform.zoom);
   const int32_t n = pipeControlPointTotal();
-  transformPoints(pipeControlPoints, pipeScreenPoints, n, viewTransform.viewMatrix);
+  transformPoints(pipeCurve.controlPoints, pipeCurve.screenPoints, n, viewTransform.viewMatrix);
   const float cx = (float)screen.viewCenter[0], cy = (float)screen.viewCenter[1];
   for (int32_t i = 0; i < n; ++i) {
-    pipeScreenPoints[i].x += cx;
-    pipeScreenPoints[i].y += cy;
+    pipeCurve.screenPoints[i].x += cx;
+    pipeCurve.screenPoints[i].y += cy;
   }
 }
 
-int32_t pipeEditorVertexCount = 0;
-int32_t pipeEditorFaceCount = 0;
 
 void pipeEditFrame() {
   transformPipeControlPoints();
   if (editing.draggedVertex >= 1 && editing.draggedVertex <= pipeControlPointTotal()) {
-    pipeScreenPoints[editing.draggedVertex - 1].x += (float)(editing.dragCurrentPoint[0] - editing.dragStartPoint[0]);
-    pipeScreenPoints[editing.draggedVertex - 1].y += (float)(editing.dragCurrentPoint[1] - editing.dragStartPoint[1]);
+    pipeCurve.screenPoints[editing.draggedVertex - 1].x += (float)(editing.dragCurrentPoint[0] - editing.dragStartPoint[0]);
+    pipeCurve.screenPoints[editing.draggedVertex - 1].y += (float)(editing.dragCurrentPoint[1] - editing.dragStartPoint[1]);
   }
   const PipeBasis basis = pipeBasis();
   const int32_t segments = pipeCurveSegments(basis);
   Vec3* curve = reinterpret_cast<Vec3*>(screen.pipeCurvePoints);
-  samplePipeCurve(actionSettings.pipeSamplesPerSegment, segments, pipeScreenPoints, curve, basis);
+  samplePipeCurve(actionSettings.pipeSamplesPerSegment, segments, pipeCurve.screenPoints, curve, basis);
   // The counts the statistics report while the editor runs. They are kept
   // apart from vertexCount and faceCount, which go on describing the mesh
   // arrays: an operation, undo step or save during the editor must see a
   // mesh whose counts match its arrays.
-  pipeEditorVertexCount = actionSettings.pipeSamplesPerSegment * segments;
-  pipeEditorFaceCount = 3;
+  pipeCurve.vertexCount = actionSettings.pipeSamplesPerSegment * segments;
+  pipeCurve.faceCount = 3;
   fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   drawCurveDots(curve, actionSettings.pipeSamplesPerSegment * segments);
   drawPipeControlPolygon();

@@ -14,12 +14,21 @@ constexpr Vec3 pipeTemplatePoint = {1.0f, 0.0f, 0.0f};
 
 enum PipeBasis { pipeBezier = 0, pipeBSpline = 1 };  // the options of `Lp Bez/Bsp`
 
-extern int32_t pipeSegmentCount;  // 2, 4, 8 or 11 from `Lp segs cn`
-// Model-space control points 0 .. N - 1 in use, N = 3 pipeSegmentCount + 1;
-// one spare record so that 16-byte loads of the last point stay inside.
-extern Vec3 pipeControlPoints[pipeControlPointCapacity + 1];
-// The control points in pixel coordinates (z in view depth), every editor frame.
-extern Vec3 pipeScreenPoints[pipeControlPointCapacity + 1];
+// The pipe editor's curve (written by the functions below and the editing
+// drags of the window procedure).
+struct PipeCurve {
+  int32_t segmentCount = 8;  // 2, 4, 8 or 11 from `Lp segs cn`
+  // Model-space control points 0 .. N - 1 in use, N = 3 segmentCount + 1;
+  // one spare record so that 16-byte loads of the last point stay inside.
+  Vec3 controlPoints[pipeControlPointCapacity + 1];
+  // The control points in pixel coordinates (z in view depth), every editor frame.
+  Vec3 screenPoints[pipeControlPointCapacity + 1];
+  // What the statistics show while the editor runs: the curve's sample
+  // count and 3.
+  int32_t vertexCount = 0;
+  int32_t faceCount = 0;
+};
+extern PipeCurve pipeCurve;
 
 // N for the current segment count.
 int32_t pipeControlPointTotal();
@@ -27,7 +36,7 @@ int32_t pipeControlPointTotal();
 int32_t pipeCurveSegments(PipeBasis basis);
 PipeBasis pipeBasis();  // the current option of `Lp Bez/Bsp`
 
-// Sets pipeSegmentCount from `Lp segs cn` and lays control points 1 .. N on
+// Sets pipeCurve.segmentCount from `Lp segs cn` and lays control points 1 .. N on
 // the unit circle in steps of pi / (N / 2); point 0 is left alone.
 void placePipeRing();
 
@@ -42,7 +51,7 @@ void bsplineWeights(const float t[4], float w[4][4]);
 void samplePipeCurve(int32_t n, int32_t segments, const Vec3* P, Vec3* out, PipeBasis basis);
 
 // rotationMatrix and viewMatrix from the current angles and zoom, and the N
-// control points into pipeScreenPoints.
+// control points into pipeCurve.screenPoints.
 void transformPipeControlPoints();
 // The frame of the pipe editor instead of renderFrame: curve dots, control
 // polygon and control-point handles (ids = point numbers) into frameBuffer
@@ -57,7 +66,3 @@ void axisRotationMatrix(const Vec3& a, long double s, long double c, float* matr
 // caller's.
 void buildPipeTube();
 
-// What the statistics show while the editor runs: the curve's sample count
-// and 3.
-extern int32_t pipeEditorVertexCount;
-extern int32_t pipeEditorFaceCount;

@@ -86,9 +86,9 @@ bool loadFurtherMesh(MeshLoadMode mode, const char* path, std::string* reason) {
 bool saveMeshAs(const char* path) {
   clearResultLine();
   if (!path) {
-    if (savePath[0] == 0 && !meshFilePath.empty()) {
+    if (savePath[0] == 0 && !loadedMeshFile.path.empty()) {
       // Beside the mesh file, named like it, the extension to be chosen.
-      std::string start = meshFilePath.substr(0, meshFilePath.rfind('.'));
+      std::string start = loadedMeshFile.path.substr(0, loadedMeshFile.path.rfind('.'));
       if (start.size() < sizeof savePath) std::memcpy(savePath, start.c_str(), start.size() + 1);
     }
     if (!platformChooseSaveFile(savePath, (int)sizeof savePath, saveFilters)) return false;
@@ -116,7 +116,7 @@ std::string windowTitle() {
 #else
   std::string title = "Taminel";
 #endif
-  if (!meshFilePath.empty()) title += " - " + chooserBaseName(meshFilePath);
+  if (!loadedMeshFile.path.empty()) title += " - " + chooserBaseName(loadedMeshFile.path);
   return title;
 }
 

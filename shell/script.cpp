@@ -80,7 +80,7 @@ void printStats() {
   // In the pipe editor the statistics are the curve's.
   const bool pipeEditing = buttonOption(buttonLongPipe) == pipeEditor;
   std::printf("stats vertices=%d faces=%d edges=%d collided=%d chunks=%d mode=%d\n",
-              pipeEditing ? pipeEditorVertexCount : meshStore.vertexCount, pipeEditing ? pipeEditorFaceCount : meshStore.faceCount,
+              pipeEditing ? pipeCurve.vertexCount : meshStore.vertexCount, pipeEditing ? pipeCurve.faceCount : meshStore.faceCount,
               meshStore.edgeCount, analysis.collidedEdgeCount, analysis.chunkCount, renderMode());
   std::fflush(stdout);
 }

@@ -120,8 +120,8 @@ bool chunkUnderCursor(int16_t x, int16_t y, int32_t* k) {
   return *k != -1;
 }
 
-Vec3* elementModelArray() { return pipeEditorActive() ? pipeControlPoints : meshStore.vertexPositions; }
-const Vec3* elementViewArray() { return pipeEditorActive() ? pipeScreenPoints : meshStore.viewVertexPositions; }
+Vec3* elementModelArray() { return pipeEditorActive() ? pipeCurve.controlPoints : meshStore.vertexPositions; }
+const Vec3* elementViewArray() { return pipeEditorActive() ? pipeCurve.screenPoints : meshStore.viewVertexPositions; }
 
 void leftPress(int16_t x, int16_t y) {
   const bool chunksShown = buttonOption(buttonSearchChunks) == offOnOn;
@@ -266,7 +266,7 @@ void drawModelAction(int mode) {
 // mesh; "off " brings back the mesh of the loaded file.
 void longPipeAction(int option) {
   if (option == pipeEditing) {
-    fitMeshToUnitCube(pipeControlPoints, pipeControlPointTotal());
+    fitMeshToUnitCube(pipeCurve.controlPoints, pipeControlPointTotal());
     return;
   }
   if (!beginMeshChange("Long pipe")) return;

@@ -48,9 +48,9 @@ void keepSampleAsMeshFile() {
   uint8_t* data = nullptr;
   size_t size = 0;
   ASSERT_TRUE(readWholeFile((std::string(sourceDir) + "/samples/torus.3ds").c_str(), &data, &size));
-  meshFileData = data;
-  meshFileSize = size;
-  meshFileKind = threeDs;
+  loadedMeshFile.data = data;
+  loadedMeshFile.size = size;
+  loadedMeshFile.kind = threeDs;
 }
 
 class BuiltinObjects : public ::testing::Test {

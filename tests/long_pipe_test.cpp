@@ -31,7 +31,7 @@ class LongPipeTest : public HeadlessShellTest {
     viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
     viewTransform.zoom = 0.8f * (float)(screen.viewHeight / 2);  // the whole ring inside the viewport
     actionSettings.pipeSamplesPerSegment = 12;
-    std::memset(pipeControlPoints, 0, sizeof pipeControlPoints);
+    std::memset(pipeCurve.controlPoints, 0, sizeof pipeCurve.controlPoints);
   }
   void TearDown() override {
     actionSettings.pipeSamplesPerSegment = 12;
@@ -55,28 +55,28 @@ TEST_F(LongPipeTest, RingLaysPointsOneToNOnTheUnitCircle) {
     int option, segments;
   } cases[] = {{0, 2}, {1, 4}, {2, 8}, {3, 11}};
   for (const Case& c : cases) {
-    pipeControlPoints[0] = {0.25f, -0.5f, 0.75f};
+    pipeCurve.controlPoints[0] = {0.25f, -0.5f, 0.75f};
     useSegments(c.option, 0);
-    EXPECT_EQ(pipeSegmentCount, c.segments);
+    EXPECT_EQ(pipeCurve.segmentCount, c.segments);
     const int n = pipeControlPointTotal();
     EXPECT_EQ(n, 3 * c.segments + 1);
     const double step = M_PI / (n / 2);
     for (int k = 0; k < n; ++k) {
-      EXPECT_NEAR(pipeControlPoints[k + 1].x, std::cos(k * step), 1e-6) << c.segments << " " << k;
-      EXPECT_NEAR(pipeControlPoints[k + 1].y, std::sin(k * step), 1e-6) << c.segments << " " << k;
-      EXPECT_EQ(pipeControlPoints[k + 1].z, 0.0f);
+      EXPECT_NEAR(pipeCurve.controlPoints[k + 1].x, std::cos(k * step), 1e-6) << c.segments << " " << k;
+      EXPECT_NEAR(pipeCurve.controlPoints[k + 1].y, std::sin(k * step), 1e-6) << c.segments << " " << k;
+      EXPECT_EQ(pipeCurve.controlPoints[k + 1].z, 0.0f);
     }
-    EXPECT_EQ(pipeControlPoints[0].x, 0.25f);  // point 0 is never laid
-    EXPECT_EQ(pipeControlPoints[0].z, 0.75f);
+    EXPECT_EQ(pipeCurve.controlPoints[0].x, 0.25f);  // point 0 is never laid
+    EXPECT_EQ(pipeCurve.controlPoints[0].z, 0.75f);
     if (n % 2 == 1) {  // a full turn: point N coincides with point 1
-      EXPECT_NEAR(pipeControlPoints[n].x, 1.0f, 1e-6);
-      EXPECT_NEAR(pipeControlPoints[n].y, 0.0f, 1e-6);
+      EXPECT_NEAR(pipeCurve.controlPoints[n].x, 1.0f, 1e-6);
+      EXPECT_NEAR(pipeCurve.controlPoints[n].y, 0.0f, 1e-6);
     }
   }
   // 11 segments: steps of pi/17.
   useSegments(3, 0);
-  EXPECT_NEAR(std::atan2(pipeControlPoints[2].y, pipeControlPoints[2].x), M_PI / 17, 1e-6);
-  EXPECT_NEAR(pipeControlPoints[18].x, -1.0f, 1e-6);
+  EXPECT_NEAR(std::atan2(pipeCurve.controlPoints[2].y, pipeCurve.controlPoints[2].x), M_PI / 17, 1e-6);
+  EXPECT_NEAR(pipeCurve.controlPoints[18].x, -1.0f, 1e-6);
 }
 
 // Reference version of the curve bases, one parameter at a time.
@@ -160,8 +160,8 @@ TEST_F(LongPipeTest, EditorFrameShowsDotsPolygonAndHandles) {
   useSegments(2, 0);  // 8 Bezier segments, N = 25
   enterEditor();
   drawFrame();
-  EXPECT_EQ(pipeEditorVertexCount, 96);  // what the statistics show while the editor runs
-  EXPECT_EQ(pipeEditorFaceCount, 3);
+  EXPECT_EQ(pipeCurve.vertexCount, 96);  // what the statistics show while the editor runs
+  EXPECT_EQ(pipeCurve.faceCount, 3);
   // 96 curve points, all inside: each is a white dot unless a handle or a
   // polygon line was drawn over it afterwards.
   int dots = 0, covered = 0;
@@ -182,8 +182,8 @@ TEST_F(LongPipeTest, EditorFrameShowsDotsPolygonAndHandles) {
   EXPECT_EQ(*ids.rbegin(), 24);
   int lines = 0;
   for (int i = 0; i < 24; ++i) {
-    const float mx = 0.5f * (pipeScreenPoints[i].x + pipeScreenPoints[i + 1].x);
-    const float my = 0.5f * (pipeScreenPoints[i].y + pipeScreenPoints[i + 1].y);
+    const float mx = 0.5f * (pipeCurve.screenPoints[i].x + pipeCurve.screenPoints[i + 1].x);
+    const float my = 0.5f * (pipeCurve.screenPoints[i].y + pipeCurve.screenPoints[i + 1].y);
     bool green = false;
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
@@ -194,7 +194,7 @@ TEST_F(LongPipeTest, EditorFrameShowsDotsPolygonAndHandles) {
   // B-spline: S = 22 segments of 12 samples.
   button(buttonPipeCurveKind).currentOption = 1;
   drawFrame();
-  EXPECT_EQ(pipeEditorVertexCount, 264);
+  EXPECT_EQ(pipeCurve.vertexCount, 264);
 }
 
 TEST_F(LongPipeTest, DraggingAHandleMovesTheControlPointAndTheRightButtonTurnsTheView) {
@@ -202,19 +202,19 @@ TEST_F(LongPipeTest, DraggingAHandleMovesTheControlPointAndTheRightButtonTurnsTh
   enterEditor();
   drawFrame();
   const int point = 5;
-  const int x = (int)lrintf(pipeScreenPoints[point].x), y = (int)lrintf(pipeScreenPoints[point].y);
+  const int x = (int)lrintf(pipeCurve.screenPoints[point].x), y = (int)lrintf(pipeCurve.screenPoints[point].y);
   ASSERT_EQ(screen.pickBuffer[(size_t)y * screen.viewWidth + x], point);
-  const Vec3 before = pipeControlPoints[point];
+  const Vec3 before = pipeCurve.controlPoints[point];
   // The editor takes the press with `edit mesh.` "off".
   windowProcedure(messageLeftDown, 0, packPoint(x + 1, y + 30));
   EXPECT_EQ(editing.draggedVertex, point + 1);
   windowProcedure(messageMouseMove, 0, packPoint(x + 1 + 40, y + 30));
   drawFrame();
-  EXPECT_NEAR(pipeScreenPoints[point].x, (float)x + 40.0f, 0.6f);
+  EXPECT_NEAR(pipeCurve.screenPoints[point].x, (float)x + 40.0f, 0.6f);
   windowProcedure(messageLeftUp, 0, packPoint(x + 41, y + 30));
   EXPECT_EQ(editing.draggedVertex, -1);
-  EXPECT_NEAR(pipeControlPoints[point].x, before.x + 40.0f / viewTransform.zoom, 1e-4f);
-  EXPECT_NEAR(pipeControlPoints[point].y, before.y, 1e-4f);
+  EXPECT_NEAR(pipeCurve.controlPoints[point].x, before.x + 40.0f / viewTransform.zoom, 1e-4f);
+  EXPECT_NEAR(pipeCurve.controlPoints[point].y, before.y, 1e-4f);
   // Face drags do nothing in the editor.
   button(buttonEditMesh).currentOption = 2;
   drawFrame();
@@ -264,7 +264,7 @@ TEST_F(LongPipeTest, TubeCountsAndRingsFollowTheCurve) {
   for (const Case& c : cases) {
     useSegments(c.option, c.basis);
     actionSettings.pipeSamplesPerSegment = c.samples;
-    fitMeshToUnitCube(pipeControlPoints, pipeControlPointTotal());
+    fitMeshToUnitCube(pipeCurve.controlPoints, pipeControlPointTotal());
     pipeEditFrame();
     buildPipeTube();
     EXPECT_EQ(meshStore.vertexCount, 4 * c.rings);
@@ -297,8 +297,8 @@ TEST_F(LongPipeTest, StraightPiecesGiveNoNotANumber) {
   for (const Shape& shape : shapes) {
     for (int i = 0; i < n; ++i) {
       const float s = (float)i / (float)(n - 1);
-      pipeControlPoints[i] = {2.0f * s - 1.0f, 0.5f * s, 0.0f};
-      if (!shape.straightAll && (i < 3 || i > 9)) pipeControlPoints[i].z = 0.3f * std::sin((float)i);
+      pipeCurve.controlPoints[i] = {2.0f * s - 1.0f, 0.5f * s, 0.0f};
+      if (!shape.straightAll && (i < 3 || i > 9)) pipeCurve.controlPoints[i].z = 0.3f * std::sin((float)i);
     }
     pipeEditFrame();
     buildPipeTube();
@@ -307,7 +307,7 @@ TEST_F(LongPipeTest, StraightPiecesGiveNoNotANumber) {
     expectRings(rings, shape.what);
   }
   // Coinciding points (every control point alike) still give finite vertices.
-  for (int i = 0; i < n; ++i) pipeControlPoints[i] = {0.1f, 0.1f, 0.1f};
+  for (int i = 0; i < n; ++i) pipeCurve.controlPoints[i] = {0.1f, 0.1f, 0.1f};
   pipeEditFrame();
   buildPipeTube();
   for (int32_t v = 0; v < meshStore.vertexCount; ++v) ASSERT_TRUE(finiteVec(meshStore.vertexPositions[v])) << v;

@@ -96,7 +96,7 @@ class LongWorkTest : public HeadlessShellTest {
   void SetUp() override {
     ASSERT_TRUE(startHeadlessShell("long work", 800, 500));
     ASSERT_TRUE(workDir.enter("longwork"));  // `save obj.` writes here
-    std::memcpy(startPipePoints, pipeControlPoints, sizeof startPipePoints);
+    std::memcpy(startPipePoints, pipeCurve.controlPoints, sizeof startPipePoints);
     platformChooserAnswerSource = answerTorus;
   }
   void TearDown() override {
@@ -112,7 +112,7 @@ class LongWorkTest : public HeadlessShellTest {
   // sphere.3ds as the start-up file, the panel at its start options, one
   // frame drawn, no undo history, nothing queued, the mesh as saved.
   static void freshMesh() {
-    std::memcpy(pipeControlPoints, startPipePoints, sizeof startPipePoints);
+    std::memcpy(pipeCurve.controlPoints, startPipePoints, sizeof startPipePoints);
     releaseAnalysisData();
     resetButtonTable();
     resetEditingState();
@@ -218,7 +218,7 @@ TEST_F(LongWorkTest, CancelledActionsLeaveTheMeshAsItWas) {
       for (int i = 0; i < buttonCount; ++i) options.push_back(buttonTable[i].currentOption);
       const int steps = undoStepCount();
       const bool changed = meshChangedSinceSaved();
-      const std::string file = meshFilePath;
+      const std::string file = loadedMeshFile.path;
       progressStopAtCheck(k);
       testing::internal::CaptureStderr();
       c.act();
@@ -238,7 +238,7 @@ TEST_F(LongWorkTest, CancelledActionsLeaveTheMeshAsItWas) {
       }
       EXPECT_EQ(undoStepCount(), steps);
       EXPECT_EQ(meshChangedSinceSaved(), changed);
-      EXPECT_EQ(meshFilePath, file);
+      EXPECT_EQ(loadedMeshFile.path, file);
       EXPECT_EQ(messages.find("message:"), std::string::npos) << messages;
       // A detection stopped part-way keeps no half result.
       if (std::string(c.name) == "Srch Chunk") {

@@ -117,7 +117,7 @@ class MemoryFailureTest : public HeadlessShellTest {
     ASSERT_TRUE(startHeadlessShell("memory", 800, 500));
     ASSERT_TRUE(workDir.enter("memoryfail"));  // `save obj.` writes here
     // The pipe editor refits the control points in place at every "edit".
-    std::memcpy(startPipePoints, pipeControlPoints, sizeof startPipePoints);
+    std::memcpy(startPipePoints, pipeCurve.controlPoints, sizeof startPipePoints);
     platformChooserAnswerSource = answerTorus;
   }
   void TearDown() override {
@@ -131,7 +131,7 @@ class MemoryFailureTest : public HeadlessShellTest {
   // The start state of every run: sphere.3ds as the start-up file, the panel
   // at its start options, one frame drawn, no undo history.
   static void freshMesh() {
-    std::memcpy(pipeControlPoints, startPipePoints, sizeof startPipePoints);
+    std::memcpy(pipeCurve.controlPoints, startPipePoints, sizeof startPipePoints);
     releaseAnalysisData();
     resetButtonTable();
     resetEditingState();
@@ -347,7 +347,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
   for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 7 / 3);
   writeFileBytes(raw, bytes);
   const std::vector<uint32_t> pictureBefore(screen.texture, screen.texture + 512 * 512);
-  const std::string fileBefore(reinterpret_cast<const char*>(meshFileData), meshFileSize);
+  const std::string fileBefore(reinterpret_cast<const char*>(loadedMeshFile.data), loadedMeshFile.size);
   const MeshState before = MeshState::take();
   platformChooserAnswerSource = nullptr;
   for (int startUp = 0; startUp < 2; ++startUp) {
@@ -363,7 +363,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
     EXPECT_FALSE(pageAllocFailPending());
     pageAllocFailAfter(0);
     EXPECT_TRUE(std::equal(pictureBefore.begin(), pictureBefore.end(), screen.texture));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(meshFileData), meshFileSize), fileBefore);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(loadedMeshFile.data), loadedMeshFile.size), fileBefore);
     EXPECT_TRUE(MeshState::take() == before);
   }
   renderEveryMode();

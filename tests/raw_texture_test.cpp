@@ -126,10 +126,10 @@ TEST_F(RawTextureTest, LoadsInARowAndAfterAFailure) {
   EXPECT_TRUE(textureIs(1));
   EXPECT_EQ(load(second), "");
   EXPECT_TRUE(textureIs(2));
-  EXPECT_EQ(rawFileSize, rawSize + 7);
+  EXPECT_EQ(rawTextureDialog.fileSize, rawSize + 7);
   EXPECT_NE(load(bad).find(refusal), std::string::npos);
   EXPECT_TRUE(textureIs(2));  // the refused file left the last good texture
-  EXPECT_EQ(rawFileSize, rawSize + 7);
+  EXPECT_EQ(rawTextureDialog.fileSize, rawSize + 7);
   EXPECT_EQ(load(first), "");
   EXPECT_TRUE(textureIs(1));
 }

@@ -240,8 +240,8 @@ TEST_F(TransparencyTest, PeelingKeepsTheNearest255OfMore) {
   render(20);
   const size_t p = (size_t)20 * screen.viewWidth + 20;
   ASSERT_EQ(screen.layerCountBuffer[p], 255);
-  ASSERT_NE(peelBuffer, nullptr);
-  const float* list = peelBuffer + screen.auxDepthBuffer[p];
+  ASSERT_NE(peelLists.buffer, nullptr);
+  const float* list = peelLists.buffer + screen.auxDepthBuffer[p];
   for (int k = 0; k < 255; ++k) ASSERT_EQ(list[k], 3000.0f - 3.0f * (259 - k)) << k;
   finishDepthPeeling();
   std::vector<uint32_t> expected;
@@ -257,7 +257,7 @@ TEST_F(TransparencyTest, PeelingWithoutMemorySkipsTheFrame) {
   render(20);
   pageAllocFailAfter(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
-  EXPECT_EQ(peelBuffer, nullptr);
+  EXPECT_EQ(peelLists.buffer, nullptr);
   EXPECT_EQ(pixel(20, 20), 0u);
   render(20);  // the next frame tries again
   EXPECT_EQ(pixel(20, 20), layer(true, 1.0f));
@@ -277,7 +277,7 @@ TEST_F(TransparencyTest, PeelingWithoutMemorySkipsTheFrame) {
   render(20);
   pageAllocFailAfter(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
-  EXPECT_EQ(peelBuffer, nullptr);
+  EXPECT_EQ(peelLists.buffer, nullptr);
   EXPECT_EQ(pixel(20, 20), 0u);
   render(20);
   EXPECT_NE(pixel(20, 20), 0u);
@@ -285,7 +285,7 @@ TEST_F(TransparencyTest, PeelingWithoutMemorySkipsTheFrame) {
   install({ScreenTriangle{{-50, -10, -50}, {10, 10, 90}, 1.0f, {0, 0, -1}, true}});
   keepPeelBuffer = true;
   render(20);
-  EXPECT_EQ(peelBuffer, nullptr);
+  EXPECT_EQ(peelLists.buffer, nullptr);
   finishDepthPeeling();
 }
 

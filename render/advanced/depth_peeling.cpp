@@ -5,13 +5,13 @@
 // Per frame (frame thread): layerCountBuffer cleared, every face counted into
 // it (byte counts saturating at 255; row 0 never counted; four workers by
 // bands of rows), the counts summed,
-// peelBuffer allocated with one float per counted fragment and filled with
+// peelLists.buffer allocated with one float per counted fragment and filled with
 // the far depth, and each pixel's list start written to auxDepthBuffer as a
 // cell index (noList where the count is 0). Then four workers, one per
 // quadrant, insert every face's depths into their pixels' lists (an
 // insertion sort that drops the farthest entry of a full list) and shade
 // every face with drawPeelSpan (lit pixelLanes at a time, glass_spans.h).
-// The block behind peelBuffer is kept from frame to frame while it holds the
+// The block behind peelLists.buffer is kept from frame to frame while it holds the
 // frame's cells and is not four times larger than they need (fresh pages
 // cost the kernel's clearing every frame); it is made with an eighth to
 // spare, so a turning mesh does not remake it, and released when another
@@ -29,8 +29,7 @@
 #include "render/screen.h"
 #include "core/worker_fanout.h"
 
-float* peelBuffer = nullptr;
-size_t peelCellCount = 0;
+PeelLists peelLists;
 
 namespace {
 
@@ -145,7 +144,7 @@ void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const 
     for (int32_t x = xa; x < xb; ++x, z += dz) {
       const uint32_t n = screen.layerCountBuffer[row + x];
       if (n == 0) continue;
-      float* list = peelBuffer + screen.auxDepthBuffer[row + x];
+      float* list = peelLists.buffer + screen.auxDepthBuffer[row + x];
       uint32_t k = 0;
       while (k < n && !(z < list[k])) ++k;
       if (k == n) continue;
@@ -169,7 +168,7 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
     const uint32_t count = screen.layerCountBuffer[row + x];
     const uint32_t start = screen.auxDepthBuffer[row + x];
     if (count == 0 || start == noList) continue;
-    const float* list = peelBuffer + start;
+    const float* list = peelLists.buffer + start;
     const float z = _mm_cvtss_f32(s.values);
     // The fragment's place: the first entry within the tolerance, or the end
     // of a short list; past the tenth place it is not drawn.
@@ -221,8 +220,8 @@ void peelRegion(int workerIndex) {
 
 void prepareDepthPeeling() {
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
-  peelBuffer = nullptr;
-  peelCellCount = 0;
+  peelLists.buffer = nullptr;
+  peelLists.cellCount = 0;
   std::memset(screen.layerCountBuffer, 0, pixels);
   runOnWorkers(countBand, countBands);
   const uint64_t total = sumCounts(pixels);
@@ -231,9 +230,9 @@ void prepareDepthPeeling() {
     platformMessageBox("Memory fail.");
     return;
   }
-  peelBuffer = peelBlock;
-  peelCellCount = (size_t)total;
-  fillWords(peelBuffer, peelCellCount, farDepthFloatBits);
+  peelLists.buffer = peelBlock;
+  peelLists.cellCount = (size_t)total;
+  fillWords(peelLists.buffer, peelLists.cellCount, farDepthFloatBits);
   uint32_t position = 0;
   for (size_t p = 0; p < pixels; ++p) {
     const uint32_t n = screen.layerCountBuffer[p];
@@ -243,12 +242,12 @@ void prepareDepthPeeling() {
 }
 
 void drawDepthPeeling() {
-  if (peelBuffer) runOnWorkers(peelRegion, 4);
+  if (peelLists.buffer) runOnWorkers(peelRegion, 4);
 }
 
 void finishDepthPeeling() {
-  peelBuffer = nullptr;
-  peelCellCount = 0;
+  peelLists.buffer = nullptr;
+  peelLists.cellCount = 0;
 }
 
 void releaseDepthPeeling() {

@@ -46,8 +46,13 @@ void drawDepthOnlyTriangle(const ScreenPoint corners[3], __m128 depths, int32_t 
 void drawLayerDepthTriangle(const ScreenPoint corners[3], __m128 depths, int32_t width, int32_t height);
 
 // Mode 20's passes.
-extern float* peelBuffer;     // this frame's per-pixel lists, or null
-extern size_t peelCellCount;  // cells in peelBuffer
+// This frame's per-pixel lists (prepareDepthPeeling sets them, the peeling
+// workers fill and read them).
+struct PeelLists {
+  float* buffer = nullptr;  // or null
+  size_t cellCount = 0;     // cells in buffer
+};
+extern PeelLists peelLists;
 void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const ScreenRegion& region);
 void peelRegion(int workerIndex);
 
