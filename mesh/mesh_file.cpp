@@ -130,25 +130,20 @@ StartupMeshFileResult chooseStartupMeshFile(std::string* reasonOut) {
   return startupMeshFileRead;
 }
 
-bool meshBuildOutOfMemory = false;
-
 bool buildMeshFromFileData() {
-  meshBuildOutOfMemory = false;
   if (loadedMeshFile.data == nullptr) return false;
   MeshGeometry mesh = std::move(pendingGeometry);
   pendingGeometry = MeshGeometry();
   if (mesh.positions.empty()) {
     std::string reason;
     if (!readMeshImage(loadedMeshFile.data, loadedMeshFile.size, loadedMeshFile.kind, &mesh, &reason)) {
-      meshBuildOutOfMemory = reason == "out of memory";
-      if (meshBuildOutOfMemory) platformMessageBox(memoryMessage);
+      if (reason == "out of memory") platformMessageBox(memoryMessage);
       return false;
     }
   }
   // The whole store is had anew before the current mesh is let go, so when
   // memory runs out that mesh stays as it was.
   if (!recreateMeshStore((int32_t)mesh.positions.size(), (int32_t)mesh.faces.size())) {
-    meshBuildOutOfMemory = true;
     return false;
   }
   std::memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));

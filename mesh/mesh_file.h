@@ -49,9 +49,6 @@ StartupMeshFileResult chooseStartupMeshFile(std::string* reason = nullptr);
 // caller's. False when the image is rejected or the store cannot be
 // allocated ("Memory fail." shown); the current mesh is then untouched.
 bool buildMeshFromFileData();
-// Set by buildMeshFromFileData when it failed for want of memory (the
-// message has been shown) rather than for the file's content.
-extern bool meshBuildOutOfMemory;
 
 enum MeshLoadMode { meshLoadReplace, meshLoadMerge };
 
