@@ -17,7 +17,6 @@
 
 namespace {
 
-std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
 ProgramRun runHeadless(const std::string& script, const std::vector<std::string>& meshFile) {
   std::vector<std::string> arguments = {"--headless", "--screen", "800x500", "--script", "-"};

@@ -10,7 +10,6 @@
 
 namespace {
 
-std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
 ProgramRun runScript(const std::string& script, const std::vector<std::string>& extra = {}) {
   std::vector<std::string> arguments = {"--headless", "--screen", "800x500", "--script", "-"};

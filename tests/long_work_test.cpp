@@ -40,7 +40,6 @@
 
 namespace {
 
-std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
 // The mesh byte for byte: positions, faces, edge table and counts.
 struct MeshBytes {
@@ -113,21 +112,7 @@ class LongWorkTest : public HeadlessShellTest {
   // frame drawn, no undo history, nothing queued, the mesh as saved.
   static void freshMesh() {
     std::memcpy(pipeCurve.controlPoints, startPipePoints, sizeof startPipePoints);
-    releaseAnalysisData();
-    resetButtonTable();
-    resetEditingState();
-    activeCommand = 0;
-    viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
-    viewTransform.zoom = (float)(screen.viewHeight / 2);
-    meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
-    platformQueueChooserAnswer(sample("sphere.3ds").c_str());
-    ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-    ASSERT_TRUE(buildMeshFromFileData());
-    prepareMesh(false, texProjectionSetting());
-    generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
-    drawPanel();
-    drawFrame();
-    clearUndoHistory();
+    startFromSphereSample();
     markMeshSaved();
     clearResultLine();
     PlatformMessage m;

@@ -42,7 +42,6 @@
 
 namespace {
 
-std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
 // What must not change, byte for byte.
 struct MeshState {
@@ -132,21 +131,7 @@ class MemoryFailureTest : public HeadlessShellTest {
   // at its start options, one frame drawn, no undo history.
   static void freshMesh() {
     std::memcpy(pipeCurve.controlPoints, startPipePoints, sizeof startPipePoints);
-    releaseAnalysisData();
-    resetButtonTable();
-    resetEditingState();
-    activeCommand = 0;
-    viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
-    viewTransform.zoom = (float)(screen.viewHeight / 2);
-    meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
-    platformQueueChooserAnswer(sample("sphere.3ds").c_str());
-    ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-    ASSERT_TRUE(buildMeshFromFileData());
-    prepareMesh(false, texProjectionSetting());
-    generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
-    drawPanel();
-    drawFrame();
-    clearUndoHistory();
+    startFromSphereSample();
   }
 
   // Every render mode draws a frame of the mesh as it stands (the pipe

@@ -221,7 +221,6 @@ TEST(NonFiniteVertices, TransformMarksThemNotANumber) {
 
 // ----------------------------------------------------------- whole pictures
 
-std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
 // A mesh as ASC text, some coordinates spelt out by the case (the others with six
 // decimals), the way a user's file gives it.

@@ -11,7 +11,6 @@
 
 namespace {
 
-std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
 ProgramRun runHeadless(const std::string& script, const std::string& meshFile,
                        const std::string& program = programBaseline) {

@@ -13,7 +13,6 @@
 
 namespace {
 
-std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
 ProgramRun runHeadless(const std::string& script, const std::vector<std::string>& extra,
                        const std::string& program = programBaseline) {

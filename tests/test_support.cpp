@@ -13,13 +13,20 @@
 #include <random>
 #include <sstream>
 
+#include "mesh/analysis.h"
+#include "mesh/mesh_file.h"
+#include "mesh/mesh_store.h"
 #include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
+#include "render/generated_images.h"
 #include "render/screen.h"
+#include "render/transform.h"
+#include "shell/app.h"
 #include "shell/buttons.h"
 #include "shell/editing_state.h"
 #include "shell/panel.h"
 #include "shell/settings.h"
+#include "shell/undo.h"
 #include "shell/window_procedure.h"
 
 const char* const sourceDir = TAMINEL_SOURCE_DIR;
@@ -222,4 +229,24 @@ std::string readFileBytes(const std::string& path) {
 void writeFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
+
+void HeadlessShellTest::startFromSphereSample() {
+  releaseAnalysisData();
+  resetButtonTable();
+  resetEditingState();
+  activeCommand = 0;
+  viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
+  viewTransform.zoom = (float)(screen.viewHeight / 2);
+  meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
+  platformQueueChooserAnswer(sample("sphere.3ds").c_str());
+  ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
+  ASSERT_TRUE(buildMeshFromFileData());
+  prepareMesh(false, texProjectionSetting());
+  generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
+  drawPanel();
+  drawFrame();
+  clearUndoHistory();
 }

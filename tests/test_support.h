@@ -26,6 +26,11 @@ void setUpTestScreen(int desktopWidth = 1366, int desktopHeight = 768);
 class HeadlessShellTest : public testing::Test {
  protected:
   static bool startHeadlessShell(const char* title, int desktopWidth = 1366, int desktopHeight = 768);
+  // The start state of a run: no analysis results, the panel at its start
+  // options, the view at its start, sphere.3ds read as the start-up file
+  // and prepared, the texture made, panel and one frame drawn, no undo
+  // history.
+  static void startFromSphereSample();
   void TearDown() override;
 };
 
@@ -104,6 +109,8 @@ std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 
 extern const char* const sourceDir;
+// The path of a file of samples/.
+std::string sample(const char* name);
 extern const char* const programBaseline;
 extern const char* const programSse3;
 extern const char* const programAvx2;

@@ -41,7 +41,6 @@
 
 namespace {
 
-std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
 // What a step restores, compared byte for byte.
 struct MeshState {

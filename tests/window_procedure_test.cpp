@@ -30,7 +30,6 @@
 
 namespace {
 
-std::string sample(const char* name) { return std::string(sourceDir) + "/samples/" + name; }
 
 Mesh3dsCounts countsOf(const std::string& path) {
   const std::string bytes = readFileBytes(path);
