@@ -41,25 +41,6 @@
 namespace {
 
 
-// The mesh byte for byte: positions, faces, edge table and counts.
-struct MeshBytes {
-  std::string positions, faces, edges;
-  int32_t vertices, faceTotal, edgeTotal, mergedVertices, mergedFaces;
-
-  static MeshBytes take() {
-    MeshBytes s;
-    s.positions.assign(reinterpret_cast<const char*>(meshStore.vertexPositions), sizeof(Vec3) * (size_t)meshStore.vertexCount);
-    s.faces.assign(reinterpret_cast<const char*>(meshStore.faceVertices), sizeof(Face) * (size_t)meshStore.faceCount);
-    s.edges.assign(reinterpret_cast<const char*>(meshStore.edgeList), sizeof(Edge) * (size_t)meshStore.edgeCount);
-    s.vertices = meshStore.vertexCount;
-    s.faceTotal = meshStore.faceCount;
-    s.edgeTotal = meshStore.edgeCount;
-    s.mergedVertices = meshStore.mergedVertexCount;
-    s.mergedFaces = meshStore.mergedFaceCount;
-    return s;
-  }
-  bool operator==(const MeshBytes&) const = default;
-};
 
 void key(uint32_t code) { windowProcedure(messageKeyDown, code, 0); }
 
@@ -198,7 +179,7 @@ TEST_F(LongWorkTest, CancelledActionsLeaveTheMeshAsItWas) {
       SCOPED_TRACE(testing::Message() << "stop at check " << k);
       freshMesh();
       c.setUp();
-      const MeshBytes before = MeshBytes::take();
+      const MeshStoreBytes before = MeshStoreBytes::take();
       std::vector<uint8_t> options;
       for (int i = 0; i < buttonCount; ++i) options.push_back(buttonTable[i].currentOption);
       const int steps = undoStepCount();
@@ -214,7 +195,7 @@ TEST_F(LongWorkTest, CancelledActionsLeaveTheMeshAsItWas) {
         break;  // k is past the action's last look
       }
       ++cancelled;
-      EXPECT_TRUE(MeshBytes::take() == before);
+      EXPECT_TRUE(MeshStoreBytes::take() == before);
       // (A plain command's option only counts its activations.)
       for (int i = 0; i < buttonCount; ++i) {
         if (buttonTable[i].optionCount != 255) {
@@ -272,13 +253,13 @@ TEST_F(LongWorkTest, CancelledSavesLeaveTheFilesAlone) {
 // arrives meanwhile is dropped, not served afterwards.
 TEST_F(LongWorkTest, EscapeDuringTheWorkStopsItAndOtherInputIsDropped) {
   freshMesh();
-  const MeshBytes before = MeshBytes::take();
+  const MeshStoreBytes before = MeshStoreBytes::take();
   platformPostMessage({messageKeyDown, 'T', 0});  // do triang., were it served
   platformPostMessage({messageKeyDown, keyEscape, 0});
   platformPostMessage({messageLeftDown, mouseLeftButton, packPoint(100, 100)});
   activateTo(buttonRemoveInside, 0);  // 972 views: far longer than one input slice
   EXPECT_EQ(resultLine(), "Cancelled: Rm ins fac");
-  EXPECT_TRUE(MeshBytes::take() == before);
+  EXPECT_TRUE(MeshStoreBytes::take() == before);
   EXPECT_EQ(undoStepCount(), 0);
   EXPECT_FALSE(platformMessagePending());
   // The Escape stopped the work, it did not quit.

@@ -43,28 +43,9 @@
 namespace {
 
 
-// What must not change, byte for byte.
-struct MeshState {
-  std::string positions, faces, edges;
-  int32_t vertices, faceTotal, edgeTotal, mergedVertices, mergedFaces;
-
-  static MeshState take() {
-    MeshState s;
-    s.positions.assign(reinterpret_cast<const char*>(meshStore.vertexPositions), sizeof(Vec3) * (size_t)meshStore.vertexCount);
-    s.faces.assign(reinterpret_cast<const char*>(meshStore.faceVertices), sizeof(Face) * (size_t)meshStore.faceCount);
-    s.edges.assign(reinterpret_cast<const char*>(meshStore.edgeList), sizeof(Edge) * (size_t)meshStore.edgeCount);
-    s.vertices = meshStore.vertexCount;
-    s.faceTotal = meshStore.faceCount;
-    s.edgeTotal = meshStore.edgeCount;
-    s.mergedVertices = meshStore.mergedVertexCount;
-    s.mergedFaces = meshStore.mergedFaceCount;
-    return s;
-  }
-  bool operator==(const MeshState&) const = default;
-};
 
 // The counts of `s`, and what differs from `other`.
-std::string describe(const MeshState& s, const MeshState& other) {
+std::string describe(const MeshStoreBytes& s, const MeshStoreBytes& other) {
   std::string text = "vertices=" + std::to_string(s.vertices) + " faces=" + std::to_string(s.faceTotal) +
                      " edges=" + std::to_string(s.edgeTotal) + " merged=" + std::to_string(s.mergedVertices) +
                      "/" + std::to_string(s.mergedFaces) + "; differs in";
@@ -167,11 +148,11 @@ class MemoryFailureTest : public HeadlessShellTest {
     SCOPED_TRACE(c.name);
     freshMesh();
     c.setUp();
-    const MeshState before = MeshState::take();
+    const MeshStoreBytes before = MeshStoreBytes::take();
     std::string messages;
     runFailing(c, 0, &messages);
     ASSERT_EQ(messages.find("message:"), std::string::npos) << messages;
-    const MeshState expected = MeshState::take();
+    const MeshStoreBytes expected = MeshStoreBytes::take();
     if (c.changesMesh) {
       ASSERT_FALSE(expected == before) << "the case must change the mesh";
     }
@@ -182,13 +163,13 @@ class MemoryFailureTest : public HeadlessShellTest {
       ASSERT_LT(n, 200);
       freshMesh();
       c.setUp();
-      ASSERT_TRUE(MeshState::take() == before) << describe(MeshState::take(), before) << ": the fresh state must repeat";
+      ASSERT_TRUE(MeshStoreBytes::take() == before) << describe(MeshStoreBytes::take(), before) << ": the fresh state must repeat";
       const int undoSteps = undoStepCount();
       if (!runFailing(c, n, &messages)) {
-        EXPECT_TRUE(MeshState::take() == expected) << describe(MeshState::take(), expected);
+        EXPECT_TRUE(MeshStoreBytes::take() == expected) << describe(MeshStoreBytes::take(), expected);
         break;
       }
-      const MeshState now = MeshState::take();
+      const MeshStoreBytes now = MeshStoreBytes::take();
       if (messages.empty()) {
         // A fallback took the failed allocation's place.
         EXPECT_TRUE(now == expected) << describe(now, expected);
@@ -208,7 +189,7 @@ class MemoryFailureTest : public HeadlessShellTest {
         freshMesh();
         c.setUp();
         runFailing(c, 0, &messages);
-        EXPECT_TRUE(MeshState::take() == expected);
+        EXPECT_TRUE(MeshStoreBytes::take() == expected);
       }
     }
     EXPECT_GT(failures, 0) << "no allocation of the action reported a failure";
@@ -333,7 +314,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
   writeFileBytes(raw, bytes);
   const std::vector<uint32_t> pictureBefore(screen.texture, screen.texture + 512 * 512);
   const std::string fileBefore(reinterpret_cast<const char*>(loadedMeshFile.data), loadedMeshFile.size);
-  const MeshState before = MeshState::take();
+  const MeshStoreBytes before = MeshStoreBytes::take();
   platformChooserAnswerSource = nullptr;
   for (int startUp = 0; startUp < 2; ++startUp) {
     SCOPED_TRACE(startUp ? "start-up choice" : "key X");
@@ -349,7 +330,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
     pageAllocFailAfter(0);
     EXPECT_TRUE(std::equal(pictureBefore.begin(), pictureBefore.end(), screen.texture));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(loadedMeshFile.data), loadedMeshFile.size), fileBefore);
-    EXPECT_TRUE(MeshState::take() == before);
+    EXPECT_TRUE(MeshStoreBytes::take() == before);
   }
   renderEveryMode();
   platformQueueChooserAnswer(raw.c_str());
@@ -365,7 +346,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
   button(buttonDrawModel).currentOption = 20;
   renderFrame(currentRenderSettings());
   const std::vector<uint32_t> picture(screen.frameBuffer, screen.frameBuffer + (size_t)screen.viewWidth * screen.viewHeight);
-  const MeshState before = MeshState::take();
+  const MeshStoreBytes before = MeshStoreBytes::take();
   int failures = 0;
   for (int n = 1;; ++n) {
     ASSERT_LT(n, 50);
@@ -379,7 +360,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
     if (!fired) break;
     ++failures;
     EXPECT_EQ(messages, "message: Memory fail.\n") << n;
-    EXPECT_TRUE(MeshState::take() == before) << n;
+    EXPECT_TRUE(MeshStoreBytes::take() == before) << n;
     renderFrame(currentRenderSettings());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen.frameBuffer)) << n;
   }
@@ -411,7 +392,7 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
   viewTransform.zoom = (float)(screen.viewHeight / 8);
   const float savedLight[2] = {lightPositions[0][0], lightPositions[0][1]};
   lightPositions[0][0] = lightPositions[0][1] = -900.0f;
-  const MeshState before = MeshState::take();
+  const MeshStoreBytes before = MeshStoreBytes::take();
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   auto frameIn = [](int mode) {
     button(buttonDrawModel).currentOption = (uint8_t)mode;
@@ -441,7 +422,7 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
       }
       ++failures;
       EXPECT_EQ(messages, "message: Memory fail.\n");
-      EXPECT_TRUE(MeshState::take() == before);
+      EXPECT_TRUE(MeshStoreBytes::take() == before);
       const std::vector<uint32_t> without(screen.frameBuffer, screen.frameBuffer + pixels);
       if (mode == 0 || mode == 22) {
         EXPECT_TRUE(nowhereDarker(without, full));

@@ -250,3 +250,16 @@ void HeadlessShellTest::startFromSphereSample() {
   drawFrame();
   clearUndoHistory();
 }
+
+MeshStoreBytes MeshStoreBytes::take() {
+  MeshStoreBytes s;
+  s.positions.assign(reinterpret_cast<const char*>(meshStore.vertexPositions), sizeof(Vec3) * (size_t)meshStore.vertexCount);
+  s.faces.assign(reinterpret_cast<const char*>(meshStore.faceVertices), sizeof(Face) * (size_t)meshStore.faceCount);
+  s.edges.assign(reinterpret_cast<const char*>(meshStore.edgeList), sizeof(Edge) * (size_t)meshStore.edgeCount);
+  s.vertices = meshStore.vertexCount;
+  s.faceTotal = meshStore.faceCount;
+  s.edgeTotal = meshStore.edgeCount;
+  s.mergedVertices = meshStore.mergedVertexCount;
+  s.mergedFaces = meshStore.mergedFaceCount;
+  return s;
+}

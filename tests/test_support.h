@@ -34,6 +34,15 @@ class HeadlessShellTest : public testing::Test {
   void TearDown() override;
 };
 
+// The mesh byte for byte: positions, faces, edge table and counts.
+struct MeshStoreBytes {
+  std::string positions, faces, edges;
+  int32_t vertices, faceTotal, edgeTotal, mergedVertices, mergedFaces;
+
+  static MeshStoreBytes take();
+  bool operator==(const MeshStoreBytes&) const = default;
+};
+
 // Base fixture of the tests of mesh operations on an installed test mesh:
 // the default test screen before, and after each test the page allocations
 // working again and the mesh store released and empty.
