@@ -108,7 +108,7 @@ void install(int faces) {
   }
   const BenchMesh& mesh = faces < 0 ? flatBox(-faces) : spheres(faces);
   releaseFaceChunkIds(analysis);
-  releaseCollidedEdgeFlags();
+  releaseCollidedEdgeFlags(analysis);
   releaseMeshStore(meshStoreWhole);
   meshStore.vertexCount = (int32_t)mesh.positions.size();
   meshStore.faceCount = (int32_t)mesh.faces.size();
@@ -153,18 +153,18 @@ void BM_DetectChunks(benchmark::State& state) {
 }
 
 void BM_DetectCollidedEdges(benchmark::State& state) {
-  measure(state, "collided", [] { detectCollidedEdges(); }, [] { createCollidedEdgeFlags(); });
+  measure(state, "collided", [] { detectCollidedEdges(meshStore, analysis); }, [] { createCollidedEdgeFlags(meshStore, analysis); });
   state.counters["collided"] = analysis.collidedEdgeCount;
 }
 
 void BM_DetectCollidedEdgesFlat(benchmark::State& state) {
-  measure(state, "collided flat", [] { detectCollidedEdges(); }, [] { createCollidedEdgeFlags(); });
+  measure(state, "collided flat", [] { detectCollidedEdges(meshStore, analysis); }, [] { createCollidedEdgeFlags(meshStore, analysis); });
   state.counters["collided"] = analysis.collidedEdgeCount;
 }
 
 void BM_SmoothInsideEdges(benchmark::State& state) {
   const int faces = (int)state.range(0);
-  measure(state, "smooth", [] { smoothInsideEdges(); },
+  measure(state, "smooth", [] { smoothInsideEdges(meshStore); },
           [faces] {
             const BenchMesh& mesh = spheres(faces);
             memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));

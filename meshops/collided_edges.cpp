@@ -14,8 +14,6 @@
 #include <atomic>
 #include <bit>
 
-#include "mesh/analysis.h"
-#include "mesh/mesh_store.h"
 #include "meshops/face_tree.h"
 #include "platform/platform.h"
 #include "core/fill_words.h"
@@ -26,60 +24,69 @@ static size_t collidedEdgeFlagsBytes = 0;
 
 namespace {
 
-int32_t seamEdges[4];
+// What the workers of one detection read: the mesh, its tree and the flags.
+struct Detection {
+  const MeshStore* mesh;
+  MeshAnalysis* analysis;
+  FaceTree tree;
+  int32_t seamEdges[4];
+};
+Detection job;
 
-inline bool marked(int32_t e) { return (analysis.collidedEdgeFlags[e >> 3] >> (e & 7)) & 1; }
+inline bool marked(const MeshAnalysis& analysis, int32_t e) { return (analysis.collidedEdgeFlags[e >> 3] >> (e & 7)) & 1; }
 
 // A marked edge is at a seam when it hits nothing once the faces with a
 // corner at one of its ends' positions are left out.
 void countSeamRange(int worker) {
-  const int32_t quarter = meshStore.edgeCount / 4;
+  const MeshStore& mesh = *job.mesh;
+  const int32_t quarter = mesh.edgeCount / 4;
   const int32_t first = worker * quarter;
-  const int32_t last = worker == 3 ? meshStore.edgeCount : first + quarter;
+  const int32_t last = worker == 3 ? mesh.edgeCount : first + quarter;
   int32_t seams = 0;
   for (int32_t e = first; e < last; ++e) {
     EdgeSegment segment;
-    if (!marked(e) || !makeEdgeSegment(e, &segment)) continue;
-    seams += !segmentHitsAnyFaceOffSeams(segment);
+    if (!marked(*job.analysis, e) || !makeEdgeSegment(mesh, e, &segment)) continue;
+    seams += !segmentHitsAnyFaceOffSeams(job.tree, segment);
   }
-  seamEdges[worker] = seams;
+  job.seamEdges[worker] = seams;
 }
 
 void detectRange(int worker) {
-  const int32_t quarter = meshStore.edgeCount / 4;
+  const MeshStore& mesh = *job.mesh;
+  const int32_t quarter = mesh.edgeCount / 4;
   const int32_t first = worker * quarter;
-  const int32_t last = worker == 3 ? meshStore.edgeCount : first + quarter;
+  const int32_t last = worker == 3 ? mesh.edgeCount : first + quarter;
   ProgressCounter counter(1024);
   for (int32_t e = first; e < last; ++e) {
     if (counter.tick()) return;
     EdgeSegment segment;
-    if (!makeEdgeSegment(e, &segment)) continue;
-    if (!segmentHitsAnyFace(segment)) continue;
-    std::atomic_ref<uint8_t> byte(analysis.collidedEdgeFlags[e >> 3]);
+    if (!makeEdgeSegment(mesh, e, &segment)) continue;
+    if (!segmentHitsAnyFace(job.tree, segment)) continue;
+    std::atomic_ref<uint8_t> byte(job.analysis->collidedEdgeFlags[e >> 3]);
     byte.fetch_or((uint8_t)(1u << (e & 7)), std::memory_order_relaxed);
   }
 }
 
 }  // namespace
 
-bool createCollidedEdgeFlags() {
-  releaseCollidedEdgeFlags();
+bool createCollidedEdgeFlags(const MeshStore& mesh, MeshAnalysis& analysis) {
+  releaseCollidedEdgeFlags(analysis);
   analysis.collidedEdgeCount = 0;
-  const size_t bytes = (size_t)(meshStore.edgeCount > 0 ? meshStore.edgeCount : 0) / 8 + 32;
+  const size_t bytes = (size_t)(mesh.edgeCount > 0 ? mesh.edgeCount : 0) / 8 + 32;
   analysis.collidedEdgeFlags = static_cast<uint8_t*>(allocateMeshArray(bytes));
   if (analysis.collidedEdgeFlags == nullptr) return false;
   collidedEdgeFlagsBytes = bytes;
   return true;
 }
 
-void releaseCollidedEdgeFlags() {
+void releaseCollidedEdgeFlags(MeshAnalysis& analysis) {
   if (analysis.collidedEdgeFlags != nullptr) pageFree(analysis.collidedEdgeFlags, collidedEdgeFlagsBytes);
   analysis.collidedEdgeFlags = nullptr;
   collidedEdgeFlagsBytes = 0;
   analysis.collidedSeamEdgeCount = 0;
 }
 
-void detectCollidedEdges() {
+void detectCollidedEdges(const MeshStore& mesh, MeshAnalysis& analysis) {
   announceProgress("Collided edges detecting ..");
   analysis.collidedEdgeCount = 0;
   analysis.collidedSeamEdgeCount = 0;
@@ -87,26 +94,28 @@ void detectCollidedEdges() {
     clearProgress();
     return;
   }
-  const size_t movedBytes = ((size_t)(meshStore.vertexCount > 0 ? meshStore.vertexCount : 0) + 80) * 12;
+  const size_t movedBytes = ((size_t)(mesh.vertexCount > 0 ? mesh.vertexCount : 0) + 80) * 12;
   void* moved = allocateMeshArray(movedBytes);
-  if (moved == nullptr || !buildFaceTree()) {
+  job.mesh = &mesh;
+  job.analysis = &analysis;
+  if (moved == nullptr || !buildFaceTree(mesh, &job.tree)) {
     if (moved != nullptr) pageFree(moved, movedBytes);
     clearProgress();
     return;
   }
   fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
-  progressTotal((uint64_t)(meshStore.edgeCount > 0 ? meshStore.edgeCount : 0));
+  progressTotal((uint64_t)(mesh.edgeCount > 0 ? mesh.edgeCount : 0));
   runOnWorkers(detectRange, 4);
   int32_t count = 0;
-  const int32_t edges = meshStore.edgeCount > 0 ? meshStore.edgeCount : 0;
+  const int32_t edges = mesh.edgeCount > 0 ? mesh.edgeCount : 0;
   for (int32_t i = 0; i < edges / 8; ++i) count += std::popcount(analysis.collidedEdgeFlags[i]);
-  for (int32_t e = edges / 8 * 8; e < edges; ++e) count += marked(e);
+  for (int32_t e = edges / 8 * 8; e < edges; ++e) count += marked(analysis, e);
   analysis.collidedEdgeCount = count;
   if (count > 0) {
     runOnWorkers(countSeamRange, 4);
-    analysis.collidedSeamEdgeCount = seamEdges[0] + seamEdges[1] + seamEdges[2] + seamEdges[3];
+    analysis.collidedSeamEdgeCount = job.seamEdges[0] + job.seamEdges[1] + job.seamEdges[2] + job.seamEdges[3];
   }
-  releaseFaceTree();
+  releaseFaceTree(&job.tree);
   pageFree(moved, movedBytes);
   clearProgress();
 }

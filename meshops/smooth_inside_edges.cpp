@@ -7,7 +7,6 @@
 // are entered in edge order into the moved-position buffer (every word all
 // ones at the start), so the last edge that moves a vertex decides, and the
 // buffer's filled records are copied into vertexPositions.
-#include "mesh/mesh_store.h"
 #include "meshops/collided_edges.h"
 #include "meshops/face_tree.h"
 #include "platform/platform.h"
@@ -22,27 +21,34 @@ struct EdgeMove {
   int32_t vertex;  // -1: the edge moves nothing
   float x, y, z;
 };
-EdgeMove* edgeMoves = nullptr;
+// What the workers of one smoothing read and write.
+struct Smoothing {
+  const MeshStore* mesh;
+  FaceTree tree;
+  EdgeMove* edgeMoves;
+};
+Smoothing job;
 
 constexpr float pullBack = 0.008889f;
 
 void smoothRange(int worker) {
-  const int32_t quarter = meshStore.edgeCount / 4;
+  const MeshStore& mesh = *job.mesh;
+  const int32_t quarter = mesh.edgeCount / 4;
   const int32_t first = worker * quarter;
-  const int32_t last = worker == 3 ? meshStore.edgeCount : first + quarter;
+  const int32_t last = worker == 3 ? mesh.edgeCount : first + quarter;
   ProgressCounter counter(1024);
   for (int32_t e = first; e < last; ++e) {
     if (counter.tick()) return;
-    EdgeMove& move = edgeMoves[e];
+    EdgeMove& move = job.edgeMoves[e];
     move.vertex = -1;
-    const int32_t a = meshStore.edgeList[e].lower, b = meshStore.edgeList[e].higher;
+    const int32_t a = mesh.edgeList[e].lower, b = mesh.edgeList[e].higher;
     EdgeSegment s;
     int32_t face;
     float t;
-    if (!makeEdgeSegment(e, &s) || !segmentFirstHit(s, &face, &t)) continue;
+    if (!makeEdgeSegment(mesh, e, &s) || !segmentFirstHit(job.tree, s, &face, &t)) continue;
     const __m128 hit = _mm_add_ps(s.origin, _mm_mul_ps(s.direction, _mm_set1_ps(t)));
-    const __m128 normal = loadVec3(&meshStore.faceNormals[face].x);
-    const __m128 pa = loadVec3(&meshStore.vertexPositions[a].x);
+    const __m128 normal = loadVec3(&mesh.faceNormals[face].x);
+    const __m128 pa = loadVec3(&mesh.vertexPositions[a].x);
     const float side = _mm_cvtss_f32(dot4(_mm_sub_ps(hit, pa), normal));
     const __m128 step = _mm_mul_ps(s.direction, _mm_set1_ps(pullBack));
     alignas(16) float p[4];
@@ -61,33 +67,35 @@ void smoothRange(int worker) {
 
 }  // namespace
 
-void smoothInsideEdges() {
+void smoothInsideEdges(MeshStore& mesh) {
   announceProgress("Smooth inside edges..");
-  const int32_t edges = meshStore.edgeCount > 0 ? meshStore.edgeCount : 0;
-  const size_t movedBytes = ((size_t)(meshStore.vertexCount > 0 ? meshStore.vertexCount : 0) + 80) * 12;
+  const int32_t edges = mesh.edgeCount > 0 ? mesh.edgeCount : 0;
+  const size_t movedBytes = ((size_t)(mesh.vertexCount > 0 ? mesh.vertexCount : 0) + 80) * 12;
   const size_t movesBytes = (size_t)edges * sizeof(EdgeMove) + 16;
   Vec3* moved = static_cast<Vec3*>(allocateMeshArray(movedBytes));
-  edgeMoves = moved ? static_cast<EdgeMove*>(allocateMeshArray(movesBytes)) : nullptr;
-  if (edgeMoves == nullptr || !buildFaceTree()) {
+  EdgeMove* edgeMoves = moved ? static_cast<EdgeMove*>(allocateMeshArray(movesBytes)) : nullptr;
+  job.mesh = &mesh;
+  job.edgeMoves = edgeMoves;
+  if (edgeMoves == nullptr || !buildFaceTree(mesh, &job.tree)) {
     if (edgeMoves != nullptr) pageFree(edgeMoves, movesBytes);
     if (moved != nullptr) pageFree(moved, movedBytes);
-    edgeMoves = nullptr;
+    job.edgeMoves = nullptr;
     clearProgress();
     return;
   }
   fillWords(moved, movedBytes / 4, 0xFFFFFFFFu);
   progressTotal((uint64_t)edges);
   runOnWorkers(smoothRange, 4);
-  releaseFaceTree();
+  releaseFaceTree(&job.tree);
   // Stopped part-way, the records are not all there: nothing moves.
   const bool stopped = progressStopRequested();
   for (int32_t e = 0; e < edges && !stopped; ++e)
     if (edgeMoves[e].vertex >= 0) moved[edgeMoves[e].vertex] = {edgeMoves[e].x, edgeMoves[e].y, edgeMoves[e].z};
   const uint32_t* words = reinterpret_cast<const uint32_t*>(moved);
-  for (int32_t v = 0; v < meshStore.vertexCount && !stopped; ++v)
-    if (words[(size_t)v * 3] != 0xFFFFFFFFu) meshStore.vertexPositions[v] = moved[v];
+  for (int32_t v = 0; v < mesh.vertexCount && !stopped; ++v)
+    if (words[(size_t)v * 3] != 0xFFFFFFFFu) mesh.vertexPositions[v] = moved[v];
   pageFree(edgeMoves, movesBytes);
   pageFree(moved, movedBytes);
-  edgeMoves = nullptr;
+  job.edgeMoves = nullptr;
   clearProgress();
 }

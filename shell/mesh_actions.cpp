@@ -100,12 +100,12 @@ void triangulateAction() {
 // A detection that runs out of memory ("Memory fail." shown) leaves no
 // half result: its labels or flags go and its button is off again.
 void markCollidedAction(int option) {
-  releaseCollidedEdgeFlags();
+  releaseCollidedEdgeFlags(analysis);
   if (option != 1) return;
   const unsigned shown = platformMessageBoxCount();
-  if (createCollidedEdgeFlags()) detectCollidedEdges();
+  if (createCollidedEdgeFlags(meshStore, analysis)) detectCollidedEdges(meshStore, analysis);
   if (!progressSettleCancelled() && platformMessageBoxCount() == shown) return;
-  releaseCollidedEdgeFlags();
+  releaseCollidedEdgeFlags(analysis);
   analysis.collidedEdgeCount = 0;
   button(buttonMarkCollided).currentOption = offOnOff;
   drawPanel();
@@ -125,7 +125,7 @@ void searchChunksAction(int option) {
 
 void smoothInsideAction() {
   if (!beginMeshChange("Sm ins edg")) return;
-  smoothInsideEdges();
+  smoothInsideEdges(meshStore);
   prepareMesh(false, texProjectionSetting());
   endMeshChange();
 }

@@ -399,7 +399,7 @@ void randomizeShadowLight() {
 // for: whenever the mesh is replaced they go, and their buttons switch off.
 void releaseAnalysisData() {
   releaseFaceChunkIds(analysis);
-  releaseCollidedEdgeFlags();
+  releaseCollidedEdgeFlags(analysis);
   analysis.chunkCount = 0;
   analysis.collidedEdgeCount = 0;
   const bool switchedOff = buttonOption(buttonSearchChunks) == offOnOn || buttonOption(buttonMarkCollided) == offOnOn;

@@ -350,7 +350,7 @@ TestMesh shallowCrossing(float degrees) {
 class CollidedEdgesTest : public testing::Test {
  protected:
   void SetUp() override { setUpTestScreen(); }
-  void TearDown() override { releaseCollidedEdgeFlags(); }
+  void TearDown() override { releaseCollidedEdgeFlags(analysis); }
 
   // Installs the mesh as it stands (no fit), with its edge table and normals.
   void install(const TestMesh& m) {
@@ -360,8 +360,8 @@ class CollidedEdgesTest : public testing::Test {
   }
 
   std::vector<uint8_t> detect() {
-    EXPECT_TRUE(createCollidedEdgeFlags());
-    detectCollidedEdges();
+    EXPECT_TRUE(createCollidedEdgeFlags(meshStore, analysis));
+    detectCollidedEdges(meshStore, analysis);
     return std::vector<uint8_t>(analysis.collidedEdgeFlags, analysis.collidedEdgeFlags + meshStore.edgeCount / 8 + 32);
   }
 
@@ -373,7 +373,7 @@ class CollidedEdgesTest : public testing::Test {
     std::vector<uint8_t> got = detect();
     EXPECT_EQ(analysis.collidedEdgeCount, expectedCount) << what;
     EXPECT_EQ(got, expected) << what;
-    smoothInsideEdges();
+    smoothInsideEdges(meshStore);
     EXPECT_EQ(memcmp(meshStore.vertexPositions, expectedPositions.data(), expectedPositions.size() * sizeof(Vec3)), 0) << what;
   }
 };
@@ -522,7 +522,7 @@ TEST_F(CollidedEdgesTest, InterpenetratingCubesAreMarkedAndSmoothed) {
   std::vector<Vec3> before(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
   std::vector<LastMove> moves;
   std::vector<Vec3> expected = referenceSmoothed(&moves);
-  smoothInsideEdges();
+  smoothInsideEdges(meshStore);
   EXPECT_EQ(memcmp(meshStore.vertexPositions, expected.data(), expected.size() * sizeof(Vec3)), 0);
   int moved = 0;
   for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
@@ -545,10 +545,10 @@ TEST_F(CollidedEdgesTest, ShowProgressTexts) {
     const char* text;
     void (*run)();
   } cases[] = {{"Collided edges detecting ..", [] {
-                  createCollidedEdgeFlags();
-                  detectCollidedEdges();
+                  createCollidedEdgeFlags(meshStore, analysis);
+                  detectCollidedEdges(meshStore, analysis);
                 }},
-               {"Smooth inside edges..", smoothInsideEdges}};
+               {"Smooth inside edges..", [] { smoothInsideEdges(meshStore); }}};
   for (const Case& c : cases) {
     showStatus(c.text);
     std::copy(statusBuffer, statusBuffer + 500 * 30, expected.begin());
@@ -566,12 +566,12 @@ TEST_F(CollidedEdgesTest, MemoryFailureLeavesTheMeshAsItWas) {
   std::vector<uint8_t> expectedFlags = referenceFlags(&expectedCount);
   std::vector<Vec3> expectedPositions = referenceSmoothed();
   std::vector<Vec3> before(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
-  ASSERT_TRUE(createCollidedEdgeFlags());
+  ASSERT_TRUE(createCollidedEdgeFlags(meshStore, analysis));
   for (int failing = 1;; ++failing) {
     memset(analysis.collidedEdgeFlags, 0, meshStore.edgeCount / 8 + 32);
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
-    detectCollidedEdges();
+    detectCollidedEdges(meshStore, analysis);
     std::string messages = testing::internal::GetCapturedStderr();
     pageAllocFailAfter(0);
     std::vector<uint8_t> flags(analysis.collidedEdgeFlags, analysis.collidedEdgeFlags + meshStore.edgeCount / 8 + 32);
@@ -588,7 +588,7 @@ TEST_F(CollidedEdgesTest, MemoryFailureLeavesTheMeshAsItWas) {
   for (int failing = 1;; ++failing) {
     pageAllocFailAfter(failing);
     testing::internal::CaptureStderr();
-    smoothInsideEdges();
+    smoothInsideEdges(meshStore);
     std::string messages = testing::internal::GetCapturedStderr();
     pageAllocFailAfter(0);
     if (messages.empty()) {
@@ -599,10 +599,10 @@ TEST_F(CollidedEdgesTest, MemoryFailureLeavesTheMeshAsItWas) {
     EXPECT_EQ(messages, "message: Memory fail.\n") << failing;
     EXPECT_EQ(memcmp(meshStore.vertexPositions, before.data(), before.size() * sizeof(Vec3)), 0) << failing;
   }
-  releaseCollidedEdgeFlags();
+  releaseCollidedEdgeFlags(analysis);
   pageAllocFailAfter(1);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(createCollidedEdgeFlags());
+  EXPECT_FALSE(createCollidedEdgeFlags(meshStore, analysis));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
   pageAllocFailAfter(0);
   EXPECT_EQ(analysis.collidedEdgeFlags, nullptr);

@@ -50,7 +50,7 @@ class AnalysisOverlaysTest : public testing::Test {
   }
   void TearDown() override {
     releaseFaceChunkIds(analysis);
-    releaseCollidedEdgeFlags();
+    releaseCollidedEdgeFlags(analysis);
   }
 
   // Faces in three chunks, spread over the view; view positions set directly.
@@ -148,7 +148,7 @@ TEST_F(AnalysisOverlaysTest, CollidedEdgesAreDrawnGreen) {
   meshStore.edgeCount = 5;
   const Edge edges[5] = {{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}};
   memcpy(meshStore.edgeList, edges, sizeof(edges));
-  ASSERT_TRUE(createCollidedEdgeFlags());
+  ASSERT_TRUE(createCollidedEdgeFlags(meshStore, analysis));
   analysis.collidedEdgeFlags[0] = 0x12;  // edges 1 and 4
   std::vector<uint32_t> expected((size_t)w * h, 0);
   drawLine(100, 100, 120, 400, 0x00FF00, expected.data(), w, 0, 0, w, h);
