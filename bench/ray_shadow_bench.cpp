@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "render/advanced/ray_shadow_span.h"
 #include "render/frame_driver.h"
+#include "render/lights.h"
 #include "render/frame_stages.h"
 #include "render/startup_images.h"
 #include "render/transform.h"
@@ -33,12 +34,12 @@ void rayShadowPicture(benchmark::State& state) {
   setUpBenchScreen();
   installBenchSphere((int)state.range(0));
   button(buttonDrawModel).currentOption = 22;
-  rayShadowPlainScan = state.range(1) != 0;
+  RenderSettings settings = currentRenderSettings();
+  settings.rayShadowPlainScan = state.range(1) != 0;
   for (auto _ : state) {
-    renderFrame(currentRenderSettings());
+    renderFrame(settings);
     benchmark::ClobberMemory();
   }
-  rayShadowPlainScan = false;
   state.counters["faces"] = meshStore.faceCount;
   state.counters["cores"] = platformProcessorCount();
 }
@@ -97,7 +98,7 @@ void rayShadowTreeBuild(benchmark::State& state) {
   button(buttonDrawModel).currentOption = 22;
   renderFrame(currentRenderSettings());
   for (auto _ : state) {
-    buildRayShadowTree();
+    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
     benchmark::ClobberMemory();
   }
   finishRayShadowTree();

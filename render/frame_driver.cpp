@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "render/frame_stages.h"
 #include "render/advanced/ray_shadow_span.h"
+#include "render/lights.h"
 #include "render/raster_dispatch.h"
 #include "render/render_modes.h"
 #include "render/render_settings.h"
@@ -124,7 +125,8 @@ void renderFrame(const RenderSettings& settings, FrameStageTimes* times) {
   else
     releaseDepthPeeling();
   if (traits.depthPrePass) drawDepthPrePass(mode);
-  if (traits.rayShadowTree) buildRayShadowTree();  // read by the four shading workers
+  if (traits.rayShadowTree)  // read by the four shading workers
+    buildRayShadowTree(rayShadowScene(meshStore, lightPositions, settings.rayShadowPlainScan));
   clock.lap(stagePrePass);
   switch (traits.rasterization) {
     case Rasterization::byPeeling: drawDepthPeeling(); break;

@@ -44,6 +44,7 @@ struct RenderSettings {
   bool targetArea = false;     // the target area's rectangle and corner handles drawn
   DragDisplay drag;
   MergedPlacement placement;
+  bool rayShadowPlainScan = false;  // mode 22 scans all faces for its shadows even with a tree (benchmarks)
 };
 
 // The settings of the frame being drawn. Written by renderFrame from its

@@ -144,7 +144,6 @@ class RayShadowTest : public ::testing::Test {
   }
   void TearDown() override {
     std::memcpy(lightPositions, savedLights, sizeof savedLights);
-    rayShadowPlainScan = false;
   }
 
   // The mesh placed straight into the view arrays (screen space), one set of
@@ -358,7 +357,7 @@ TEST_F(RayShadowTest, TreeAnswersEqualPlainScanPerRay) {
     }
     installScreenFaces(tris, normals);
     for (int l = 0; l < 3; ++l) setLight(l, coord(random), coord(random), depth(random) * 3.0f);
-    buildRayShadowTree();
+    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
     int blocked = 0;
     for (int ray = 0; ray < 4000; ++ray) {
       const int l = ray % 3;
@@ -408,7 +407,7 @@ TEST_F(RayShadowTest, TreeKeepsCrossingsAtTheTolerances) {
       normals.push_back({0, 0, -1});
     }
     installScreenFaces(tris, normals);
-    buildRayShadowTree();
+    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
     const float* uv = targets[trial % 8];
     const Vec3 x{v0.x + uv[0] * (v1.x - v0.x) + uv[1] * (v2.x - v0.x),
                  v0.y + uv[0] * (v1.y - v0.y) + uv[1] * (v2.y - v0.y),
@@ -452,7 +451,7 @@ TEST_F(RayShadowTest, RaysInThePlaneOfFlatFaces) {
   for (int light = 0; light < 20; ++light) {
     const Vec3 l = onPlane(across(random) * 2.0f - 100.0f, -40.0f - across(random));
     setLight(0, l.x, l.y, l.z);
-    buildRayShadowTree();
+    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
     for (int ray = 0; ray < 300; ++ray, ++rays) {
       const int32_t drawn = (int32_t)(random() % tris.size());
       const Vec3 q = onPlane(across(random), across(random));
@@ -516,7 +515,7 @@ TEST_F(RayShadowTest, DrawnFaceIsSkippedAndNeighbourCanBlock) {
                       {Vec3{100, 0, 0}, Vec3{100, 200, 0}, Vec3{20, 100, 80}}},
                      {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
   setLight(0, 50, 50, -300);
-  buildRayShadowTree();
+  buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
   // A point 5 units behind face 0: face 0 blocks it unless it is the face
   // being drawn.
   EXPECT_TRUE(treeBlocked(0, 50, 50, 105, 1));
@@ -536,7 +535,7 @@ TEST_F(RayShadowTest, DrawnFaceIsSkippedAndNeighbourCanBlock) {
 // units before does not.
 TEST_F(RayShadowTest, BlockerAtTheSegmentEnd) {
   installScreenFaces({{Vec3{40, 40, 98.5f}, Vec3{60, 40, 98.5f}, Vec3{40, 60, 98.5f}}}, {{0, 0, -1}});
-  buildRayShadowTree();
+  buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
   const __m128 origin = _mm_setr_ps(45.0f, 45.0f, 0.0f, 0.0f);
   const __m128 direction = normalize4(_mm_setr_ps(0.01f, 0.02f, 1.0f, 0.0f));
   const Vec3 o{45, 45, 0};
@@ -554,7 +553,7 @@ TEST_F(RayShadowTest, BlockerAtTheSegmentEnd) {
   for (const float gap : {0.5f, 1.5f}) {
     SCOPED_TRACE(gap);
     const float surface = 98.5f + gap;
-    buildRayShadowTree();
+    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
     EXPECT_EQ(treeBlocked(0, 45, 45, surface, 7), gap > 1.0f);
     finishRayShadowTree();
   }
@@ -568,7 +567,7 @@ TEST_F(RayShadowTest, FragmentsWithinOneDepthUnitLaterWins) {
   setLight(0, 100, 100, -2000);
   setLight(1, -115, -115, -115);
   setLight(2, 2000, 2000, -115);
-  buildRayShadowTree();
+  buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
   const ScreenRegion region{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth};
   const float tiltA[3] = {0.3f, 0.1f, -0.9f}, tiltB[3] = {-0.4f, 0.5f, -0.7f};
   auto span = [&](float z, const float n[3], int32_t face) {

@@ -26,9 +26,10 @@
 // could reach past q.
 //
 // Shadow search: a binary tree of boxes over the screen-space faces, built
-// once per picture on the frame thread (median split of the centroids along
-// the longest axis, leaves of at most four faces whose corners are copied in
-// leaf order), then only read by the workers. Whether a light is blocked does
+// once per picture on the frame thread by the segment box tree
+// (meshops/segment_box_tree.h) with the centres of the faces' boxes; the
+// corners of the boxed faces are copied in leaf order, and the tree is then
+// only read by the workers. Whether a light is blocked does
 // not depend on which face blocks it, so the search stops at any hit; every
 // test that decides the answer is segmentHitsTriangle itself. Faces fall in
 // two groups:
@@ -46,7 +47,9 @@
 // only crossings whose determinant is far above its rounding, and for those
 // the rounding amounts to moving the ray by a few float steps of the light's
 // distance, so every face it accepts lies inside box and range, also for a
-// ray that grazes a face or lies close to its plane. A ray with a direction
+// ray that grazes a face or lies close to its plane. (An axis along which
+// the direction is 0, or too small for a finite reciprocal, is a flat one:
+// the ray's coordinate stays at the light's, inside the box or not.) A ray with a direction
 // or origin that is not finite hits nothing: a direction that is not finite
 // makes the determinant infinite or not a number as above, an origin that is
 // not finite makes u so.
@@ -63,6 +66,7 @@
 #include <cstring>
 
 #include "mesh/mesh_store.h"
+#include "meshops/segment_box_tree.h"
 #include "meshops/segment_hits_triangle.h"
 #include "platform/platform.h"
 #include "render/advanced/phong_batch.h"
@@ -72,40 +76,9 @@
 #include "core/progress.h"
 #include "core/vecmath.h"
 
-bool rayShadowPlainScan = false;
-
 namespace {
 
-constexpr int leafSize = 4;
-constexpr int stackSize = 128;
 constexpr int32_t scanFaceLimit = 100;
-
-struct alignas(16) ShadowNode {
-  float lo[4], hi[4];  // fourth lanes -FLT_MAX, FLT_MAX: neutral in the slab test
-  int32_t first;       // leaf: first position in the leaf arrays
-  int32_t count;       // leaf: faces; 0 for an inner node
-  int32_t right;       // inner: the right child (the left one follows the node)
-  int32_t axis;        // inner: the split axis
-};
-
-struct Buffer {
-  void* memory = nullptr;
-  size_t bytes = 0;
-};
-
-// Grows a buffer to at least `bytes`; false when the memory cannot be had.
-bool reserve(Buffer& b, size_t bytes) {
-  if (b.bytes >= bytes) return true;
-  if (b.memory) pageFree(b.memory, b.bytes);
-  b.memory = pageAlloc(bytes);
-  b.bytes = b.memory ? bytes : 0;
-  return b.memory != nullptr;
-}
-
-void release(Buffer& b) {
-  if (b.memory) pageFree(b.memory, b.bytes);
-  b = Buffer{};
-}
 
 // Without a tree: the plain scan (not built), or no shadows at all (its
 // memory could not be had for a mesh too large to scan).
@@ -113,18 +86,15 @@ enum TreeState { treeNotBuilt, treeReady, treeUnavailable };
 
 struct ShadowTree {
   TreeState state = treeNotBuilt;
-  Buffer nodeBuffer, cornerBuffer, faceBuffer, boxBuffer, orderBuffer;
-  ShadowNode* nodes = nullptr;
-  int32_t nodeCount = 0;
-  __m128* corners = nullptr;  // three per tree face, in leaf order
-  int32_t* faces = nullptr;   // face number per tree face
-  __m128* boxes = nullptr;  // build only: padded lo, hi, centre per face
-  int32_t* order = nullptr;
+  RayShadowScene scene;
+  SegmentBoxTree boxes;
+  __m128* corners = nullptr;  // three per boxed face, in leaf order
+  size_t cornersBytes = 0;
   float padT = 0.0f;
 };
 ShadowTree tree;
 
-inline __m128 corner(int32_t v) { return loadVec3(&meshStore.viewVertexPositions[v].x); }
+inline __m128 corner(const RayShadowScene& scene, int32_t v) { return loadVec3(&scene.corners[v].x); }
 
 inline bool allFinite(__m128 v) {
   // x - x is 0 for finite x and not a number otherwise.
@@ -134,110 +104,41 @@ inline bool allFinite(__m128 v) {
 
 inline bool isZero(__m128 v) { return _mm_movemask_ps(_mm_cmpeq_ps(v, _mm_setzero_ps())) == 0xF; }
 
-int32_t buildNode(int32_t begin, int32_t end) {
-  const int32_t index = tree.nodeCount++;
-  __m128 lo = _mm_set1_ps(FLT_MAX), hi = _mm_set1_ps(-FLT_MAX);
-  __m128 clo = lo, chi = hi;
-  for (int32_t i = begin; i < end; ++i) {
-    const __m128* b = tree.boxes + (size_t)tree.order[i] * 3;
-    lo = _mm_min_ps(lo, b[0]);
-    hi = _mm_max_ps(hi, b[1]);
-    clo = _mm_min_ps(clo, b[2]);
-    chi = _mm_max_ps(chi, b[2]);
-  }
-  ShadowNode& node = tree.nodes[index];
-  _mm_store_ps(node.lo, lo);
-  _mm_store_ps(node.hi, hi);
-  node.lo[3] = -FLT_MAX;
-  node.hi[3] = FLT_MAX;
-  if (end - begin <= leafSize) {
-    node.first = begin;
-    node.count = end - begin;
-    node.right = 0;
-    node.axis = 0;
-    return index;
-  }
-  alignas(16) float spread[4];
-  _mm_store_ps(spread, _mm_sub_ps(chi, clo));
-  int axis = 0;
-  for (int k = 1; k < 3; ++k)
-    if (spread[k] > spread[axis]) axis = k;
-  const int32_t middle = begin + (end - begin) / 2;
-  const __m128* boxes = tree.boxes;
-  std::nth_element(tree.order + begin, tree.order + middle, tree.order + end, [boxes, axis](int32_t x, int32_t y) {
-    alignas(16) float cx[4], cy[4];
-    _mm_store_ps(cx, boxes[(size_t)x * 3 + 2]);
-    _mm_store_ps(cy, boxes[(size_t)y * 3 + 2]);
-    return cx[axis] < cy[axis] || (cx[axis] == cy[axis] && x < y);
-  });
-  node.count = 0;
-  node.first = 0;
-  node.axis = axis;
-  buildNode(begin, middle);
-  const int32_t right = buildNode(middle, end);
-  tree.nodes[index].right = right;
-  return index;
-}
-
-// The ray as the slab test wants it.
-struct ShadowRay {
-  __m128 origin, inverse;
-  float tLo, tHi;
-  bool negative[3];
-};
-
-inline bool rayMeetsNode(const ShadowRay& r, const ShadowNode& n) {
-  const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.lo), r.origin), r.inverse);
-  const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.hi), r.origin), r.inverse);
-  __m128 tNear = _mm_min_ps(t1, t2), tFar = _mm_max_ps(t1, t2);
-  tNear = _mm_max_ps(tNear, _mm_shuffle_ps(tNear, tNear, _MM_SHUFFLE(2, 3, 0, 1)));
-  tNear = _mm_max_ps(tNear, _mm_shuffle_ps(tNear, tNear, _MM_SHUFFLE(1, 0, 3, 2)));
-  tFar = _mm_min_ps(tFar, _mm_shuffle_ps(tFar, tFar, _MM_SHUFFLE(2, 3, 0, 1)));
-  tFar = _mm_min_ps(tFar, _mm_shuffle_ps(tFar, tFar, _MM_SHUFFLE(1, 0, 3, 2)));
-  const float nearT = std::max(_mm_cvtss_f32(tNear), r.tLo), farT = std::min(_mm_cvtss_f32(tFar), r.tHi);
-  return nearT <= farT;
-}
-
 bool searchTree(__m128 origin, __m128 direction, float length, int32_t skipFace) {
-  ShadowRay r;
-  alignas(16) float d[4];
-  _mm_store_ps(d, direction);
-  alignas(16) float inverse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  for (int k = 0; k < 3; ++k) {
-    // A zero (or vanishing) component becomes 1e-30: the slab then spans
-    // everything or nothing, as the ray's coordinate stays put.
-    const float m = std::fabs(d[k]) < 1e-30f ? 1e-30f : d[k];
-    inverse[k] = 1.0f / m;
-    r.negative[k] = d[k] < 0.0f;
-  }
-  r.origin = origin;
-  r.inverse = _mm_load_ps(inverse);
-  r.tLo = -tree.padT;
-  r.tHi = 1.002f * length + tree.padT;
-  if (tree.nodeCount == 0) return false;
-  float t;
-  int32_t stack[stackSize];
-  int sp = 0;
-  int32_t index = 0;
-  for (;;) {
-    const ShadowNode& n = tree.nodes[index];
-    if (rayMeetsNode(r, n)) {
-      if (n.count == 0) {
-        int32_t nearChild = index + 1, farChild = n.right;
-        if (r.negative[n.axis]) std::swap(nearChild, farChild);
-        stack[sp++] = farChild;
-        index = nearChild;
-        continue;
-      }
-      for (int32_t i = n.first, end = n.first + n.count; i < end; ++i) {
-        if (tree.faces[i] == skipFace) continue;
-        const __m128* c = tree.corners + (size_t)i * 3;
-        if (segmentHitsTriangle4(origin, direction, length, c[0], c[1], c[2], &t)) return true;
-      }
+  const SegmentInterval interval =
+      makeSegmentInterval(origin, direction, -tree.padT, 1.002f * length + tree.padT, 0.0f);
+  const int32_t* faces = tree.boxes.leafFaces;
+  const __m128* corners = tree.corners;
+  return walkSegmentBoxTree(tree.boxes, interval, nullptr, [&](const SegmentBoxNode& leaf) {
+    float t;
+    for (int32_t i = leaf.first, end = leaf.first + leaf.count; i < end; ++i) {
+      if (faces[i] == skipFace) continue;
+      const __m128* c = corners + (size_t)i * 3;
+      if (segmentHitsTriangle4(origin, direction, length, c[0], c[1], c[2], &t)) return true;
     }
-    if (sp == 0) return false;
-    index = stack[--sp];
+    return false;
+  });
+}
+
+// The largest finite coordinate of corners and lights (at least 1).
+float sceneScale(const RayShadowScene& scene) {
+  const __m128 signBits = _mm_set1_ps(-0.0f);
+  __m128 largest = _mm_set1_ps(1.0f);
+  for (int l = 0; l < 3; ++l) {
+    const __m128 p = _mm_andnot_ps(signBits, loadVec3(scene.lights[l]));
+    if (allFinite(p)) largest = _mm_max_ps(largest, p);
   }
+  for (int32_t f = 0; f < scene.faceCount; ++f) {
+    const Face& g = scene.faces[f];
+    const int32_t v[3] = {g.a, g.b, g.c};
+    for (int k = 0; k < 3; ++k) {
+      const __m128 p = _mm_andnot_ps(signBits, corner(scene, v[k]));
+      if (allFinite(p)) largest = _mm_max_ps(largest, p);
+    }
+  }
+  alignas(16) float scale[4];
+  _mm_store_ps(scale, largest);
+  return std::max(std::max(scale[0], scale[1]), scale[2]);
 }
 
 // The lit pixels the spans have not reported yet, per shading worker.
@@ -258,95 +159,82 @@ void countShadedPixels() {
 void treeUnavailableNow() {
   platformMessageBox("Memory fail.");
   finishRayShadowTree();
-  tree.state = meshStore.faceCount <= scanFaceLimit ? treeNotBuilt : treeUnavailable;
+  tree.state = tree.scene.faceCount <= scanFaceLimit ? treeNotBuilt : treeUnavailable;
 }
 
 }  // namespace
 
-void buildRayShadowTree() {
+RayShadowScene rayShadowScene(const MeshStore& mesh, const float (*lights)[4], bool plainScan) {
+  RayShadowScene scene;
+  scene.faces = mesh.faceVertices;
+  scene.corners = mesh.viewVertexPositions;
+  scene.faceCount = mesh.faceCount > 0 ? mesh.faceCount : 0;
+  scene.lights = lights;
+  scene.plainScan = plainScan;
+  return scene;
+}
+
+void buildRayShadowTree(const RayShadowScene& scene) {
   countShadedPixels();
-  tree.state = treeNotBuilt;
-  const int32_t n = meshStore.faceCount;
-  const size_t count = n > 0 ? (size_t)n : 0;
-  if (!reserve(tree.boxBuffer, count * 3 * sizeof(__m128) + 64) || !reserve(tree.orderBuffer, count * 4 + 64) ||
-      !reserve(tree.cornerBuffer, count * 3 * sizeof(__m128) + 64) || !reserve(tree.faceBuffer, count * 4 + 64) ||
-      !reserve(tree.nodeBuffer, (count + 2) * sizeof(ShadowNode))) {
+  finishRayShadowTree();
+  tree.scene = scene;
+  const int32_t n = scene.faceCount;
+  SegmentBoxBuild build;
+  const size_t cornersBytes = (size_t)n * 3 * sizeof(__m128) + 64;
+  tree.corners = static_cast<__m128*>(pageAlloc(cornersBytes));
+  tree.cornersBytes = tree.corners ? cornersBytes : 0;
+  if (tree.corners == nullptr || !startSegmentBoxBuild(n, &build)) {
     treeUnavailableNow();
     return;
   }
-  tree.boxes = static_cast<__m128*>(tree.boxBuffer.memory);
-  tree.order = static_cast<int32_t*>(tree.orderBuffer.memory);
-  tree.corners = static_cast<__m128*>(tree.cornerBuffer.memory);
-  tree.faces = static_cast<int32_t*>(tree.faceBuffer.memory);
-  tree.nodes = static_cast<ShadowNode*>(tree.nodeBuffer.memory);
-
-  // The scale of the scene: the largest finite coordinate of corners and lights.
-  const __m128 signBits = _mm_set1_ps(-0.0f);
-  __m128 largest = _mm_set1_ps(1.0f);
-  for (int l = 0; l < 3; ++l) {
-    const __m128 p = _mm_andnot_ps(signBits, loadVec3(lightPositions[l]));
-    if (allFinite(p)) largest = _mm_max_ps(largest, p);
-  }
-  for (int32_t f = 0; f < n; ++f) {
-    const Face& g = meshStore.faceVertices[f];
-    const int32_t v[3] = {g.a, g.b, g.c};
-    for (int k = 0; k < 3; ++k) {
-      const __m128 p = _mm_andnot_ps(signBits, corner(v[k]));
-      if (allFinite(p)) largest = _mm_max_ps(largest, p);
-    }
-  }
-  alignas(16) float scale[4];
-  _mm_store_ps(scale, largest);
-  const float largestCoordinate = std::max(std::max(scale[0], scale[1]), scale[2]);
-  const float padAbsolute = 0.00002f * largestCoordinate;
+  const float padAbsolute = 0.00002f * sceneScale(scene);
   tree.padT = 2.0f * padAbsolute;
 
   // Classify the faces; boxed ones get padded boxes and centres.
-  int32_t boxed = 0;
   for (int32_t f = 0; f < n; ++f) {
-    const Face& g = meshStore.faceVertices[f];
-    const __m128 v0 = corner(g.a), v1 = corner(g.b), v2 = corner(g.c);
+    const Face& g = scene.faces[f];
+    const __m128 v0 = corner(scene, g.a), v1 = corner(scene, g.b), v2 = corner(scene, g.c);
     const __m128 e1 = _mm_sub_ps(v1, v0), e2 = _mm_sub_ps(v2, v0);
     const bool finite = allFinite(v0) && allFinite(v1) && allFinite(v2);
     if (!finite || isZero(e1) || isZero(e2)) continue;  // never hit
     const __m128 lo = _mm_min_ps(v0, _mm_min_ps(v1, v2)), hi = _mm_max_ps(v0, _mm_max_ps(v1, v2));
-    alignas(16) float extent[4];
+    alignas(16) float extent[4], centre[4];
     _mm_store_ps(extent, _mm_sub_ps(hi, lo));
+    _mm_store_ps(centre, _mm_mul_ps(_mm_add_ps(lo, hi), _mm_set1_ps(0.5f)));
     const float pad = 0.004f * std::max(std::max(extent[0], extent[1]), extent[2]) + padAbsolute;
     const __m128 p = _mm_set1_ps(pad);
-    __m128* box = tree.boxes + (size_t)f * 3;
-    box[0] = _mm_sub_ps(lo, p);
-    box[1] = _mm_add_ps(hi, p);
-    box[2] = _mm_mul_ps(_mm_add_ps(lo, hi), _mm_set1_ps(0.5f));
-    tree.order[boxed++] = f;
+    addSegmentBox(&build, f, _mm_sub_ps(lo, p), _mm_add_ps(hi, p), centre);
   }
-
-  tree.nodeCount = 0;
-  if (boxed > 0) buildNode(0, boxed);
-  for (int32_t i = 0; i < boxed; ++i) {
-    const int32_t f = tree.order[i];
-    const Face& g = meshStore.faceVertices[f];
-    tree.faces[i] = f;
-    tree.corners[3 * (size_t)i] = corner(g.a);
-    tree.corners[3 * (size_t)i + 1] = corner(g.b);
-    tree.corners[3 * (size_t)i + 2] = corner(g.c);
+  if (!finishSegmentBoxBuild(&build, false, &tree.boxes)) {
+    treeUnavailableNow();
+    return;
+  }
+  for (int32_t i = 0; i < tree.boxes.faceCount; ++i) {
+    const Face& g = scene.faces[tree.boxes.leafFaces[i]];
+    tree.corners[3 * (size_t)i] = corner(scene, g.a);
+    tree.corners[3 * (size_t)i + 1] = corner(scene, g.b);
+    tree.corners[3 * (size_t)i + 2] = corner(scene, g.c);
   }
   tree.state = treeReady;
 }
 
 void finishRayShadowTree() {
   tree.state = treeNotBuilt;
-  for (Buffer* b : {&tree.nodeBuffer, &tree.cornerBuffer, &tree.faceBuffer, &tree.boxBuffer, &tree.orderBuffer})
-    release(*b);
-  tree.nodeCount = 0;
+  releaseSegmentBoxTree(&tree.boxes);
+  if (tree.corners) pageFree(tree.corners, tree.cornersBytes);
+  tree.corners = nullptr;
+  tree.cornersBytes = 0;
 }
 
 bool rayShadowBlockedByScan(__m128 origin, __m128 direction, float length, int32_t skipFace) {
+  const RayShadowScene& scene = tree.scene;
   float t;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+  for (int32_t f = 0; f < scene.faceCount; ++f) {
     if (f == skipFace) continue;
-    const Face& g = meshStore.faceVertices[f];
-    if (segmentHitsTriangle4(origin, direction, length, corner(g.a), corner(g.b), corner(g.c), &t)) return true;
+    const Face& g = scene.faces[f];
+    if (segmentHitsTriangle4(origin, direction, length, corner(scene, g.a), corner(scene, g.b), corner(scene, g.c),
+                             &t))
+      return true;
   }
   return false;
 }
@@ -357,7 +245,7 @@ bool rayShadowBlocked(__m128 origin, __m128 direction, float length, int32_t ski
   if (!(length > 0.000001f)) return false;
   if (!allFinite(origin) || !allFinite(direction)) return false;
   if (tree.state == treeUnavailable) return false;
-  if (tree.state != treeReady || rayShadowPlainScan) return rayShadowBlockedByScan(origin, direction, length, skipFace);
+  if (tree.state != treeReady || tree.scene.plainScan) return rayShadowBlockedByScan(origin, direction, length, skipFace);
   return searchTree(origin, direction, length, skipFace);
 }
 
@@ -371,7 +259,8 @@ void drawRayShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, 
   const __m128* face = nullptr;
   if (drawnFace >= 0 && drawnFace < meshStore.faceCount) {
     const Face& g = meshStore.faceVertices[drawnFace];
-    corners[0] = corner(g.a), corners[1] = corner(g.b), corners[2] = corner(g.c);
+    const Vec3* view = meshStore.viewVertexPositions;
+    corners[0] = loadVec3(&view[g.a].x), corners[1] = loadVec3(&view[g.b].x), corners[2] = loadVec3(&view[g.c].x);
     face = corners;
   }
   const SpanLights l = loadSpanLights();
