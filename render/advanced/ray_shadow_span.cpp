@@ -29,10 +29,9 @@
 // once per picture on the frame thread by the segment box tree
 // (meshops/segment_box_tree.h) with the centres of the faces' boxes; the
 // corners of the boxed faces are copied in leaf order, and the tree is then
-// only read by the workers. Whether a light is blocked does
-// not depend on which face blocks it, so the search stops at any hit; every
-// test that decides the answer is segmentHitsTriangle itself. Faces fall in
-// two groups:
+// only read by the workers. Whether a light is blocked does not depend on
+// which face blocks it, so the search stops at any hit; every test that
+// decides the answer is segmentHitsTriangle itself. Faces fall in two groups:
 // - never hit: E1 = V1 - V0 or E2 = V2 - V0 is exactly zero, so the test's
 //   determinant is 0 and every comparison fails; or a corner is not finite,
 //   so E1 or E2 is not, the determinant is infinite or not a number, its
@@ -47,12 +46,12 @@
 // only crossings whose determinant is far above its rounding, and for those
 // the rounding amounts to moving the ray by a few float steps of the light's
 // distance, so every face it accepts lies inside box and range, also for a
-// ray that grazes a face or lies close to its plane. (An axis along which
-// the direction is 0, or too small for a finite reciprocal, is a flat one:
-// the ray's coordinate stays at the light's, inside the box or not.) A ray with a direction
-// or origin that is not finite hits nothing: a direction that is not finite
-// makes the determinant infinite or not a number as above, an origin that is
-// not finite makes u so.
+// ray that grazes a face or lies close to its plane. An axis along which the
+// direction is 0, or too small for a finite reciprocal, is taken as flat:
+// the ray's coordinate there stays at the light's, or moves by far less than
+// the padding. A ray with a direction or origin that is not finite hits
+// nothing: a direction that is not finite makes the determinant infinite or
+// not a number as above, an origin that is not finite makes u so.
 //
 // Tree arrays come from page memory and are given back once the picture is
 // done. When they cannot be had the picture shows "Memory fail." and is
