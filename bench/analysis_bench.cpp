@@ -153,12 +153,16 @@ void BM_DetectChunks(benchmark::State& state) {
 }
 
 void BM_DetectCollidedEdges(benchmark::State& state) {
-  measure(state, "collided", [] { detectCollidedEdges(meshStore, analysis); }, [] { createCollidedEdgeFlags(meshStore, analysis); });
+  measure(
+      state, "collided", [] { detectCollidedEdges(meshStore, analysis); },
+      [] { createCollidedEdgeFlags(meshStore, analysis); });
   state.counters["collided"] = analysis.collidedEdgeCount;
 }
 
 void BM_DetectCollidedEdgesFlat(benchmark::State& state) {
-  measure(state, "collided flat", [] { detectCollidedEdges(meshStore, analysis); }, [] { createCollidedEdgeFlags(meshStore, analysis); });
+  measure(
+      state, "collided flat", [] { detectCollidedEdges(meshStore, analysis); },
+      [] { createCollidedEdgeFlags(meshStore, analysis); });
   state.counters["collided"] = analysis.collidedEdgeCount;
 }
 

@@ -33,7 +33,9 @@ struct Detection {
 };
 Detection job;
 
-inline bool marked(const MeshAnalysis& analysis, int32_t e) { return (analysis.collidedEdgeFlags[e >> 3] >> (e & 7)) & 1; }
+inline bool marked(const MeshAnalysis& analysis, int32_t e) {
+  return (analysis.collidedEdgeFlags[e >> 3] >> (e & 7)) & 1;
+}
 
 // A marked edge is at a seam when it hits nothing once the faces with a
 // corner at one of its ends' positions are left out.

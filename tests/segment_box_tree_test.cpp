@@ -158,7 +158,8 @@ TEST(SegmentBoxTree, WalkReachesEveryBoxTheSegmentMeets) {
     EXPECT_EQ(best, expected.empty() ? INT32_MAX : *expected.begin());
     // A leaf test that ends the walk ends it.
     int leaves = 0;
-    const bool ended = walkSegmentBoxTree(tree, interval, nullptr, [&](const SegmentBoxNode&) { return ++leaves == 1; });
+    const bool ended =
+        walkSegmentBoxTree(tree, interval, nullptr, [&](const SegmentBoxNode&) { return ++leaves == 1; });
     EXPECT_EQ(ended, !reached.empty());
     EXPECT_LE(leaves, 1);
   }

@@ -244,7 +244,8 @@ bool rayShadowBlocked(__m128 origin, __m128 direction, float length, int32_t ski
   if (!(length > 0.000001f)) return false;
   if (!allFinite(origin) || !allFinite(direction)) return false;
   if (tree.state == treeUnavailable) return false;
-  if (tree.state != treeReady || tree.scene.plainScan) return rayShadowBlockedByScan(origin, direction, length, skipFace);
+  if (tree.state != treeReady || tree.scene.plainScan)
+    return rayShadowBlockedByScan(origin, direction, length, skipFace);
   return searchTree(origin, direction, length, skipFace);
 }
 
