@@ -67,8 +67,8 @@ size_t blockBytes(int32_t vertices) { return cacheOffset(vertices) + (size_t)ver
 
 // The block for the current vertex count: kept when it is large enough,
 // otherwise had anew (zero-filled, so no cache entry carries a frame tag).
-bool takeArrays() {
-  const int32_t vertices = meshStore.vertexCount > 0 ? meshStore.vertexCount : 0;
+bool takeArrays(int32_t vertexCount) {
+  const int32_t vertices = vertexCount > 0 ? vertexCount : 0;
   if (arrays.memory == nullptr || arrays.vertices < vertices) {
     releaseSpotLightScene();
     const size_t bytes = blockBytes(vertices);
@@ -105,14 +105,16 @@ void drawGround(int32_t yStart, int32_t yEnd) {
 
 }  // namespace
 
-void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd) {
+void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd) {
   drawGround(yStart, yEnd);
   std::memset(screen.shadowMask + (size_t)yStart * screen.viewWidth, 0, (size_t)(yEnd - yStart) * screen.viewWidth);
   if (!arrays.ready) return;  // no projection this frame
   const ScreenPoint* points = arrays.shadowPoints;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    const Face& face = meshStore.faceVertices[f];
-    if (arrays.anyNotFinite && !finiteCorners(meshStore.viewVertexPositions, face)) continue;
+  const Face* faces = mesh.faceVertices;
+  const Vec3* positions = mesh.viewVertexPositions;
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    const Face& face = faces[f];
+    if (arrays.anyNotFinite && !finiteCorners(positions, face)) continue;
     drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
   }
 }
@@ -152,8 +154,8 @@ ScreenPoint projectShadowPoint(const Vec3& point) {
   return (packed << 16) | (packed >> 16);
 }
 
-void drawSpotLightScene() {
-  arrays.ready = takeArrays();
+void drawSpotLightScene(const MeshStore& mesh) {
+  arrays.ready = takeArrays(mesh.vertexCount);
   if (!arrays.ready) {
     if (!arrays.failureShown) platformMessageBox("Memory fail.");
     arrays.failureShown = true;
@@ -161,8 +163,8 @@ void drawSpotLightScene() {
   }
   arrays.failureShown = false;
   bool anyNotFinite = false;
-  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
-    const Vec3& p = meshStore.viewVertexPositions[v];
+  for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+    const Vec3& p = mesh.viewVertexPositions[v];
     anyNotFinite = anyNotFinite || !finitePosition(p);
     arrays.shadowPoints[v] = projectShadowPoint(p);
   }

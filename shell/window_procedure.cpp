@@ -249,7 +249,7 @@ void drawModelAction(int mode) {
     // stays.
     announceProgress("Calculating ray casted shadows ..");
     const double start = platformSeconds();
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     lastRenderSeconds = platformSeconds() - start;
     if (progressSettleCancelled()) {
       ButtonRecord& b = button(buttonDrawModel);

@@ -221,7 +221,7 @@ TEST_F(RayShadowTest, TreePictureEqualsTheReferenceVersion) {
       std::uniform_real_distribution<float> across(-20.0f, (float)screen.viewWidth + 20.0f), depth(-150.0f, 150.0f);
       for (int l = 0; l < 3; ++l) setLight(l, across(random), across(random) * 0.75f, depth(random));
     }
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     std::vector<uint32_t> tree(screen.frameBuffer, screen.frameBuffer + pixels);
     drawPlainPicture();
@@ -265,7 +265,7 @@ TEST_F(RayShadowTest, TorusPictureEqualsTheReferenceVersion) {
   for (const int angle : {0, 40, 90}) {
     SCOPED_TRACE(angle);
     viewTransform.angleX = angle, viewTransform.angleY = (angle * 3) & 255, viewTransform.angleZ = 0;
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     std::vector<uint32_t> tree(screen.frameBuffer, screen.frameBuffer + pixels);
     drawPlainPicture();
@@ -309,7 +309,7 @@ TEST_F(RayShadowTest, NoIsolatedBlackPixelsUnderAGrazingLight) {
       SCOPED_TRACE(testing::Message() << light.name << ", angle " << angle);
       viewTransform.angleX = angle, viewTransform.angleY = (angle * 5) & 255, viewTransform.angleZ = angle / 2;
       for (int l = 0; l < 3; ++l) setLight(l, light.x, light.y, light.z);
-      renderFrame(currentRenderSettings());
+      renderFrame(meshStore, currentRenderSettings());
       const std::vector<uint32_t> picture(screen.frameBuffer, screen.frameBuffer + pixels);
       size_t litPixels = 0;
       std::vector<std::pair<size_t, size_t>> speckles;
@@ -609,7 +609,7 @@ TEST_F(RayShadowTest, RowZeroStaysWhite) {
   prepareMesh(false, texProjectionSetting());
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = (float)screen.viewHeight;  // the sphere reaches past the top and bottom
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   int drawnRowOne = 0;
   for (int x = 0; x < screen.viewWidth; ++x) {
     EXPECT_EQ(pixel(x, 0), 0xFFFFFFFFu) << x;

@@ -256,7 +256,7 @@ TEST_F(WindowProcedureTest, UnreadableFilesForMAndNLeaveTheMeshAlone) {
 }
 
 TEST_F(WindowProcedureTest, SaveObjectWritesBothFilesAndKeepsTheCounts) {
-  renderFrame(currentRenderSettings());  // the writers take the mesh as last drawn
+  renderFrame(meshStore, currentRenderSettings());  // the writers take the mesh as last drawn
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount, edges = meshStore.edgeCount;
   std::string saved;
   {
