@@ -122,13 +122,13 @@ void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd)
 void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner) {
   // As normalizeVec3 and dotVec3, inline.
   const __m128 keepXyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[0]), keepXyz);
+  const __m128 light = _mm_and_ps(_mm_load_ps(sceneLights.positions[0]), keepXyz);
   const __m128 l = normalize4(_mm_sub_ps(light, _mm_set_ps(0.0f, p.z, p.y, p.x)));
   float d = _mm_cvtss_f32(dot4(_mm_set_ps(0.0f, n.z, n.y, n.x), l));
   if (!(d > 0.0f)) d = 0.0f;
   float s = d;
   for (int i = 0; i < 5; ++i) s *= s;
-  const LightSource& source = lightSources[0];
+  const LightSource& source = sceneLights.sources[0];
   const uint16_t k0 = channel(source.weightsA[0], source.weightsB[0], source.weightsC[0], d, s);
   const uint16_t k1 = channel(source.weightsA[1], source.weightsB[1], source.weightsC[1], d, s);
   const uint16_t k2 = channel(source.weightsA[2], source.weightsB[2], source.weightsC[2], d, s);
@@ -140,7 +140,7 @@ void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner) {
 ScreenPoint projectShadowPoint(const Vec3& point) {
   const __m128 keepXyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   const __m128 p = _mm_set_ps(0.0f, point.z, point.y, point.x);
-  const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[0]), keepXyz);
+  const __m128 light = _mm_and_ps(_mm_load_ps(sceneLights.positions[0]), keepXyz);
   const __m128 ground = _mm_and_ps(_mm_load_ps(viewTransform.lightDirection), keepXyz);
   const __m128 d = _mm_sub_ps(p, light);
   const __m128 dn = _mm_mul_ps(d, approxReciprocalSqrt(dot4(d, d)));

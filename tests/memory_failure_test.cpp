@@ -390,8 +390,8 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
   freshMesh();
   // The ground shadow of mode 0 beside the sphere.
   viewTransform.zoom = (float)(screen.viewHeight / 8);
-  const float savedLight[2] = {lightPositions[0][0], lightPositions[0][1]};
-  lightPositions[0][0] = lightPositions[0][1] = -900.0f;
+  const float savedLight[2] = {sceneLights.positions[0][0], sceneLights.positions[0][1]};
+  sceneLights.positions[0][0] = sceneLights.positions[0][1] = -900.0f;
   const MeshStoreBytes before = MeshStoreBytes::take();
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   auto frameIn = [](int mode) {
@@ -437,8 +437,8 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
     }
   }
   EXPECT_EQ(modesWithMemory, 3);
-  lightPositions[0][0] = savedLight[0];
-  lightPositions[0][1] = savedLight[1];
+  sceneLights.positions[0][0] = savedLight[0];
+  sceneLights.positions[0][1] = savedLight[1];
 }
 
 // Mode 0 frames that go on without their arrays say so once, not every

@@ -491,7 +491,7 @@ TEST_F(RasterTest, DispatcherDrawsTallFacesInEveryBandTheyCover) {
   std::fill(screen.shadeMap, screen.shadeMap + 512 * 512, 0x00336699u);
   std::fill(screen.envMap, screen.envMap + 512 * 512, 0xFF00FF00u);
   for (int i = 0; i < 512 * 512; ++i) screen.texture[i] = 0x00808080u;
-  lightSources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
+  sceneLights.sources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
   const ScreenPoint a = makeScreenPoint(200, -80), b = makeScreenPoint(700, -20), c = makeScreenPoint(400, h + 60);
   installOneFace(a, b, c);
   struct Case {
@@ -539,9 +539,9 @@ TEST_F(RasterTest, NodesLightOnlyVerticesInsideTheViewport) {
 
 // Mode 0 corner colours with light 0's start weights.
 TEST_F(RasterTest, SpotLightColourRangesFromWeightsAToTheHighlight) {
-  lightSources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
+  sceneLights.sources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
   const Vec3 p{300, 200, 0};
-  const Vec3 light{lightPositions[0][0], lightPositions[0][1], lightPositions[0][2]};
+  const Vec3 light{sceneLights.positions[0][0], sceneLights.positions[0][1], sceneLights.positions[0][2]};
   Vec3 towards = subtractVec3(light, p);
   normalizeVec3(towards);
   const Vec3 away{-towards.x, -towards.y, -towards.z};

@@ -1,5 +1,5 @@
 // The per-pixel lit modes 15 to 22: their triangle walks, span fillers and
-// passes. Every filler reads the lights of phongLights and writes only the
+// passes. Every filler reads the lights of sceneLights.phong and writes only the
 // pixels of its region; depthBuffer holds floats in these modes.
 #pragma once
 
