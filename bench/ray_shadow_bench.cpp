@@ -37,7 +37,7 @@ void rayShadowPicture(benchmark::State& state) {
   RenderSettings settings = currentRenderSettings();
   settings.rayShadowPlainScan = state.range(1) != 0;
   for (auto _ : state) {
-    renderFrame(settings);
+    renderFrame(meshStore, settings);
     benchmark::ClobberMemory();
   }
   state.counters["faces"] = meshStore.faceCount;
@@ -68,7 +68,7 @@ void rayShadowPictureWithBrokenVertices(benchmark::State& state) {
   prepareMesh(false, texProjectionSetting());
   button(buttonDrawModel).currentOption = 22;
   for (auto _ : state) {
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     benchmark::ClobberMemory();
   }
   state.counters["faces"] = meshStore.faceCount;
@@ -96,9 +96,9 @@ void rayShadowTreeBuild(benchmark::State& state) {
   setUpBenchScreen();
   installBenchSphere((int)state.range(0));
   button(buttonDrawModel).currentOption = 22;
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   for (auto _ : state) {
-    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
+    buildRayShadowTree(rayShadowScene(meshStore, sceneLights.positions));
     benchmark::ClobberMemory();
   }
   finishRayShadowTree();

@@ -46,8 +46,3 @@ struct RenderSettings {
   MergedPlacement placement;
   bool rayShadowPlainScan = false;  // mode 22 scans all faces for its shadows even with a tree (benchmarks)
 };
-
-// The settings of the frame being drawn. Written by renderFrame from its
-// argument (and by tests that run single stages of a frame); read by the
-// frame's stages, on every worker.
-extern RenderSettings frameSettings;

@@ -76,7 +76,7 @@ void plainShadowPixel(int32_t x, int32_t y, float z, const float n[3], int32_t d
   float acc[4] = {0, 0, 0, 0};
   const Vec3 q = surfacePoint(x, y, z, drawn);
   for (int l = 0; l < 3; ++l) {
-    const float* p = lightPositions[l];
+    const float* p = sceneLights.positions[l];
     const float v[3] = {q.x - p[0], q.y - p[1], q.z - p[2]};
     const float dist = std::sqrt(litref::sum4(v[0] * v[0], v[1] * v[1], v[2] * v[2], 0.0f));
     const float r = rcp(dist);
@@ -84,7 +84,7 @@ void plainShadowPixel(int32_t x, int32_t y, float z, const float n[3], int32_t d
     if (plainBlocked(Vec3{p[0], p[1], p[2]}, dir, 1.0f / r - 1.0f, drawn)) continue;
     const float d = litref::sum4(dir.x * nn[0], dir.y * nn[1], dir.z * nn[2], 0.0f * nn[3]);
     const float d4 = litref::pow2n(d, 2);
-    const PhongLight& L = phongLights[l];
+    const PhongLight& L = sceneLights.phong[l];
     for (int k = 0; k < 4; ++k) {
       const float c = d * L.diffuse[k] + d4 * L.specular[k];
       const float limited = c < 255.0f ? c : 255.0f;  // a not-a-number value gives 255
@@ -137,13 +137,13 @@ class RayShadowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(700, 300);  // 268 x 200 viewport
-    std::memcpy(savedLights, lightPositions, sizeof savedLights);
+    std::memcpy(savedLights, sceneLights.positions, sizeof savedLights);
     button(buttonDrawModel).currentOption = 22;
     button(buttonCulling).currentOption = 1;     // "off"
     button(buttonMotionBlur).currentOption = 1;  // "off"
   }
   void TearDown() override {
-    std::memcpy(lightPositions, savedLights, sizeof savedLights);
+    std::memcpy(sceneLights.positions, savedLights, sizeof savedLights);
   }
 
   // The mesh placed straight into the view arrays (screen space), one set of
@@ -164,7 +164,7 @@ class RayShadowTest : public ::testing::Test {
   // A ray from light l towards the point (x, y, z) ending 1 unit short of it
   // (length dist - 1), asked of the tree.
   static bool treeBlocked(int l, float x, float y, float z, int32_t drawn) {
-    const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[l]), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+    const __m128 light = _mm_and_ps(_mm_load_ps(sceneLights.positions[l]), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
     const __m128 v = _mm_sub_ps(_mm_setr_ps(x, y, z, 0.0f), light);
     const __m128 dist = _mm_sqrt_ps(dot4(v, v));
     const __m128 dir = _mm_mul_ps(v, approxReciprocal(dist));
@@ -175,7 +175,7 @@ class RayShadowTest : public ::testing::Test {
 };
 
 void setLight(int l, float x, float y, float z) {
-  lightPositions[l][0] = x, lightPositions[l][1] = y, lightPositions[l][2] = z, lightPositions[l][3] = 0.0f;
+  sceneLights.positions[l][0] = x, sceneLights.positions[l][1] = y, sceneLights.positions[l][2] = z, sceneLights.positions[l][3] = 0.0f;
 }
 
 // ------------------------------------------------ whole pictures
@@ -215,12 +215,12 @@ TEST_F(RayShadowTest, TreePictureEqualsTheReferenceVersion) {
     std::mt19937 random(scene.seed);
     viewTransform.angleX = (int32_t)(random() % 256), viewTransform.angleY = (int32_t)(random() % 256), viewTransform.angleZ = (int32_t)(random() % 256);
     viewTransform.zoom = (float)(screen.viewHeight / 2) * 0.8f;
-    std::memcpy(lightPositions, savedLights, sizeof savedLights);
+    std::memcpy(sceneLights.positions, savedLights, sizeof savedLights);
     if (scene.randomLights) {
       std::uniform_real_distribution<float> across(-20.0f, (float)screen.viewWidth + 20.0f), depth(-150.0f, 150.0f);
       for (int l = 0; l < 3; ++l) setLight(l, across(random), across(random) * 0.75f, depth(random));
     }
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     std::vector<uint32_t> tree(screen.frameBuffer, screen.frameBuffer + pixels);
     drawPlainPicture();
@@ -264,7 +264,7 @@ TEST_F(RayShadowTest, TorusPictureEqualsTheReferenceVersion) {
   for (const int angle : {0, 40, 90}) {
     SCOPED_TRACE(angle);
     viewTransform.angleX = angle, viewTransform.angleY = (angle * 3) & 255, viewTransform.angleZ = 0;
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     std::vector<uint32_t> tree(screen.frameBuffer, screen.frameBuffer + pixels);
     drawPlainPicture();
@@ -308,7 +308,7 @@ TEST_F(RayShadowTest, NoIsolatedBlackPixelsUnderAGrazingLight) {
       SCOPED_TRACE(testing::Message() << light.name << ", angle " << angle);
       viewTransform.angleX = angle, viewTransform.angleY = (angle * 5) & 255, viewTransform.angleZ = angle / 2;
       for (int l = 0; l < 3; ++l) setLight(l, light.x, light.y, light.z);
-      renderFrame(currentRenderSettings());
+      renderFrame(meshStore, currentRenderSettings());
       const std::vector<uint32_t> picture(screen.frameBuffer, screen.frameBuffer + pixels);
       size_t litPixels = 0;
       std::vector<std::pair<size_t, size_t>> speckles;
@@ -357,7 +357,7 @@ TEST_F(RayShadowTest, TreeAnswersEqualPlainScanPerRay) {
     }
     installScreenFaces(tris, normals);
     for (int l = 0; l < 3; ++l) setLight(l, coord(random), coord(random), depth(random) * 3.0f);
-    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
+    buildRayShadowTree(rayShadowScene(meshStore, sceneLights.positions));
     int blocked = 0;
     for (int ray = 0; ray < 4000; ++ray) {
       const int l = ray % 3;
@@ -365,7 +365,7 @@ TEST_F(RayShadowTest, TreeAnswersEqualPlainScanPerRay) {
       Vec3 q{coord(random), coord(random), depth(random)};
       const int32_t drawn = (int32_t)(random() % tris.size());
       if (ray % 2) q = tris[drawn][random() % 3];
-      const float* p = lightPositions[l];
+      const float* p = sceneLights.positions[l];
       const float v[3] = {q.x - p[0], q.y - p[1], q.z - p[2]};
       const float dist = std::sqrt(litref::sum4(v[0] * v[0], v[1] * v[1], v[2] * v[2], 0.0f));
       const float r = rcp(dist);
@@ -407,7 +407,7 @@ TEST_F(RayShadowTest, TreeKeepsCrossingsAtTheTolerances) {
       normals.push_back({0, 0, -1});
     }
     installScreenFaces(tris, normals);
-    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
+    buildRayShadowTree(rayShadowScene(meshStore, sceneLights.positions));
     const float* uv = targets[trial % 8];
     const Vec3 x{v0.x + uv[0] * (v1.x - v0.x) + uv[1] * (v2.x - v0.x),
                  v0.y + uv[0] * (v1.y - v0.y) + uv[1] * (v2.y - v0.y),
@@ -451,7 +451,7 @@ TEST_F(RayShadowTest, RaysInThePlaneOfFlatFaces) {
   for (int light = 0; light < 20; ++light) {
     const Vec3 l = onPlane(across(random) * 2.0f - 100.0f, -40.0f - across(random));
     setLight(0, l.x, l.y, l.z);
-    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
+    buildRayShadowTree(rayShadowScene(meshStore, sceneLights.positions));
     for (int ray = 0; ray < 300; ++ray, ++rays) {
       const int32_t drawn = (int32_t)(random() % tris.size());
       const Vec3 q = onPlane(across(random), across(random));
@@ -515,7 +515,7 @@ TEST_F(RayShadowTest, DrawnFaceIsSkippedAndNeighbourCanBlock) {
                       {Vec3{100, 0, 0}, Vec3{100, 200, 0}, Vec3{20, 100, 80}}},
                      {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
   setLight(0, 50, 50, -300);
-  buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
+  buildRayShadowTree(rayShadowScene(meshStore, sceneLights.positions));
   // A point 5 units behind face 0: face 0 blocks it unless it is the face
   // being drawn.
   EXPECT_TRUE(treeBlocked(0, 50, 50, 105, 1));
@@ -535,7 +535,7 @@ TEST_F(RayShadowTest, DrawnFaceIsSkippedAndNeighbourCanBlock) {
 // units before does not.
 TEST_F(RayShadowTest, BlockerAtTheSegmentEnd) {
   installScreenFaces({{Vec3{40, 40, 98.5f}, Vec3{60, 40, 98.5f}, Vec3{40, 60, 98.5f}}}, {{0, 0, -1}});
-  buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
+  buildRayShadowTree(rayShadowScene(meshStore, sceneLights.positions));
   const __m128 origin = _mm_setr_ps(45.0f, 45.0f, 0.0f, 0.0f);
   const __m128 direction = normalize4(_mm_setr_ps(0.01f, 0.02f, 1.0f, 0.0f));
   const Vec3 o{45, 45, 0};
@@ -553,7 +553,7 @@ TEST_F(RayShadowTest, BlockerAtTheSegmentEnd) {
   for (const float gap : {0.5f, 1.5f}) {
     SCOPED_TRACE(gap);
     const float surface = 98.5f + gap;
-    buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
+    buildRayShadowTree(rayShadowScene(meshStore, sceneLights.positions));
     EXPECT_EQ(treeBlocked(0, 45, 45, surface, 7), gap > 1.0f);
     finishRayShadowTree();
   }
@@ -567,7 +567,7 @@ TEST_F(RayShadowTest, FragmentsWithinOneDepthUnitLaterWins) {
   setLight(0, 100, 100, -2000);
   setLight(1, -115, -115, -115);
   setLight(2, 2000, 2000, -115);
-  buildRayShadowTree(rayShadowScene(meshStore, lightPositions));
+  buildRayShadowTree(rayShadowScene(meshStore, sceneLights.positions));
   const ScreenRegion region{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth};
   const float tiltA[3] = {0.3f, 0.1f, -0.9f}, tiltB[3] = {-0.4f, 0.5f, -0.7f};
   auto span = [&](float z, const float n[3], int32_t face) {
@@ -608,7 +608,7 @@ TEST_F(RayShadowTest, RowZeroStaysWhite) {
   prepareMesh(false, texProjectionSetting());
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = (float)screen.viewHeight;  // the sphere reaches past the top and bottom
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   int drawnRowOne = 0;
   for (int x = 0; x < screen.viewWidth; ++x) {
     EXPECT_EQ(pixel(x, 0), 0xFFFFFFFFu) << x;
