@@ -107,7 +107,7 @@ void drawFlatSpan(int32_t leftDepth, int32_t rightDepth, int32_t leftX, int32_t 
 void drawFlatTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, int16_t zA, int16_t zB, int16_t zC,
                       uint32_t colour, int32_t yStart, int32_t yEnd) {
   walkTriangle(FlatCorner{a, zA}, FlatCorner{b, zB}, FlatCorner{c, zC}, yStart, yEnd, makeEdge,
-               [&](int32_t y, const FlatEdge& l, const FlatEdge& s) {
+               [=](int32_t y, const FlatEdge& l, const FlatEdge& s) {
                  drawFlatSpan(l.value[1], s.value[1], l.value[0] >> 10, s.value[0] >> 10, y, colour, yStart, yEnd);
                });
 }

@@ -114,7 +114,7 @@ void drawFlatTriangleFloatZ(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, floa
   if (screenX(p0) < 0 && screenX(p1) < 0 && screenX(p2) < 0) return;
   if (screenY(p0) < 0 && screenY(p1) < 0 && screenY(p2) < 0) return;
   walkTriangle(FloatZCorner{p0, z0}, FloatZCorner{p1, z1}, FloatZCorner{p2, z2}, 0, height, makeEdge,
-               [&](int32_t y, const FloatZEdge& l, const FloatZEdge& s) {
+               [=](int32_t y, const FloatZEdge& l, const FloatZEdge& s) {
                  drawFlatSpanFloatZ(l.depth, s.depth, l.x >> 8, s.x >> 8, y, value, width, height, target, depth);
                });
 }

@@ -120,7 +120,7 @@ void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t l
 
 void drawGouraudTriangle(const GouraudCorner& a, const GouraudCorner& b, const GouraudCorner& c, int32_t yStart,
                          int32_t yEnd) {
-  walkTriangle(a, b, c, yStart, yEnd, makeEdge, [&](int32_t y, const GouraudEdge& l, const GouraudEdge& s) {
+  walkTriangle(a, b, c, yStart, yEnd, makeEdge, [=](int32_t y, const GouraudEdge& l, const GouraudEdge& s) {
     drawGouraudSpan(l.value[1], s.value[1], y, l.value[0] >> 8, l.value[2] >> 8, l.value[3] >> 8, l.value[4] >> 8,
                     s.value[0] >> 8, s.value[2] >> 8, s.value[3] >> 8, s.value[4] >> 8, yStart, yEnd);
   });

@@ -29,7 +29,7 @@ ShadowEdge makeEdge(const ShadowCorner& from, const ShadowCorner& to) {
   return e;
 }
 
-void darkenSpan(int32_t ax, int32_t bx, int32_t y, uint32_t darkening) {
+inline void darkenSpan(int32_t ax, int32_t bx, int32_t y, uint32_t darkening) {
   const int32_t w = screen.viewWidth, h = screen.viewHeight;
   if (y <= 0 || y >= h) return;
   int32_t xa = ax >> 16, xb = bx >> 16;
@@ -60,7 +60,7 @@ void drawShadowTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, uint32_t da
   if (screenY(a) < 0 && screenY(b) < 0 && screenY(c) < 0) return;
   const int32_t rowsFrom = yStart > 1 ? yStart : 1, rowsTo = yEnd < screen.viewHeight ? yEnd : screen.viewHeight;
   walkTriangle(ShadowCorner{a}, ShadowCorner{b}, ShadowCorner{c}, rowsFrom, rowsTo, makeEdge,
-               [&](int32_t y, const ShadowEdge& l, const ShadowEdge& s) {
+               [=](int32_t y, const ShadowEdge& l, const ShadowEdge& s) {
                  darkenSpan(l.value[0], s.value[0], y, darkening);
                });
 }

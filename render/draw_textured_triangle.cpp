@@ -121,7 +121,7 @@ void drawTexturedSpan(int32_t leftX, int32_t rightX, int32_t y, const uint32_t* 
 void drawTexturedTriangle(const TexturedCorner& a, const TexturedCorner& b, const TexturedCorner& c,
                           const uint32_t* image, int32_t yStart, int32_t yEnd) {
   if (!texCoordsInImage(a) || !texCoordsInImage(b) || !texCoordsInImage(c)) return;
-  walkTriangle(a, b, c, yStart, yEnd, makeEdge, [&](int32_t y, const TexturedEdge& l, const TexturedEdge& s) {
+  walkTriangle(a, b, c, yStart, yEnd, makeEdge, [=](int32_t y, const TexturedEdge& l, const TexturedEdge& s) {
     drawTexturedSpan(l.value[0] >> 8, s.value[0] >> 8, y, image, l.value[1], l.value[2], s.value[1], s.value[2],
                      s.value[3], l.value[3], yStart, yEnd);
   });
