@@ -1,16 +1,12 @@
-// The triangle walk shared by the combined texture rasterizers (modes 4, 6,
-// 7 and 8): the flat rasterizer's walk carrying x, a depth and N further
+// The edges and span helpers of the combined texture rasterizers (modes 4,
+// 6, 7 and 8): the triangle walk carrying x, a depth and N further
 // coordinates per edge.
 //
-// The corners are sorted by y; the long edge runs 0 -> 2, the short edge
-// 0 -> 1 and then, restarted at corner 1, 1 -> 2. An edge starts at its
-// first corner's values scaled to 8 fraction bits (the depth by 2^DepthBits);
-// x and depth steps are the exact truncating quotients (delta * scale) / dy
-// of the 16-bit differences, the coordinates' steps come from the mode's
-// rule applied to the 32-bit differences of the (unsigned) corner values.
-// Only the rows of the caller's band are visited: a triangle is walked in
-// every band its rows overlap, and an edge reaches a row by the same
-// wrapping sums as row-by-row stepping.
+// An edge starts at its first corner's values scaled to 8 fraction bits (the
+// depth by 2^DepthBits); x and depth steps are the exact truncating quotients
+// (delta * scale) / dy of the 16-bit differences, the coordinates' steps come
+// from the mode's rule applied to the 32-bit differences of the (unsigned)
+// corner values.
 #pragma once
 
 #include <immintrin.h>
@@ -18,6 +14,7 @@
 #include <cstdint>
 
 #include "render/raster_common.h"
+#include "render/triangle_walk.h"
 #include "core/vecmath.h"
 
 template <int N>
@@ -27,11 +24,9 @@ struct CoordinateCorner {
   uint32_t value[N];  // unsigned, 0..65535 (colours 0..255)
 };
 
+// An edge of the walk: x, depth and the N coordinates, in that order.
 template <int N>
-struct CoordinateEdge {
-  int32_t x, depth, value[N];
-  int32_t xStep, depthStep, valueStep[N];
-};
+using CoordinateEdge = FixedPointEdge<N + 2>;
 
 // The texel coordinate pair packed as in vertexTexCoords: u (low), v (high).
 inline uint32_t packedU(uint32_t uv) { return uv & 0xFFFF; }
@@ -89,90 +84,35 @@ template <int N, int DepthBits, typename StepRule>
 CoordinateEdge<N> makeCoordinateEdge(const CoordinateCorner<N>& from, const CoordinateCorner<N>& to,
                                      StepRule steps) {
   CoordinateEdge<N> e;
-  e.x = screenX(from.point) * 256;
-  e.depth = from.depth * (1 << DepthBits);
-  for (int i = 0; i < N; ++i) {
-    e.value[i] = (int32_t)(from.value[i] * 256u);
-    e.valueStep[i] = 0;
-  }
-  e.xStep = e.depthStep = 0;
+  e.value[0] = screenX(from.point) * 256;
+  e.value[1] = from.depth * (1 << DepthBits);
+  for (int i = 0; i < N; ++i) e.value[2 + i] = (int32_t)(from.value[i] * 256u);
+  for (int i = 0; i < N + 2; ++i) e.step[i] = 0;
   const int32_t dy = difference16(screenY(from.point), screenY(to.point));
   if (dy != 0) {
-    e.xStep = difference16(screenX(from.point), screenX(to.point)) * 256 / dy;
-    e.depthStep = difference16(from.depth, to.depth) * (1 << DepthBits) / dy;
+    e.step[0] = difference16(screenX(from.point), screenX(to.point)) * 256 / dy;
+    e.step[1] = difference16(from.depth, to.depth) * (1 << DepthBits) / dy;
     alignas(16) int32_t delta[paddedLanes<N>] = {}, step[paddedLanes<N>];
     for (int i = 0; i < N; ++i) delta[i] = (int32_t)(to.value[i] - from.value[i]);
     steps(dy, delta, step);
-    for (int i = 0; i < N; ++i) e.valueStep[i] = step[i];
+    for (int i = 0; i < N; ++i) e.step[2 + i] = step[i];
   }
   return e;
 }
 
-// Advances an edge by k rows in place.
-template <int N>
-inline void advanceEdge(CoordinateEdge<N>& e, int32_t k) {
-  e.x = wrapStep(e.x, k, e.xStep);
-  e.depth = wrapStep(e.depth, k, e.depthStep);
-  for (int i = 0; i < N; ++i) e.value[i] = wrapStep(e.value[i], k, e.valueStep[i]);
-}
-
-// Advances an edge by one row in place.
-template <int N>
-inline void stepEdge(CoordinateEdge<N>& e) {
-  e.x = wrapAdd(e.x, e.xStep);
-  e.depth = wrapAdd(e.depth, e.depthStep);
-  for (int i = 0; i < N; ++i) e.value[i] = wrapAdd(e.value[i], e.valueStep[i]);
-}
-
-// Rows [first, last) (inside the band) between the edges l and s, which
-// start at rows lRow and sRow. span(y, leftX, rightX, leftDepth, rightDepth,
-// leftValues, rightValues) gets the long edge's end as the left one.
-template <int N, typename Span>
-void walkCoordinateRows(const CoordinateEdge<N>& longEdge, int32_t lRow, const CoordinateEdge<N>& shortEdge,
-                        int32_t sRow, int32_t first, int32_t last, Span& span) {
-  CoordinateEdge<N> l = longEdge, s = shortEdge;
-  advanceEdge(l, first - lRow);
-  advanceEdge(s, first - sRow);
-  for (int32_t y = first; y < last; ++y) {
-    span(y, l.x >> 8, s.x >> 8, l.depth, s.depth, l.value, s.value);
-    stepEdge(l);
-    stepEdge(s);
-  }
-}
-
-// The corners in the order of sortCornersByY (a stable sort by y), found by
-// ranks instead of exchanges: corner i goes to the place given by the
-// corners above it and the earlier ones on its row.
-template <typename Corner>
-inline void cornersByY(const Corner& a, const Corner& b, const Corner& c, const Corner** sorted) {
-  const int32_t ya = screenY(a.point), yb = screenY(b.point), yc = screenY(c.point);
-  sorted[(yb < ya) + (yc < ya)] = &a;
-  sorted[(ya <= yb) + (yc < yb)] = &b;
-  sorted[(ya <= yc) + (yb <= yc)] = &c;
-}
-
+// span(y, leftX, rightX, leftDepth, rightDepth, leftValues, rightValues) gets
+// the long edge's end as the left one.
 template <int N, int DepthBits, typename StepRule, typename Span>
 void walkCoordinateTriangle(const CoordinateCorner<N>& a, const CoordinateCorner<N>& b,
                             const CoordinateCorner<N>& c, int32_t yStart, int32_t yEnd, StepRule steps, Span span) {
-  const CoordinateCorner<N>* sorted[3];
-  cornersByY(a, b, c, sorted);
-  const CoordinateCorner<N>& c0 = *sorted[0];
-  const CoordinateCorner<N>& c1 = *sorted[1];
-  const CoordinateCorner<N>& c2 = *sorted[2];
-  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
-  if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
-  // The band's rows of the upper part (short edge 0 -> 1) and of the lower
-  // part (1 -> 2); an edge is set up only when it has rows to walk.
-  int32_t upperFirst, upperLast, lowerFirst, lowerLast;
-  clipRowsToBand(y0, y1, yStart, yEnd, &upperFirst, &upperLast);
-  clipRowsToBand(y1, y2, yStart, yEnd, &lowerFirst, &lowerLast);
-  const CoordinateEdge<N> longEdge = makeCoordinateEdge<N, DepthBits>(c0, c2, steps);
-  if (upperFirst < upperLast)
-    walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c0, c1, steps), y0, upperFirst, upperLast,
-                          span);
-  if (lowerFirst < lowerLast)
-    walkCoordinateRows<N>(longEdge, y0, makeCoordinateEdge<N, DepthBits>(c1, c2, steps), y1, lowerFirst, lowerLast,
-                          span);
+  walkTriangle(
+      a, b, c, yStart, yEnd,
+      [&](const CoordinateCorner<N>& from, const CoordinateCorner<N>& to) {
+        return makeCoordinateEdge<N, DepthBits>(from, to, steps);
+      },
+      [&](int32_t y, const CoordinateEdge<N>& l, const CoordinateEdge<N>& s) {
+        span(y, l.value[0] >> 8, s.value[0] >> 8, l.value[1], s.value[1], l.value + 2, s.value + 2);
+      });
 }
 
 // Byte by byte (a_i * b_i) >> 8 of two 32-bit pixels, in 16-bit lanes.

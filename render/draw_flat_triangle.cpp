@@ -2,12 +2,9 @@
 //
 // Fixed point: 10 fraction bits (value * 1024) for edge x, depth and their
 // steps, in 32-bit integers. An edge's steps are delta * 1024 / dy formed
-// through the truncated reciprocal 65536 / dy and a shift by 6. The corners
-// are sorted by y; the long edge (top to bottom) and the short edge (top to
-// middle, then middle to bottom) give each row's span, rows y0 .. y2 - 1, and
-// a span covers the pixels from its left end up to but excluding its right
-// end. Only the rows of the caller's band are visited; an accumulator reaches
-// a row by the same wrapping 32-bit sums as row-by-row stepping.
+// through the truncated reciprocal 65536 / dy and a shift by 6. The rows come
+// from the shared triangle walk (render/triangle_walk.h); a span covers the
+// pixels from its left end up to but excluding its right end.
 //
 // Every row is drawn as the two edges give it, in either order: a thin
 // triangle whose rounded corners are collinear still covers the pixels
@@ -27,6 +24,7 @@
 
 #include "render/rasterizers.h"
 #include "render/screen.h"
+#include "render/triangle_walk.h"
 
 namespace {
 
@@ -35,41 +33,18 @@ struct FlatCorner {
   int16_t depth;
 };
 
-struct FlatEdge {
-  int32_t x, depth;          // at the edge's first row
-  int32_t xStep, depthStep;  // per row
-};
+// x and depth, in 10 fraction bits.
+typedef FixedPointEdge<2> FlatEdge;
 
 FlatEdge makeEdge(const FlatCorner& from, const FlatCorner& to) {
-  FlatEdge e;
-  e.x = screenX(from.point) * 1024;
-  e.depth = from.depth * 1024;
-  e.xStep = e.depthStep = 0;
+  FlatEdge e{{screenX(from.point) * 1024, from.depth * 1024}, {0, 0}};
   int32_t dy = difference16(screenY(from.point), screenY(to.point));
   if (dy != 0) {
     int32_t r = 65536 / dy;
-    e.xStep = wrapMul(r, difference16(screenX(from.point), screenX(to.point))) >> 6;
-    e.depthStep = wrapMul(r, difference16(from.depth, to.depth)) >> 6;
+    e.step[0] = wrapMul(r, difference16(screenX(from.point), screenX(to.point))) >> 6;
+    e.step[1] = wrapMul(r, difference16(from.depth, to.depth)) >> 6;
   }
   return e;
-}
-
-// Rows [from, to) of the band between edges l and s, which start at row
-// lRow and sRow.
-void fillRows(const FlatEdge& l, int32_t lRow, const FlatEdge& s, int32_t sRow, int32_t from, int32_t to,
-              uint32_t colour, int32_t yStart, int32_t yEnd) {
-  int32_t first, last;
-  clipRowsToBand(from, to, yStart, yEnd, &first, &last);
-  if (first >= last) return;
-  int32_t lx = wrapStep(l.x, first - lRow, l.xStep), lz = wrapStep(l.depth, first - lRow, l.depthStep);
-  int32_t sx = wrapStep(s.x, first - sRow, s.xStep), sz = wrapStep(s.depth, first - sRow, s.depthStep);
-  for (int32_t y = first; y < last; ++y) {
-    drawFlatSpan(lz, sz, lx >> 10, sx >> 10, y, colour, yStart, yEnd);
-    lx = wrapAdd(lx, l.xStep);
-    lz = wrapAdd(lz, l.depthStep);
-    sx = wrapAdd(sx, s.xStep);
-    sz = wrapAdd(sz, s.depthStep);
-  }
 }
 
 inline void flatPixel(uint32_t* frame, uint32_t* depth, int32_t z, uint32_t colour) {
@@ -131,11 +106,8 @@ void drawFlatSpan(int32_t leftDepth, int32_t rightDepth, int32_t leftX, int32_t 
 
 void drawFlatTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, int16_t zA, int16_t zB, int16_t zC,
                       uint32_t colour, int32_t yStart, int32_t yEnd) {
-  FlatCorner c0{a, zA}, c1{b, zB}, c2{c, zC};
-  sortCornersByY(c0, c1, c2);
-  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
-  if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
-  const FlatEdge longEdge = makeEdge(c0, c2);
-  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, colour, yStart, yEnd);
-  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, colour, yStart, yEnd);
+  walkTriangle(FlatCorner{a, zA}, FlatCorner{b, zB}, FlatCorner{c, zC}, yStart, yEnd, makeEdge,
+               [=](int32_t y, const FlatEdge& l, const FlatEdge& s) {
+                 drawFlatSpan(l.value[1], s.value[1], l.value[0] >> 10, s.value[0] >> 10, y, colour, yStart, yEnd);
+               });
 }

@@ -1,5 +1,5 @@
-// Flat shading with a float depth buffer: the walk of the flat rasterizer
-// with the depth carried as single-precision floats.
+// Flat shading with a float depth buffer: the shared triangle walk with the
+// depth carried as single-precision floats.
 //
 // Fixed point: edge x in 8 fraction bits (value * 256), steps (dx * 256) / dy
 // as exact truncating quotients. Depths: an edge's step is
@@ -10,15 +10,18 @@
 // than the stored float, and the depth is stored with it.
 //
 // There is no band: the rows 0 .. height - 1 and columns 0 .. width - 1 of
-// the target are drawn in one call. A triangle whose three corners all have
-// a negative x, or all a negative y, is rejected. Spans go four pixels at a
-// time (four depths against four stored floats, the passing lanes written by
-// a masked select), the last one to three pixels singly; every pixel gets the
+// the target are drawn in one call (rows above the target only advance the
+// edges). A triangle whose three corners all have a negative x, or all a
+// negative y, is rejected. Spans go four pixels at a time (four depths
+// against four stored floats, the passing lanes written by a masked select),
+// the last one to three pixels singly; every pixel gets the
 // same depth as in the one-pixel rule, whatever the grouping. Nothing is kept
 // between calls, so calls on different images can run concurrently.
 #include "render/draw_flat_triangle_float_z.h"
 
 #include <immintrin.h>
+
+#include "render/triangle_walk.h"
 
 namespace {
 
@@ -27,9 +30,19 @@ struct FloatZCorner {
   float depth;
 };
 
+// x in 8 fraction bits and the float depth. Float sums do not regroup, so
+// the edge reaches a row k rows down by k single steps.
 struct FloatZEdge {
-  int32_t x, xStep;  // 8 fraction bits
+  int32_t x, xStep;
   float depth, depthStep;
+
+  void stepRow() {
+    x = wrapAdd(x, xStep);
+    depth = depth + depthStep;
+  }
+  void advance(int32_t k) {
+    for (; k > 0; --k) stepRow();
+  }
 };
 
 FloatZEdge makeEdge(const FloatZCorner& from, const FloatZCorner& to) {
@@ -44,22 +57,6 @@ FloatZEdge makeEdge(const FloatZCorner& from, const FloatZCorner& to) {
     e.depthStep = (float)(((long double)to.depth - (long double)from.depth) / (long double)dy);
   }
   return e;
-}
-
-// Rows [from, to) between the edges l and s (both at row `from`); l is
-// advanced in place, since the long edge continues into the lower part.
-// Rows above the target only advance the edges; rows below it end the walk.
-void fillRows(FloatZEdge& l, FloatZEdge s, int32_t from, int32_t to, uint32_t value, int32_t width,
-              int32_t height, uint32_t* target, float* depth) {
-  if (to > height) to = height;
-  for (int32_t y = from; y < to; ++y) {
-    if (y >= 0)
-      drawFlatSpanFloatZ(l.depth, s.depth, l.x >> 8, s.x >> 8, y, value, width, height, target, depth);
-    l.x = wrapAdd(l.x, l.xStep);
-    l.depth = l.depth + l.depthStep;
-    s.x = wrapAdd(s.x, s.xStep);
-    s.depth = s.depth + s.depthStep;
-  }
 }
 
 }  // namespace
@@ -114,13 +111,10 @@ void drawFlatSpanFloatZ(float leftDepth, float rightDepth, int32_t leftX, int32_
 
 void drawFlatTriangleFloatZ(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1, float z2,
                             uint32_t value, int32_t width, int32_t height, uint32_t* target, float* depth) {
-  FloatZCorner c0{p0, z0}, c1{p1, z1}, c2{p2, z2};
-  sortCornersByY(c0, c1, c2);
-  if (screenX(c0.point) < 0 && screenX(c1.point) < 0 && screenX(c2.point) < 0) return;
-  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
-  if (y0 < 0 && y1 < 0 && y2 < 0) return;
-  if (y0 >= height) return;
-  FloatZEdge longEdge = makeEdge(c0, c2);
-  fillRows(longEdge, makeEdge(c0, c1), y0, y1, value, width, height, target, depth);
-  fillRows(longEdge, makeEdge(c1, c2), y1, y2, value, width, height, target, depth);
+  if (screenX(p0) < 0 && screenX(p1) < 0 && screenX(p2) < 0) return;
+  if (screenY(p0) < 0 && screenY(p1) < 0 && screenY(p2) < 0) return;
+  walkTriangle(FloatZCorner{p0, z0}, FloatZCorner{p1, z1}, FloatZCorner{p2, z2}, 0, height, makeEdge,
+               [=](int32_t y, const FloatZEdge& l, const FloatZEdge& s) {
+                 drawFlatSpanFloatZ(l.depth, s.depth, l.x >> 8, s.x >> 8, y, value, width, height, target, depth);
+               });
 }

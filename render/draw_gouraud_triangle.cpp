@@ -1,5 +1,5 @@
 // Gouraud shading: blue, green and red interpolated linearly from the three
-// corners, with a depth test; the edge walk is that of the flat rasterizer.
+// corners, with a depth test, over the shared triangle walk.
 //
 // Fixed point: 8 fraction bits (value * 256) for edge x, depth, colours and
 // all steps, 32-bit signed. Edge steps are (32768 / dy) * delta >> 7; span
@@ -13,58 +13,28 @@
 
 #include "render/rasterizers.h"
 #include "render/screen.h"
+#include "render/triangle_walk.h"
 
 namespace {
 
-struct GouraudEdge {
-  int32_t x, depth, blue, green, red;
-  int32_t xStep, depthStep, blueStep, greenStep, redStep;
-};
+// x, depth, blue, green and red, in 8 fraction bits.
+typedef FixedPointEdge<5> GouraudEdge;
 
 inline int32_t edgeStep(int32_t r, int32_t from, int32_t to) { return wrapMul(r, difference16(from, to)) >> 7; }
 
 GouraudEdge makeEdge(const GouraudCorner& from, const GouraudCorner& to) {
-  GouraudEdge e;
-  e.x = screenX(from.point) * 256;
-  e.depth = from.depth * 256;
-  e.blue = from.blue * 256;
-  e.green = from.green * 256;
-  e.red = from.red * 256;
-  e.xStep = e.depthStep = e.blueStep = e.greenStep = e.redStep = 0;
+  GouraudEdge e{{screenX(from.point) * 256, from.depth * 256, from.blue * 256, from.green * 256, from.red * 256},
+                {0, 0, 0, 0, 0}};
   int32_t dy = difference16(screenY(from.point), screenY(to.point));
   if (dy != 0) {
     int32_t r = 32768 / dy;
-    e.xStep = edgeStep(r, screenX(from.point), screenX(to.point));
-    e.depthStep = edgeStep(r, from.depth, to.depth);
-    e.blueStep = edgeStep(r, from.blue, to.blue);
-    e.greenStep = edgeStep(r, from.green, to.green);
-    e.redStep = edgeStep(r, from.red, to.red);
+    e.step[0] = edgeStep(r, screenX(from.point), screenX(to.point));
+    e.step[1] = edgeStep(r, from.depth, to.depth);
+    e.step[2] = edgeStep(r, from.blue, to.blue);
+    e.step[3] = edgeStep(r, from.green, to.green);
+    e.step[4] = edgeStep(r, from.red, to.red);
   }
   return e;
-}
-
-// The edge advanced by k rows.
-GouraudEdge advanced(GouraudEdge e, int32_t k) {
-  e.x = wrapStep(e.x, k, e.xStep);
-  e.depth = wrapStep(e.depth, k, e.depthStep);
-  e.blue = wrapStep(e.blue, k, e.blueStep);
-  e.green = wrapStep(e.green, k, e.greenStep);
-  e.red = wrapStep(e.red, k, e.redStep);
-  return e;
-}
-
-void fillRows(const GouraudEdge& longEdge, int32_t lRow, const GouraudEdge& shortEdge, int32_t sRow, int32_t from,
-              int32_t to, int32_t yStart, int32_t yEnd) {
-  int32_t first, last;
-  clipRowsToBand(from, to, yStart, yEnd, &first, &last);
-  if (first >= last) return;
-  GouraudEdge l = advanced(longEdge, first - lRow), s = advanced(shortEdge, first - sRow);
-  for (int32_t y = first; y < last; ++y) {
-    drawGouraudSpan(l.depth, s.depth, y, l.x >> 8, l.blue >> 8, l.green >> 8, l.red >> 8, s.x >> 8, s.blue >> 8,
-                    s.green >> 8, s.red >> 8, yStart, yEnd);
-    l = advanced(l, 1);
-    s = advanced(s, 1);
-  }
 }
 
 }  // namespace
@@ -150,11 +120,8 @@ void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t l
 
 void drawGouraudTriangle(const GouraudCorner& a, const GouraudCorner& b, const GouraudCorner& c, int32_t yStart,
                          int32_t yEnd) {
-  GouraudCorner c0 = a, c1 = b, c2 = c;
-  sortCornersByY(c0, c1, c2);
-  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
-  if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
-  const GouraudEdge longEdge = makeEdge(c0, c2);
-  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, yStart, yEnd);
-  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, yStart, yEnd);
+  walkTriangle(a, b, c, yStart, yEnd, makeEdge, [=](int32_t y, const GouraudEdge& l, const GouraudEdge& s) {
+    drawGouraudSpan(l.value[1], s.value[1], y, l.value[0] >> 8, l.value[2] >> 8, l.value[3] >> 8, l.value[4] >> 8,
+                    s.value[0] >> 8, s.value[2] >> 8, s.value[3] >> 8, s.value[4] >> 8, yStart, yEnd);
+  });
 }

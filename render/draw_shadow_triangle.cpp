@@ -1,15 +1,17 @@
 // The ground shadow of mode 0: darkens a triangle of the picture once.
 //
-// Edges are walked in 16.16 fixed point with truncating steps
-// (dx * 65536) / dy, the x difference taken in 16 bits. Rows 1 .. H - 1 can be
-// darkened, of them those of the caller's band; a span covers its left end up to but excluding its right end
-// (both rounded down). A pixel whose shadowMask byte is 0 is reduced by the
-// darkening bytes with saturation at 0 and its mask byte set to 1, so
-// overlapping shadow triangles darken it only once.
+// The shared triangle walk with x in 16.16 fixed point and truncating steps
+// (dx * 65536) / dy, the x difference taken in 16 bits. Rows 1 .. H - 1 can
+// be darkened, of them those of the caller's band; a span covers its left end
+// up to but excluding its right end (both rounded down). A pixel whose
+// shadowMask byte is 0 is reduced by the darkening bytes with saturation at 0
+// and its mask byte set to 1, so overlapping shadow triangles darken it only
+// once.
 #include <immintrin.h>
 
 #include "render/rasterizers.h"
 #include "render/screen.h"
+#include "render/triangle_walk.h"
 
 namespace {
 
@@ -17,13 +19,17 @@ struct ShadowCorner {
   ScreenPoint point;
 };
 
-inline int32_t shadowStep(ScreenPoint a, ScreenPoint b) {
-  int32_t dy = screenY(b) - screenY(a);
-  if (dy == 0) return 0;
-  return difference16(screenX(a), screenX(b)) * 65536 / dy;
+// x in 16 fraction bits.
+typedef FixedPointEdge<1> ShadowEdge;
+
+ShadowEdge makeEdge(const ShadowCorner& from, const ShadowCorner& to) {
+  ShadowEdge e{{screenX(from.point) * 65536}, {0}};
+  const int32_t dy = screenY(to.point) - screenY(from.point);
+  if (dy != 0) e.step[0] = difference16(screenX(from.point), screenX(to.point)) * 65536 / dy;
+  return e;
 }
 
-void darkenSpan(int32_t ax, int32_t bx, int32_t y, uint32_t darkening) {
+inline void darkenSpan(int32_t ax, int32_t bx, int32_t y, uint32_t darkening) {
   const int32_t w = screen.viewWidth, h = screen.viewHeight;
   if (y <= 0 || y >= h) return;
   int32_t xa = ax >> 16, xb = bx >> 16;
@@ -46,34 +52,15 @@ void darkenSpan(int32_t ax, int32_t bx, int32_t y, uint32_t darkening) {
   }
 }
 
-// Rows [from, to) between accumulator a (starting at row aRow) and b (at bRow).
-void darkenRows(int32_t a, int32_t aStep, int32_t aRow, int32_t b, int32_t bStep, int32_t bRow, int32_t from,
-                int32_t to, uint32_t darkening, int32_t yStart, int32_t yEnd) {
-  int32_t first, last;
-  clipRowsToBand(from, to, yStart > 1 ? yStart : 1, yEnd < screen.viewHeight ? yEnd : screen.viewHeight, &first, &last);
-  if (first >= last) return;
-  a = wrapStep(a, first - aRow, aStep);
-  b = wrapStep(b, first - bRow, bStep);
-  for (int32_t y = first; y < last; ++y) {
-    darkenSpan(a, b, y, darkening);
-    a = wrapAdd(a, aStep);
-    b = wrapAdd(b, bStep);
-  }
-}
-
 }  // namespace
 
 void drawShadowTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, uint32_t darkening, int32_t yStart,
                         int32_t yEnd) {
-  ShadowCorner c0{a}, c1{b}, c2{c};
-  sortCornersByY(c0, c1, c2);
-  const ScreenPoint p0 = c0.point, p1 = c1.point, p2 = c2.point;
-  if (screenX(p0) < 0 && screenX(p1) < 0 && screenX(p2) < 0) return;
-  if (screenY(p0) < 0 && screenY(p1) < 0 && screenY(p2) < 0) return;
-  const int32_t y0 = screenY(p0), y1 = screenY(p1), y2 = screenY(p2);
-  if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
-  const int32_t longStep = shadowStep(p0, p2);
-  const int32_t start = screenX(p0) * 65536;
-  darkenRows(start, longStep, y0, start, shadowStep(p0, p1), y0, y0, y1, darkening, yStart, yEnd);
-  darkenRows(start, longStep, y0, screenX(p1) * 65536, shadowStep(p1, p2), y1, y1, y2, darkening, yStart, yEnd);
+  if (screenX(a) < 0 && screenX(b) < 0 && screenX(c) < 0) return;
+  if (screenY(a) < 0 && screenY(b) < 0 && screenY(c) < 0) return;
+  const int32_t rowsFrom = yStart > 1 ? yStart : 1, rowsTo = yEnd < screen.viewHeight ? yEnd : screen.viewHeight;
+  walkTriangle(ShadowCorner{a}, ShadowCorner{b}, ShadowCorner{c}, rowsFrom, rowsTo, makeEdge,
+               [=](int32_t y, const ShadowEdge& l, const ShadowEdge& s) {
+                 darkenSpan(l.value[0], s.value[0], y, darkening);
+               });
 }

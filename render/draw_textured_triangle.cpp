@@ -1,6 +1,6 @@
 // Texture and environment mapping: nearest texels of a 512 x 512 image,
 // addressed by texel coordinates interpolated from the corners, with a depth
-// test; the edge walk is that of the flat rasterizer.
+// test, over the shared triangle walk.
 //
 // Fixed point: 8 fraction bits for edge x, u, v, depth and their steps, 32-bit
 // signed. Steps are exact truncating quotients (delta * 256) / dy along the
@@ -13,13 +13,12 @@
 
 #include "render/rasterizers.h"
 #include "render/screen.h"
+#include "render/triangle_walk.h"
 
 namespace {
 
-struct TexturedEdge {
-  int32_t x, u, v, depth;
-  int32_t xStep, uStep, vStep, depthStep;
-};
+// x, u, v and depth, in 8 fraction bits.
+typedef FixedPointEdge<4> TexturedEdge;
 
 inline int16_t cornerU(const TexturedCorner& c) { return (int16_t)(c.texCoords & 0xFFFF); }
 inline int16_t cornerV(const TexturedCorner& c) { return (int16_t)(c.texCoords >> 16); }
@@ -27,41 +26,16 @@ inline int16_t cornerV(const TexturedCorner& c) { return (int16_t)(c.texCoords >
 inline int32_t edgeStep(int32_t dy, int32_t from, int32_t to) { return difference16(from, to) * 256 / dy; }
 
 TexturedEdge makeEdge(const TexturedCorner& from, const TexturedCorner& to) {
-  TexturedEdge e;
-  e.x = screenX(from.point) * 256;
-  e.u = cornerU(from) * 256;
-  e.v = cornerV(from) * 256;
-  e.depth = from.depth * 256;
-  e.xStep = e.uStep = e.vStep = e.depthStep = 0;
+  TexturedEdge e{{screenX(from.point) * 256, cornerU(from) * 256, cornerV(from) * 256, from.depth * 256},
+                 {0, 0, 0, 0}};
   int32_t dy = difference16(screenY(from.point), screenY(to.point));
   if (dy != 0) {
-    e.xStep = edgeStep(dy, screenX(from.point), screenX(to.point));
-    e.uStep = edgeStep(dy, cornerU(from), cornerU(to));
-    e.vStep = edgeStep(dy, cornerV(from), cornerV(to));
-    e.depthStep = edgeStep(dy, from.depth, to.depth);
+    e.step[0] = edgeStep(dy, screenX(from.point), screenX(to.point));
+    e.step[1] = edgeStep(dy, cornerU(from), cornerU(to));
+    e.step[2] = edgeStep(dy, cornerV(from), cornerV(to));
+    e.step[3] = edgeStep(dy, from.depth, to.depth);
   }
   return e;
-}
-
-TexturedEdge advanced(TexturedEdge e, int32_t k) {
-  e.x = wrapStep(e.x, k, e.xStep);
-  e.u = wrapStep(e.u, k, e.uStep);
-  e.v = wrapStep(e.v, k, e.vStep);
-  e.depth = wrapStep(e.depth, k, e.depthStep);
-  return e;
-}
-
-void fillRows(const TexturedEdge& longEdge, int32_t lRow, const TexturedEdge& shortEdge, int32_t sRow, int32_t from,
-              int32_t to, const uint32_t* image, int32_t yStart, int32_t yEnd) {
-  int32_t first, last;
-  clipRowsToBand(from, to, yStart, yEnd, &first, &last);
-  if (first >= last) return;
-  TexturedEdge l = advanced(longEdge, first - lRow), s = advanced(shortEdge, first - sRow);
-  for (int32_t y = first; y < last; ++y) {
-    drawTexturedSpan(l.x >> 8, s.x >> 8, y, image, l.u, l.v, s.u, s.v, s.depth, l.depth, yStart, yEnd);
-    l = advanced(l, 1);
-    s = advanced(s, 1);
-  }
 }
 
 inline bool texCoordsInImage(const TexturedCorner& c) {
@@ -146,12 +120,9 @@ void drawTexturedSpan(int32_t leftX, int32_t rightX, int32_t y, const uint32_t* 
 
 void drawTexturedTriangle(const TexturedCorner& a, const TexturedCorner& b, const TexturedCorner& c,
                           const uint32_t* image, int32_t yStart, int32_t yEnd) {
-  TexturedCorner c0 = a, c1 = b, c2 = c;
-  sortCornersByY(c0, c1, c2);
-  const int32_t y0 = screenY(c0.point), y1 = screenY(c1.point), y2 = screenY(c2.point);
-  if (!triangleMeetsBand(y0, y2, yStart, yEnd)) return;
-  if (!texCoordsInImage(c0) || !texCoordsInImage(c1) || !texCoordsInImage(c2)) return;
-  const TexturedEdge longEdge = makeEdge(c0, c2);
-  fillRows(longEdge, y0, makeEdge(c0, c1), y0, y0, y1, image, yStart, yEnd);
-  fillRows(longEdge, y0, makeEdge(c1, c2), y1, y1, y2, image, yStart, yEnd);
+  if (!texCoordsInImage(a) || !texCoordsInImage(b) || !texCoordsInImage(c)) return;
+  walkTriangle(a, b, c, yStart, yEnd, makeEdge, [=](int32_t y, const TexturedEdge& l, const TexturedEdge& s) {
+    drawTexturedSpan(l.value[0] >> 8, s.value[0] >> 8, y, image, l.value[1], l.value[2], s.value[1], s.value[2],
+                     s.value[3], l.value[3], yStart, yEnd);
+  });
 }

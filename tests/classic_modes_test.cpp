@@ -585,6 +585,70 @@ TEST_F(ClassicModesTest, FloatDepthKeepsTheNearerAndAtEqualDepthTheFirst) {
   EXPECT_EQ(frame(), once);
 }
 
+// Reference version of the float-depth triangle: corners sorted by y
+// (stably), both edges stepped row by row from their first corners (one
+// float addition a row), every row from the top corner's down, drawn by the
+// reference span where it lies in the image.
+void referenceFloatTriangle(const ScreenPoint p[3], const float z[3], uint32_t value, uint32_t* frame, float* depth,
+                            int32_t width, int32_t height) {
+  int order[3] = {0, 1, 2};
+  std::stable_sort(order, order + 3, [&](int a, int b) { return screenY(p[a]) < screenY(p[b]); });
+  struct Edge {
+    int32_t x, xStep;
+    float z, zStep;
+  };
+  auto edge = [&](int from, int to) {
+    const int32_t dy = screenY(p[to]) - screenY(p[from]);
+    Edge e{screenX(p[from]) * 256, 0, z[from], 0.0f};
+    if (dy != 0) {
+      e.xStep = (screenX(p[to]) - screenX(p[from])) * 256 / dy;
+      e.zStep = (float)(((long double)z[to] - (long double)z[from]) / (long double)dy);
+    }
+    return e;
+  };
+  Edge l = edge(order[0], order[2]), s = edge(order[0], order[1]);
+  for (int32_t y = screenY(p[order[0]]); y < screenY(p[order[2]]); ++y) {
+    if (y == screenY(p[order[1]])) s = edge(order[1], order[2]);
+    if (y >= 0 && y < height)
+      referenceFloatSpan(l.z, s.z, l.x >> 8, s.x >> 8, value, frame + (size_t)y * width, depth + (size_t)y * width,
+                         width);
+    l.x += l.xStep, l.z += l.zStep;
+    s.x += s.xStep, s.z += s.zStep;
+  }
+}
+
+// Triangles entering the image from above, whose edges have stepped their
+// float depths over many rows before the first drawn one: every value and
+// depth is that of the row-by-row reference version, bit for bit (float sums
+// taken in another grouping, such as z + k * step, differ in the last bits).
+TEST_F(ClassicModesTest, FloatDepthTrianglesFromAboveMatchTheReferenceVersion) {
+  struct Case {
+    int x[3], y[3];
+    float z[3];
+  };
+  const Case cases[] = {
+      {{40, 600, 300}, {-700, -300, 400}, {0.1f, 7.3f, -3.7f}},       // middle corner above the image
+      {{500, 30, 900}, {-900, 200, 650}, {12.9f, -0.3f, 5.55f}},      // middle corner inside it
+      {{700, 10, 200}, {-450, -20, h + 300}, {-1.1f, 3.3f, 9.7f}},    // bottom corner below it
+      {{100, 800, 350}, {-333, -333, 250}, {2.2f, 2.2f, -7.9f}},      // flat top edge above the image
+  };
+  std::vector<uint32_t> referenceFrame((size_t)w * h);
+  std::vector<float> referenceDepth((size_t)w * h);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y[0]);
+    const ScreenPoint p[3] = {makeScreenPoint(c.x[0], c.y[0]), makeScreenPoint(c.x[1], c.y[1]),
+                              makeScreenPoint(c.x[2], c.y[2])};
+    clear(farDepthFloatBits);
+    std::fill(referenceFrame.begin(), referenceFrame.end(), 0u);
+    std::fill(referenceDepth.begin(), referenceDepth.end(), farFloat());
+    referenceFloatTriangle(p, c.z, 0x5A, referenceFrame.data(), referenceDepth.data(), w, h);
+    drawFlatTriangleFloatZ(p[0], p[1], p[2], c.z[0], c.z[1], c.z[2], 0x5A, w, h, screen.frameBuffer, floatDepth());
+    EXPECT_GT(std::count(referenceFrame.begin(), referenceFrame.end(), 0x5Au), 10000);
+    ASSERT_EQ(frame(), referenceFrame);
+    ASSERT_EQ(std::memcmp(floatDepth(), referenceDepth.data(), referenceDepth.size() * sizeof(float)), 0);
+  }
+}
+
 // Depths at or beyond the clear value 60000.1 never pass; nearer ones do.
 // The triangle is drawn into an image of its own size, which clips it.
 TEST_F(ClassicModesTest, FloatDepthBeyondTheClearValueNeverPasses) {
