@@ -54,10 +54,10 @@ const std::string& bigFile() {
   prepareLightsAndImages(buttonOption(buttonBumps));
   viewTransform.zoom = (float)(screen.viewHeight / 2);
   installSphere(500, 1000);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   renderFrame(currentRenderSettings());
   path = "/tmp/taminel-bench-1m.3ds";
-  if (!save3dsTo(path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  if (!save3dsTo(meshStore, path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return path;
 }
 
@@ -75,11 +75,11 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
     loadedMeshFile.size = size;
     loadedMeshFile.kind = threeDs;
     releaseMeshStore(meshStoreWhole);
-    if (!buildMeshFromFileData()) {
+    if (!buildMeshFromFileData(meshStore)) {
       state.SkipWithError("cannot build the mesh");
       return;
     }
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     renderFrame(currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;
@@ -102,11 +102,11 @@ void BM_LoadToFirstFrame(benchmark::State& state, const char* extension) {
   for (auto _ : state) {
     platformQueueChooserAnswer(path.c_str());
     releaseMeshStore(meshStoreWhole);
-    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData()) {
+    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData(meshStore)) {
       state.SkipWithError("cannot read the file");
       return;
     }
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     renderFrame(currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platformQueueChooserAnswer(path.c_str());
   FUZZ_CHECK(chooseStartupMeshFile() == startupMeshFileRead);
   FUZZ_CHECK(loadedMeshFile.kind == asc && loadedMeshFile.size == size);
-  const bool built = buildMeshFromFileData();
+  const bool built = buildMeshFromFileData(meshStore);
   FUZZ_CHECK(built == (counts.accepted && counts.vertices > 0));
   if (built) {
     FUZZ_CHECK(meshStore.vertexCount == counts.vertices && meshStore.faceCount == counts.faces);

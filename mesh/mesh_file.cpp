@@ -130,7 +130,7 @@ StartupMeshFileResult chooseStartupMeshFile(std::string* reasonOut) {
   return startupMeshFileRead;
 }
 
-bool buildMeshFromFileData() {
+bool buildMeshFromFileData(MeshStore& store) {
   if (loadedMeshFile.data == nullptr) return false;
   MeshGeometry mesh = std::move(pendingGeometry);
   pendingGeometry = MeshGeometry();
@@ -143,20 +143,20 @@ bool buildMeshFromFileData() {
   }
   // The whole store is had anew before the current mesh is let go, so when
   // memory runs out that mesh stays as it was.
-  if (!recreateMeshStore((int32_t)mesh.positions.size(), (int32_t)mesh.faces.size())) {
+  if (!recreateMeshStore(store, (int32_t)mesh.positions.size(), (int32_t)mesh.faces.size())) {
     return false;
   }
-  std::memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
-  std::memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
+  std::memcpy(store.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  std::memcpy(store.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
   return true;
 }
 
-MeshFileAdded loadMeshFile(MeshLoadMode mode) {
+MeshFileAdded loadMeshFile(MeshStore& store, MeshLoadMode mode) {
   if (!chooseMeshFile()) return MeshFileAdded{0, 0};
-  return loadMeshFileAt(meshFileDialog.path, mode);
+  return loadMeshFileAt(store, meshFileDialog.path, mode);
 }
 
-MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* reasonOut) {
+MeshFileAdded loadMeshFileAt(MeshStore& store, const char* path, MeshLoadMode mode, std::string* reasonOut) {
   const MeshFileAdded nothing{0, 0};
   uint8_t* data = nullptr;
   size_t size = 0;
@@ -184,8 +184,8 @@ MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* r
   const int32_t n = (int32_t)mesh.positions.size();
   const int32_t m = (int32_t)mesh.faces.size();
 
-  int32_t keptVertices = mode == meshLoadMerge ? meshStore.vertexCount : 0;
-  int32_t keptFaces = mode == meshLoadMerge ? meshStore.faceCount : 0;
+  int32_t keptVertices = mode == meshLoadMerge ? store.vertexCount : 0;
+  int32_t keptFaces = mode == meshLoadMerge ? store.faceCount : 0;
   if (!fitsInt32((int64_t)keptVertices + n) || !fitsInt32((int64_t)keptFaces + m)) {
     platformMessageBox(memoryMessage);  // more records than the store can count
     return refuse(memoryMessage);
@@ -203,10 +203,10 @@ MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* r
   }
 
   if (keptVertices > 0) {
-    std::memcpy(positions, meshStore.vertexPositions, (size_t)keptVertices * sizeof(Vec3));
+    std::memcpy(positions, store.vertexPositions, (size_t)keptVertices * sizeof(Vec3));
     fitMeshToUnitCube(positions, keptVertices);
   }
-  if (keptFaces > 0) std::memcpy(faces, meshStore.faceVertices, (size_t)keptFaces * sizeof(Face));
+  if (keptFaces > 0) std::memcpy(faces, store.faceVertices, (size_t)keptFaces * sizeof(Face));
 
   std::memcpy(positions + keptVertices, mesh.positions.data(), (size_t)n * sizeof(Vec3));
   std::memcpy(faces + keptFaces, mesh.faces.data(), (size_t)m * sizeof(Face));
@@ -222,18 +222,18 @@ MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* r
   // The old positions and faces stay in place until the new ones are
   // installed, and a failed allocation keeps the old derived arrays, so a
   // failure here goes back to the old mesh whole.
-  int32_t oldVertexCount = meshStore.vertexCount;
-  int32_t oldFaceCount = meshStore.faceCount;
-  meshStore.vertexCount = newVertexCount;
-  meshStore.faceCount = newFaceCount;
-  if (!allocateMeshStore(keepGeometry)) {
-    meshStore.vertexCount = oldVertexCount;
-    meshStore.faceCount = oldFaceCount;
+  int32_t oldVertexCount = store.vertexCount;
+  int32_t oldFaceCount = store.faceCount;
+  store.vertexCount = newVertexCount;
+  store.faceCount = newFaceCount;
+  if (!allocateMeshStore(store, keepGeometry)) {
+    store.vertexCount = oldVertexCount;
+    store.faceCount = oldFaceCount;
     pageFree(faces, faceBytes);
     pageFree(positions, positionBytes);
     return refuse(memoryMessage);
   }
-  installGeometry(positions, positionBytes, faces, faceBytes);
+  installGeometry(store, positions, positionBytes, faces, faceBytes);
 
   keepFileImage(data, size, kind, path);
   platformInvalidate();

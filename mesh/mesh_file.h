@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mesh/mesh_format.h"
+#include "mesh/mesh_store.h"
 #include "platform/platform.h"
 
 // The mesh file read last, replaced only by a successful read (written by
@@ -43,12 +44,12 @@ enum StartupMeshFileResult {
 // and leaves loadedMeshFile.data as it was. On success asks for a repaint.
 StartupMeshFileResult chooseStartupMeshFile(std::string* reason = nullptr);
 
-// Builds the current mesh from loadedMeshFile.data: the store re-created for the
+// Builds the mesh in STORE from loadedMeshFile.data: the store re-created for the
 // file's counts and the file's vertices and faces copied in (the mesh the
 // start-up choice read, or the kept bytes read again); prepareMesh is the
 // caller's. False when the image is rejected or the store cannot be
-// allocated ("Memory fail." shown); the current mesh is then untouched.
-bool buildMeshFromFileData();
+// allocated ("Memory fail." shown); the mesh in STORE is then untouched.
+bool buildMeshFromFileData(MeshStore& store);
 
 enum MeshLoadMode { meshLoadReplace, meshLoadMerge };
 
@@ -57,8 +58,8 @@ struct MeshFileAdded {
   int32_t faces;
 };
 
-// Shows the dialog and loads a mesh file of any format into the current
-// mesh: replace, or merge (both parts fitted to the unit cube, the new faces'
+// Shows the dialog and loads a mesh file of any format into the
+// mesh in STORE: replace, or merge (both parts fitted to the unit cube, the new faces'
 // indices raised by the existing vertex count). Gives the numbers of vertices
 // and faces added. Cancel, a file that cannot be read, is rejected or holds
 // no vertex (or none with finite coordinates), and any allocation failure
@@ -70,12 +71,12 @@ struct MeshFileAdded {
 // releaseAnalysisData, after a failure as well.
 // A load asked to stop (core/progress.h) gives (0, 0) with the reason
 // "cancelled" and no message.
-MeshFileAdded loadMeshFile(MeshLoadMode mode);
+MeshFileAdded loadMeshFile(MeshStore& store, MeshLoadMode mode);
 // The open-file dialog for mesh files alone (meshFileDialog); false on cancel.
 bool chooseMeshFile();
 // The same for the file at `path`, without the dialog; *reason (when given)
 // says why a load failed.
-MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* reason = nullptr);
+MeshFileAdded loadMeshFileAt(MeshStore& store, const char* path, MeshLoadMode mode, std::string* reason = nullptr);
 
 // The file dialog's filter list: all meshes first, then one per format, then
 // all files.

@@ -42,7 +42,7 @@ bool loadMeshFrom(MeshLoadMode mode, const char* path, std::string* reason) {
     if (reason) *reason = "Memory fail.";
     return false;
   }
-  MeshFileAdded added = path ? loadMeshFileAt(path, mode, reason) : MeshFileAdded{0, 0};
+  MeshFileAdded added = path ? loadMeshFileAt(meshStore, path, mode, reason) : MeshFileAdded{0, 0};
   const bool loaded = added.vertices > 0;
   if (!loaded) dropLastUndoStep();
   // (Once the file is read in, the load has settled: its preparation runs
@@ -51,7 +51,7 @@ bool loadMeshFrom(MeshLoadMode mode, const char* path, std::string* reason) {
     meshStore.mergedVertexCount = added.vertices;
     meshStore.mergedFaceCount = added.faces;
   }
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   if (mode == meshLoadReplace) meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   if (loaded)
     reportSetAsideVertices(countNonFiniteVertices(meshStore.vertexPositions + (meshStore.vertexCount - added.vertices), added.vertices));

@@ -62,7 +62,7 @@ void putBack() {
   options.texProjection = texProjectionSetting();
   options.keptEdges = kept.edgeTable;
   options.keptEdgeCount = kept.edges;
-  rebuildDerivedArrays(options);
+  rebuildDerivedArrays(meshStore, options);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ void putBackObjectState(const UndoStep& s) {
   button(buttonCurrentObject).currentOption = s.currentObject;
   button(buttonBezierSurface).currentOption = s.bezierOption;
   if (s.hasBezierData) {
-    if (!bezier.bezierControlPoints || bezier.bezierSurface != s.surface) selectBezierSurface(s.surface);
+    if (!bezier.bezierControlPoints || bezier.bezierSurface != s.surface) selectBezierSurface(bezier, s.surface);
     std::memcpy(bezier.bezierControlPoints, s.controlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
   } else {
     bezier.bezierControlPoints = nullptr;  // as before the first surface
@@ -148,7 +148,7 @@ void installStep(UndoStep& s) {
 void rebuildRestoredMesh() {
   DerivedArrayOptions options;
   options.texProjection = texProjectionSetting();
-  rebuildDerivedArrays(options);
+  rebuildDerivedArrays(meshStore, options);
 }
 
 // Moves the top step of `from` into the mesh and the replaced mesh onto

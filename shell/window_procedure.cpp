@@ -136,7 +136,7 @@ void leftPress(int16_t x, int16_t y) {
     chunkClicked = true;
     if (beginMeshChange(analysis.faceChunkIds ? "Invert chn" : nullptr)) {
       invertChunk(chunk);
-      prepareMesh(false, texProjectionSetting());
+      prepareMesh(meshStore, false, texProjectionSetting());
       endMeshChange();
     }
   }
@@ -271,24 +271,24 @@ void longPipeAction(int option) {
   }
   if (!beginMeshChange("Long pipe")) return;
   if (option == 2) {
-    buildPipeTube();
+    buildPipeTube(meshStore, editorPipeCurve());
     meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     if (endMeshChange()) releaseAnalysisData();
     return;
   }
   // The file's mesh is built beside the tube and takes its place when it is
   // all there, so running out of memory keeps the tube.
-  buildMeshFromFileData();
+  buildMeshFromFileData(meshStore);
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   endMeshChange();
 }
 
 void saveObjectAction() {
-  saveAsc();
+  saveAsc(meshStore);
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
-  save3ds();
+  save3ds(meshStore);
   meshStore.vertexCount = vertices;
   meshStore.faceCount = faces;
 }
@@ -321,7 +321,7 @@ void runAction(uint16_t id, int option) {
     case buttonRotary: rotaryChosen(); break;  // its "cust" is the user's own
     case buttonZoomIn: viewTransform.zoom = viewTransform.zoom * zoomInFactor; break;
     case buttonZoomOut: viewTransform.zoom = viewTransform.zoom * zoomOutFactor; break;
-    case buttonTexMapping: generateTexCoords(texProjectionSetting()); break;
+    case buttonTexMapping: generateTexCoords(meshStore, texProjectionSetting()); break;
     case buttonRandomLight: randomizeLights(); break;
     case buttonDrawModel: drawModelAction(option); break;
     case buttonBumps: buildBumpMap(buttonOption(buttonBumps)); break;

@@ -40,7 +40,7 @@ MeshSnapshot snapshot() {
 
 void chooseObject(int option) {
   button(buttonCurrentObject).currentOption = (uint8_t)option;
-  buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());
+  buildCurrentObject(meshStore, buttonOption(buttonCurrentObject), texProjectionSetting());
 }
 
 // Keeps the torus sample's bytes as the start-up mesh file.
@@ -93,13 +93,13 @@ TEST_F(BuiltinObjects, CountsAndEdgesAfterPreparation) {
 }
 
 TEST_F(BuiltinObjects, TablesAreWrittenUnfitted) {
-  ASSERT_TRUE(loadTetrahedron());
+  ASSERT_TRUE(loadTetrahedron(meshStore));
   const Vec3 tetrahedron[] = {{-1, -1, 1}, {1, -1, 1}, {0, 1, 0}, {0, -1, -1}};
   const Face tetrahedronFaces[] = {{0, 1, 2}, {2, 3, 0}, {2, 1, 3}, {1, 0, 3}};
   EXPECT_EQ(std::memcmp(meshStore.vertexPositions, tetrahedron, sizeof tetrahedron), 0);
   EXPECT_EQ(std::memcmp(meshStore.faceVertices, tetrahedronFaces, sizeof tetrahedronFaces), 0);
 
-  ASSERT_TRUE(loadHeart());
+  ASSERT_TRUE(loadHeart(meshStore));
   struct VertexCase {
     int index;
     Vec3 p;
@@ -147,8 +147,8 @@ TEST_F(BuiltinObjects, SwitchingReCreatesTheArraysForTheNewCounts) {
 
 TEST_F(BuiltinObjects, FileRestoresTheLoadedMesh) {
   keepSampleAsMeshFile();
-  ASSERT_TRUE(buildMeshFromFileData());
-  prepareMesh(false, texProjectionSetting());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
+  prepareMesh(meshStore, false, texProjectionSetting());
   const MeshSnapshot file = snapshot();
   EXPECT_EQ(file.vertices, 2048);
   chooseObject(1);

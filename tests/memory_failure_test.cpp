@@ -80,7 +80,7 @@ void activateTo(uint16_t id, int n) {
 // and unused vertices for the clean-up actions.
 void deleteSomeFaces() {
   for (int32_t f = 0; f < meshStore.faceCount / 3; ++f) meshStore.faceVertices[f] = {0, 0, 0};
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   drawFrame();
 }
 

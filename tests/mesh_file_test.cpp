@@ -124,7 +124,7 @@ class MeshFileTest : public testing::Test {
     std::string path = write("start.3ds", startFile.image);
     platformQueueChooserAnswer(path.c_str());
     ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-    ASSERT_TRUE(buildMeshFromFileData());
+    ASSERT_TRUE(buildMeshFromFileData(meshStore));
   }
   void TearDown() override {
     pageAllocFailAfter(0);
@@ -158,7 +158,7 @@ TEST_F(MeshFileTest, StartupChoiceKeepsTheFileAndBuildsTheMesh) {
   EXPECT_EQ(std::string((const char*)loadedMeshFile.data, loadedMeshFile.size), asString(f.image));
   EXPECT_STREQ(meshFileDialog.path, path.c_str());
 
-  ASSERT_TRUE(buildMeshFromFileData());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
   EXPECT_EQ(meshStore.vertexCount, 50);
   EXPECT_EQ(meshStore.faceCount, 80);
   EXPECT_EQ(points(meshStore.vertexPositions, meshStore.vertexCount), points(f.positions.data(), 50));
@@ -182,7 +182,7 @@ TEST_F(MeshFileTest, StartupChoiceReadsAscTexts) {
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
   EXPECT_EQ(loadedMeshFile.kind, asc);
   EXPECT_EQ(std::string((const char*)loadedMeshFile.data, loadedMeshFile.size), text);
-  ASSERT_TRUE(buildMeshFromFileData());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
   EXPECT_EQ(meshStore.vertexCount, 3);
   EXPECT_EQ(meshStore.faceCount, 1);
 
@@ -219,7 +219,7 @@ TEST_F(MeshFileTest, StartupFailuresKeepTheFileThatWasKept) {
     platformQueueChooserAnswer(c.answer.c_str());
     EXPECT_EQ(chooseStartupMeshFile(), c.result);
     expectUnchanged(before);
-    EXPECT_TRUE(buildMeshFromFileData());
+    EXPECT_TRUE(buildMeshFromFileData(meshStore));
   }
 }
 
@@ -231,7 +231,7 @@ TEST_F(MeshFileTest, MergeAddsTheFileAfterTheCurrentMesh) {
   std::string path = write("merge.3ds", f.image);
 
   platformQueueChooserAnswer(path.c_str());
-  MeshFileAdded added = loadMeshFile(meshLoadMerge);
+  MeshFileAdded added = loadMeshFile(meshStore, meshLoadMerge);
   EXPECT_EQ(added.vertices, 100);
   EXPECT_EQ(added.faces, 180);
   ASSERT_EQ(meshStore.vertexCount, 600);
@@ -263,7 +263,7 @@ TEST_F(MeshFileTest, ReplaceTakesTheFileAlone) {
   TestFile f = makeFile(6, 70, 30, 50);
   std::string path = write("replace.3ds", f.image);
   platformQueueChooserAnswer(path.c_str());
-  MeshFileAdded added = loadMeshFile(meshLoadReplace);
+  MeshFileAdded added = loadMeshFile(meshStore, meshLoadReplace);
   EXPECT_EQ(added.vertices, 100);
   EXPECT_EQ(added.faces, 100);
   ASSERT_EQ(meshStore.vertexCount, 100);
@@ -272,7 +272,7 @@ TEST_F(MeshFileTest, ReplaceTakesTheFileAlone) {
   EXPECT_EQ(triangles(meshStore.faceVertices, 100), f.faces);
   EXPECT_EQ(std::string((const char*)loadedMeshFile.data, loadedMeshFile.size), asString(f.image));
   // The kept file now rebuilds the replaced mesh (unfitted, as read).
-  ASSERT_TRUE(buildMeshFromFileData());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
   EXPECT_EQ(points(meshStore.vertexPositions, 100), points(f.positions.data(), 100));
 }
 
@@ -301,7 +301,7 @@ TEST_F(MeshFileTest, FailedLoadsLeaveEverythingAsItWas) {
       SCOPED_TRACE(testing::Message() << c.what << (mode == meshLoadMerge ? " (merge)" : " (replace)"));
       State before = currentState();
       platformQueueChooserAnswer(c.answer.c_str());
-      MeshFileAdded added = loadMeshFile(mode);
+      MeshFileAdded added = loadMeshFile(meshStore, mode);
       EXPECT_EQ(added.vertices, 0);
       EXPECT_EQ(added.faces, 0);
       expectUnchanged(before);
@@ -320,7 +320,7 @@ TEST_F(MeshFileTest, AllocationFailureAtAnyStepLeavesEverythingAsItWas) {
     State before = currentState();
     platformQueueChooserAnswer(path.c_str());
     pageAllocFailAfter(n);
-    MeshFileAdded added = loadMeshFile(meshLoadMerge);
+    MeshFileAdded added = loadMeshFile(meshStore, meshLoadMerge);
     pageAllocFailAfter(0);
     if (added.vertices == 0) {
       failures++;

@@ -176,7 +176,7 @@ TEST(FormatDecimal, Extremes) {
 TEST(FrameDriver, ClearsByModeAndDepthFormat) {
   setUpTestScreen(800, 500);
   installTestMesh({{0, 0, 0}}, {});
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   struct Case {
     int mode;
@@ -236,7 +236,7 @@ TEST(FrameDriver, MotionBlurMatchesTheReferenceVersionAndKeepsLastRows) {
 TEST(FrameDriver, ScreenOffsetCentresTheView) {
   setUpTestScreen(800, 500);
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = 100.0f;
   button(buttonDrawModel).currentOption = 14;

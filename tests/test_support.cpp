@@ -140,7 +140,7 @@ void installPreparedSphere(int faceTarget) {
   std::vector<Face> faces;
   makeSphere(faceTarget, &positions, &faces);
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
 }
 
 void makeRandomMesh(uint32_t seed, int vertices, int faceTotal, std::vector<Vec3>* positions,
@@ -243,8 +243,8 @@ void HeadlessShellTest::startFromSphereSample() {
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   platformQueueChooserAnswer(sample("sphere.3ds").c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-  ASSERT_TRUE(buildMeshFromFileData());
-  prepareMesh(false, texProjectionSetting());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
+  prepareMesh(meshStore, false, texProjectionSetting());
   generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
   drawPanel();
   drawFrame();

@@ -98,8 +98,8 @@ class UndoTest : public HeadlessShellTest {
     viewTransform.zoom = (float)(screen.viewHeight / 2);
     meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
     platformQueueChooserAnswer(sample("sphere.3ds").c_str());
-    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData()) return false;
-    prepareMesh(false, texProjectionSetting());
+    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData(meshStore)) return false;
+    prepareMesh(meshStore, false, texProjectionSetting());
     generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));  // the stripes move the vertices of "do displ."
     drawPanel();
     drawFrame();
@@ -155,14 +155,14 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
          std::vector<Face> f(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
          p.push_back({5, 5, 5});  // used by no face
          installTestMesh(p, f);
-         prepareMesh(false, texProjectionSetting());
+         prepareMesh(meshStore, false, texProjectionSetting());
        },
        [] { key('H'); }},
       {"Del. chunk calc",
        [] {
          meshStore.faceVertices[3] = {0, 0, 0};
          meshStore.faceVertices[9] = {1, 1, 2};
-         prepareMesh(false, texProjectionSetting());
+         prepareMesh(meshStore, false, texProjectionSetting());
          button(buttonDeleteChunk).currentOption = 1;
        },
        [] { activate(buttonDeleteChunk); }},
@@ -176,7 +176,7 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
          for (int32_t i = 0; i < n; ++i) p.push_back({p[i].x * 0.3f, p[i].y * 0.3f, p[i].z * 0.3f});
          for (int32_t i = 0; i < m; ++i) f.push_back({f[i].a + n, f[i].b + n, f[i].c + n});
          installTestMesh(p, f);
-         prepareMesh(false, texProjectionSetting());
+         prepareMesh(meshStore, false, texProjectionSetting());
        },
        [] { activate(buttonRemoveInside); }},
       {"Crop front", [] {}, [] { activate(buttonCropFront); }},
@@ -277,7 +277,7 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
     EXPECT_TRUE(MeshState::take() == before) << describe(MeshState::take()) << " / " << describe(before);
     EXPECT_EQ(buttonOption(buttonSearchChunks), 0);  // the analyses describe the old mesh
     EXPECT_EQ(buttonOption(buttonMarkCollided), 0);
-    EXPECT_EQ(meshStore.edgeCount, buildEdgeList());
+    EXPECT_EQ(meshStore.edgeCount, buildEdgeList(meshStore));
     EXPECT_EQ(redoStepCount(), 1);
 
     redoKey();
@@ -481,7 +481,7 @@ TEST_F(UndoTest, AChangeCopiesTheMeshOnceAndAFailedOnePutsItBack) {
     // The change moves every vertex and loses the last face, then fails.
     for (int32_t i = 0; i < meshStore.vertexCount; ++i) meshStore.vertexPositions[i].x += 1.0f;
     --meshStore.faceCount;
-    meshStore.edgeCount = buildEdgeList();
+    meshStore.edgeCount = buildEdgeList(meshStore);
     if (c.dropStepMidway) dropLastUndoStep();
     testing::internal::CaptureStderr();
     platformMessageBox("Memory fail.");
