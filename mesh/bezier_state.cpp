@@ -31,7 +31,7 @@ void selectBezierSurface(BezierState& state, BezierSurface surface) {
     controlPointStorage[i] = {published[3 * i], published[3 * i + 1], published[3 * i + 2]};
   state.bezierControlPoints = controlPointStorage;
   state.bezierControlPointCount = points;
-  state.bezierPatchIndices = bezierPatchTable + offset;
+  state.bezierPatchIndices = bezierPatchTable() + offset;
   state.bezierPatchCount = patches;
   state.bezierSurface = surface;
 }
