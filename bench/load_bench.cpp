@@ -70,10 +70,10 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
       state.SkipWithError("cannot read the file");
       return;
     }
-    if (loadedMeshFile.data) pageFree(loadedMeshFile.data, loadedMeshFile.size + 16);
-    loadedMeshFile.data = data;
-    loadedMeshFile.size = size;
-    loadedMeshFile.kind = threeDs;
+    if (meshFiles.loaded.data) pageFree(meshFiles.loaded.data, meshFiles.loaded.size + 16);
+    meshFiles.loaded.data = data;
+    meshFiles.loaded.size = size;
+    meshFiles.loaded.kind = threeDs;
     releaseMeshStore(meshStoreWhole);
     if (!buildMeshFromFileData(meshStore)) {
       state.SkipWithError("cannot build the mesh");
@@ -83,7 +83,7 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
     renderFrame(currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;
-  state.counters["objects_bytes"] = (double)loadedMeshFile.size;
+  state.counters["objects_bytes"] = (double)meshFiles.loaded.size;
 }
 BENCHMARK(BM_Load3dsToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -110,7 +110,7 @@ void BM_LoadToFirstFrame(benchmark::State& state, const char* extension) {
     renderFrame(currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;
-  state.counters["file_bytes"] = (double)loadedMeshFile.size;
+  state.counters["file_bytes"] = (double)meshFiles.loaded.size;
 }
 BENCHMARK_CAPTURE(BM_LoadToFirstFrame, stl, "stl")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_LoadToFirstFrame, ply, "ply")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

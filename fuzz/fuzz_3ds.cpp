@@ -41,7 +41,7 @@ void checkLoad(MeshLoadMode mode, const std::string& path, const Mesh3dsCounts& 
   if (usable) {
     FUZZ_CHECK(added.vertices == counts.vertices && added.faces == counts.faces);
     FUZZ_CHECK(meshStore.vertexCount == kept + counts.vertices && meshStore.faceCount == kept + counts.faces);
-    FUZZ_CHECK(loadedMeshFile.kind == threeDs);
+    FUZZ_CHECK(meshFiles.loaded.kind == threeDs);
     if (mode == meshLoadMerge)
       FUZZ_CHECK(std::memcmp(meshStore.faceVertices, beforeFaces.data(), beforeFaces.size() * sizeof(Face)) == 0);
   } else {

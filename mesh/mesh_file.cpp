@@ -2,7 +2,7 @@
 //
 // A file is read whole into page memory and its format told by its content
 // (or name); the format's reader gives the file's vertices and faces. The
-// start-up file's bytes are kept (loadedMeshFile.data) so the mesh can be rebuilt
+// start-up file's bytes are kept (meshFiles.loaded.data) so the mesh can be rebuilt
 // from them; a run-time load builds the new position and face arrays beside
 // the current mesh and swaps them in only when everything has been had, so a
 // failure leaves the mesh as it was.
@@ -16,8 +16,6 @@
 #include "mesh/mesh_store.h"
 #include "mesh/recreate_mesh_store.h"
 
-LoadedMeshFile loadedMeshFile;
-
 const FileFilter meshFileFilters[] = {
     {"All meshes (*.stl *.obj *.ply *.off *.3ds *.asc)", "*.stl;*.obj;*.ply;*.off;*.3ds;*.asc"},
     {"STL (*.stl)", "*.stl"},
@@ -30,7 +28,7 @@ const FileFilter meshFileFilters[] = {
     {nullptr, nullptr},
 };
 
-MeshFileDialog meshFileDialog = {{}, meshFileFilters};
+MeshFiles meshFiles = {{}, {{}, meshFileFilters}};
 
 namespace {
 
@@ -46,11 +44,11 @@ void releaseFileImage(uint8_t* data, size_t size) {
 }
 
 void keepFileImage(uint8_t* data, size_t size, MeshFileKind kind, const char* path) {
-  releaseFileImage(loadedMeshFile.data, loadedMeshFile.size);
-  loadedMeshFile.data = data;
-  loadedMeshFile.size = size;
-  loadedMeshFile.kind = kind;
-  loadedMeshFile.path = path;
+  releaseFileImage(meshFiles.loaded.data, meshFiles.loaded.size);
+  meshFiles.loaded.data = data;
+  meshFiles.loaded.size = size;
+  meshFiles.loaded.kind = kind;
+  meshFiles.loaded.path = path;
   pendingGeometry = MeshGeometry();
 }
 
@@ -107,7 +105,7 @@ bool fitsInt32(int64_t count) { return count <= std::numeric_limits<int32_t>::ma
 }  // namespace
 
 bool chooseMeshFile() {
-  return platformChooseFile(meshFileDialog.path, (int)sizeof meshFileDialog.path, meshFileDialog.filters);
+  return platformChooseFile(meshFiles.dialog.path, (int)sizeof meshFiles.dialog.path, meshFiles.dialog.filters);
 }
 
 StartupMeshFileResult chooseStartupMeshFile(std::string* reasonOut) {
@@ -117,26 +115,26 @@ StartupMeshFileResult chooseStartupMeshFile(std::string* reasonOut) {
   MeshFileKind kind = threeDs;
   MeshGeometry mesh;
   std::string reason;
-  const ReadOutcome outcome = readMeshFileAt(meshFileDialog.path, &data, &size, &kind, &mesh, &reason);
+  const ReadOutcome outcome = readMeshFileAt(meshFiles.dialog.path, &data, &size, &kind, &mesh, &reason);
   clearProgress();
   if (outcome != meshRead) {
-    showFailure(outcome, meshFileDialog.path, reason);
+    showFailure(outcome, meshFiles.dialog.path, reason);
     if (reasonOut) *reasonOut = outcome == meshOutOfMemory ? memoryMessage : reason;
     return startupMeshFileUnreadable;
   }
-  keepFileImage(data, size, kind, meshFileDialog.path);
+  keepFileImage(data, size, kind, meshFiles.dialog.path);
   pendingGeometry = std::move(mesh);
   platformInvalidate();
   return startupMeshFileRead;
 }
 
 bool buildMeshFromFileData(MeshStore& store) {
-  if (loadedMeshFile.data == nullptr) return false;
+  if (meshFiles.loaded.data == nullptr) return false;
   MeshGeometry mesh = std::move(pendingGeometry);
   pendingGeometry = MeshGeometry();
   if (mesh.positions.empty()) {
     std::string reason;
-    if (!readMeshImage(loadedMeshFile.data, loadedMeshFile.size, loadedMeshFile.kind, &mesh, &reason)) {
+    if (!readMeshImage(meshFiles.loaded.data, meshFiles.loaded.size, meshFiles.loaded.kind, &mesh, &reason)) {
       if (reason == "out of memory") platformMessageBox(memoryMessage);
       return false;
     }
@@ -153,7 +151,7 @@ bool buildMeshFromFileData(MeshStore& store) {
 
 MeshFileAdded loadMeshFile(MeshStore& store, MeshLoadMode mode) {
   if (!chooseMeshFile()) return MeshFileAdded{0, 0};
-  return loadMeshFileAt(store, meshFileDialog.path, mode);
+  return loadMeshFileAt(store, meshFiles.dialog.path, mode);
 }
 
 MeshFileAdded loadMeshFileAt(MeshStore& store, const char* path, MeshLoadMode mode, std::string* reasonOut) {

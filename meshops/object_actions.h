@@ -10,7 +10,7 @@ enum CurrentObject { objectFile = 0, objectHeart = 1, objectTetrahedron = 2 };
 // The `cur object` choice `object` after its first two steps (merged counts cleared,
 // releaseAnalysisData, both the caller's): "hrt " the heart, "tetr" the
 // tetrahedron, each in MESH re-created, "file" the mesh rebuilt from
-// loadedMeshFile.data as at start-up; then prepareMesh with edges
+// meshFiles.loaded.data as at start-up; then prepareMesh with edges
 // (texture coordinates by `texProjection`). When the new
 // mesh cannot be had, the heart and tetrahedron keep the current mesh (the
 // message has been shown); "file" follows buildMeshFromFileData, which leaves

@@ -308,9 +308,9 @@ TEST_F(Bezier, OffRestoresTheCurrentObject) {
   uint8_t* data = nullptr;
   size_t size = 0;
   ASSERT_TRUE(readWholeFile((std::string(sourceDir) + "/samples/torus.3ds").c_str(), &data, &size));
-  loadedMeshFile.data = data;
-  loadedMeshFile.size = size;
-  loadedMeshFile.kind = threeDs;
+  meshFiles.loaded.data = data;
+  meshFiles.loaded.size = size;
+  meshFiles.loaded.kind = threeDs;
   struct Case {
     int object;
     int32_t vertices;

@@ -48,9 +48,9 @@ void keepSampleAsMeshFile() {
   uint8_t* data = nullptr;
   size_t size = 0;
   ASSERT_TRUE(readWholeFile((std::string(sourceDir) + "/samples/torus.3ds").c_str(), &data, &size));
-  loadedMeshFile.data = data;
-  loadedMeshFile.size = size;
-  loadedMeshFile.kind = threeDs;
+  meshFiles.loaded.data = data;
+  meshFiles.loaded.size = size;
+  meshFiles.loaded.kind = threeDs;
 }
 
 class BuiltinObjects : public ::testing::Test {

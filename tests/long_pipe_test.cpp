@@ -229,7 +229,7 @@ TEST_F(LongPipeTest, DraggingAHandleMovesTheControlPointAndTheRightButtonTurnsTh
   EXPECT_EQ(viewTransform.angleY, 0);
   EXPECT_EQ(viewTransform.angleX, 10);
   windowProcedure(messageRightUp, 0, packPoint(340, 300));
-  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 0);
+  EXPECT_EQ(editing.windowDrags.rotateDragAnchor[0], 0);
 }
 
 bool finiteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

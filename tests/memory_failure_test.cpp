@@ -313,7 +313,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
   for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 7 / 3);
   writeFileBytes(raw, bytes);
   const std::vector<uint32_t> pictureBefore(screen.texture, screen.texture + 512 * 512);
-  const std::string fileBefore(reinterpret_cast<const char*>(loadedMeshFile.data), loadedMeshFile.size);
+  const std::string fileBefore(reinterpret_cast<const char*>(meshFiles.loaded.data), meshFiles.loaded.size);
   const MeshStoreBytes before = MeshStoreBytes::take();
   platformChooserAnswerSource = nullptr;
   for (int startUp = 0; startUp < 2; ++startUp) {
@@ -329,7 +329,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
     EXPECT_FALSE(pageAllocFailPending());
     pageAllocFailAfter(0);
     EXPECT_TRUE(std::equal(pictureBefore.begin(), pictureBefore.end(), screen.texture));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(loadedMeshFile.data), loadedMeshFile.size), fileBefore);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(meshFiles.loaded.data), meshFiles.loaded.size), fileBefore);
     EXPECT_TRUE(MeshStoreBytes::take() == before);
   }
   renderEveryMode();

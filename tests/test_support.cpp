@@ -55,8 +55,7 @@ void setUpTestScreen(int desktopWidth, int desktopHeight) {
 static void resetShellState() {
   resetPanelScroll();
   resetEditingState();
-  activeCommand = 0;
-  windowDrags = WindowDrags();
+  buttonPanel.activeCommand = 0;
   pageAllocFailAfter(0);
 }
 
@@ -115,7 +114,7 @@ TemporaryWorkingDirectory::~TemporaryWorkingDirectory() {
 
 std::vector<uint8_t> buttonOptions() {
   std::vector<uint8_t> options;
-  for (int i = 0; i < buttonCount; ++i) options.push_back(buttonTable[i].currentOption);
+  for (int i = 0; i < buttonCount; ++i) options.push_back(buttonPanel.table[i].currentOption);
   return options;
 }
 
@@ -237,7 +236,7 @@ void HeadlessShellTest::startFromSphereSample() {
   releaseAnalysisData();
   resetButtonTable();
   resetEditingState();
-  activeCommand = 0;
+  buttonPanel.activeCommand = 0;
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = (float)(screen.viewHeight / 2);
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;

@@ -76,13 +76,13 @@ class UndoTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(startHeadlessShell("undo"));
-    undoMemoryLimit = (size_t)1 << 30;
+    setUndoMemoryLimit((size_t)1 << 30);
     ASSERT_TRUE(freshMesh());
   }
   void TearDown() override {
     clearUndoHistory();
     pageAllocFailAfter(0);
-    undoMemoryLimit = (size_t)1 << 30;
+    setUndoMemoryLimit((size_t)1 << 30);
     releaseAnalysisData();
     HeadlessShellTest::TearDown();
   }
@@ -359,8 +359,8 @@ TEST_F(UndoTest, TheKeysNeedCtrlAndLeaveThePanelAlone) {
     EXPECT_TRUE(MeshState::take() == displaced) << k;
     EXPECT_EQ(undoStepCount(), 1);
   }
-  for (int i = 0; i < buttonCount; ++i) EXPECT_EQ(buttonTable[i].currentOption, options[i]) << i;
-  EXPECT_EQ(activeCommand, 0);
+  for (int i = 0; i < buttonCount; ++i) EXPECT_EQ(buttonPanel.table[i].currentOption, options[i]) << i;
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
   // While a drag is under way the keys do nothing.
   editing.draggedVertex = 1;
   undoKey();
@@ -397,17 +397,17 @@ TEST_F(UndoTest, AtMost32StepsTheOldestDroppedFirst) {
 
 TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
   const size_t one = vertexPositionsBytes(meshStore.vertexCount) + faceVerticesBytes(meshStore.faceCount);
-  undoMemoryLimit = 3 * one + one / 2;
+  setUndoMemoryLimit(3 * one + one / 2);
   std::vector<MeshState> states = {MeshState::take()};
   for (int i = 0; i < 6; ++i) {
     key('D');
     states.push_back(MeshState::take());
-    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit);
+    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit());
   }
   EXPECT_EQ(undoStepCount(), 3);
   for (int i = 0; i < 3; ++i) {
     undoKey();
-    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit);
+    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit());
   }
   EXPECT_TRUE(MeshState::take() == states[3]);
   for (int i = 0; i < 3; ++i) redoKey();
@@ -421,7 +421,7 @@ TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
     int failAfter;
   } failures[] = {{one - 1, 0}, {(size_t)1 << 30, 1}, {(size_t)1 << 30, 2}};
   for (const Failure& f : failures) {
-    undoMemoryLimit = f.limit;
+    setUndoMemoryLimit(f.limit);
     const MeshState before = MeshState::take();
     testing::internal::CaptureStderr();
     pageAllocFailAfter(f.failAfter);
@@ -434,7 +434,7 @@ TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
   }
 
   // An undo whose derived arrays cannot be had keeps the mesh and the step.
-  undoMemoryLimit = (size_t)1 << 30;
+  setUndoMemoryLimit((size_t)1 << 30);
   const MeshState before = MeshState::take();
   key('T');
   const MeshState refined = MeshState::take();
