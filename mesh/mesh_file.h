@@ -26,9 +26,9 @@ struct MeshFileDialog {
 };
 
 // The mesh files of the run: the one read last and the dialog that chooses
-// them. Written by the readers' entry points below (the dialog's path also by
-// the shell's file commands); the loaded file's bytes are read again by the
-// objects built from it.
+// them. Written by the readers' entry points below (the dialog's path by the
+// dialog); the loaded file's bytes are read again by the objects built from
+// it, its path by the shell's save and title.
 struct MeshFiles {
   LoadedMeshFile loaded;
   MeshFileDialog dialog;
