@@ -50,14 +50,15 @@ void advancedRasterWork(benchmark::State& state) {
   const int faces = (int)state.range(0), mode = (int)state.range(1);
   installBenchSphere(faces);
   button(buttonDrawModel).currentOption = (uint8_t)mode;
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
+  const RenderSettings settings = currentRenderSettings();
+  const FrameInput input{meshStore, settings};
   for (auto _ : state) {
     fillWords(screen.frameBuffer, pixels, mode >= 21 ? 0xFFFFFFFFu : 0u);
     fillWords(screen.depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
-    if (mode >= 17 && mode <= 19) drawDepthPrePass(mode);
-    frameSettings = currentRenderSettings();
-    for (int q = 0; q < 4; ++q) rasterizeQuadrantModes(q);
+    if (mode >= 17 && mode <= 19) drawDepthPrePass(input);
+    for (int q = 0; q < 4; ++q) rasterizeQuadrantModes(input, q);
     benchmark::ClobberMemory();
   }
   state.counters["faces"] = meshStore.faceCount;

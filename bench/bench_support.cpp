@@ -29,7 +29,7 @@ void setUpBenchScreen() {
 void runTimedFrames(benchmark::State& state) {
   FrameStageTimes times;
   for (auto _ : state) {
-    renderFrame(currentRenderSettings(), &times);
+    renderFrame(meshStore, currentRenderSettings(), &times);
     viewTransform.angleY = (viewTransform.angleY + 1) & 255;
     benchmark::ClobberMemory();
   }

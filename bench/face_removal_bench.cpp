@@ -86,7 +86,6 @@ std::map<int64_t, double> secondsByFaces;
 void BM_RemoveInsideFaces(benchmark::State& state) {
   setUpScreen();
   const BenchMesh& mesh = benchMesh(state.range(0));
-  faceRemovalWorkerCount = 0;
   double total = 0.0;
   int64_t runs = 0;
   int32_t kept = 0;
@@ -95,7 +94,7 @@ void BM_RemoveInsideFaces(benchmark::State& state) {
     install(mesh);
     state.ResumeTiming();
     const double start = platformSeconds();
-    removeInsideFaces();
+    removeInsideFaces(meshStore);
     total += platformSeconds() - start;
     ++runs;
     kept = meshStore.faceCount;

@@ -55,7 +55,7 @@ const std::string& bigFile() {
   viewTransform.zoom = (float)(screen.viewHeight / 2);
   installSphere(500, 1000);
   prepareMesh(meshStore, false, texProjectionSetting());
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   path = "/tmp/taminel-bench-1m.3ds";
   if (!save3dsTo(meshStore, path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return path;
@@ -80,7 +80,7 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
       return;
     }
     prepareMesh(meshStore, false, texProjectionSetting());
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;
   state.counters["objects_bytes"] = (double)meshFiles.loaded.size;
@@ -107,7 +107,7 @@ void BM_LoadToFirstFrame(benchmark::State& state, const char* extension) {
       return;
     }
     prepareMesh(meshStore, false, texProjectionSetting());
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;
   state.counters["file_bytes"] = (double)meshFiles.loaded.size;

@@ -35,7 +35,7 @@ void rayShadowPicture(benchmark::State& state) {
   button(buttonDrawModel).currentOption = 22;
   rayShadowPlainScan = state.range(1) != 0;
   for (auto _ : state) {
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     benchmark::ClobberMemory();
   }
   rayShadowPlainScan = false;
@@ -67,7 +67,7 @@ void rayShadowPictureWithBrokenVertices(benchmark::State& state) {
   prepareMesh(meshStore, false, texProjectionSetting());
   button(buttonDrawModel).currentOption = 22;
   for (auto _ : state) {
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     benchmark::ClobberMemory();
   }
   state.counters["faces"] = meshStore.faceCount;
@@ -95,7 +95,7 @@ void rayShadowTreeBuild(benchmark::State& state) {
   setUpBenchScreen();
   installBenchSphere((int)state.range(0));
   button(buttonDrawModel).currentOption = 22;
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   for (auto _ : state) {
     buildRayShadowTree();
     benchmark::ClobberMemory();

@@ -17,7 +17,7 @@ void buildEnvMap() {
   for (int j = 0; j < 512; ++j) {
     for (int i = 0; i < 512; ++i) {
       uint32_t colour = 0;
-      for (const LightSource& light : lightSources) {
+      for (const LightSource& light : sceneLights.sources) {
         long long u = llrintl((long double)(i - 256) - 256.0L * light.direction[0]);
         long long v = llrintl((long double)(j - 256) - 256.0L * light.direction[1]);
         if (u < -256 || u > 256 || v < -256 || v > 256) continue;

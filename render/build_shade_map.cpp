@@ -19,7 +19,7 @@ void buildShadeMap() {
       long double nx = (long double)(i - 256) / 256.0L;
       long double nz = -sqrtl(fabsl(nx * nx + ny * ny - 1.0L));
       uint32_t colour = 0;
-      for (const LightSource& light : lightSources) {
+      for (const LightSource& light : sceneLights.sources) {
         long double t = nx * light.direction[0] + ny * light.direction[1] + nz * light.direction[2];
         if (t > 0.0L && t < 1.0L) colour = maxPerChannel(colour, lightIntensityColour(t, light));
       }

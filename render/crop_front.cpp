@@ -7,16 +7,16 @@
 #include "render/visibility_pass.h"
 #include "core/progress.h"
 
-bool cropFront() {
+bool cropFront(MeshStore& mesh, int32_t workers) {
   announceProgress("Remove inside faces ..");
-  fitMeshToUnitCube(meshStore.viewVertexPositions, meshStore.vertexCount);
+  fitMeshToUnitCube(mesh.viewVertexPositions, mesh.vertexCount);
   static const int32_t angles[3] = {-17, -1, 15};
   ViewAngles views[27];
   int32_t n = 0;
   for (int32_t z : angles)
     for (int32_t y : angles)
       for (int32_t x : angles) views[n++] = {z, y, x};
-  const bool replaced = keepVisibleFaces(meshStore.viewVertexPositions, views, n, 1024);
+  const bool replaced = keepVisibleFaces(mesh, mesh.viewVertexPositions, views, n, 1024, workers);
   clearProgress();
   return replaced;
 }

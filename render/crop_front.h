@@ -6,7 +6,11 @@
 // true when it replaced faceVertices.
 #pragma once
 
+#include "mesh/mesh_store.h"
+
 // The visibility test of removeInsideFaces with the 27 views z, y, x in
 // {-17, -1, 15} of the last frame's viewVertexPositions, which are first
-// refitted to the unit cube in place. Shows "Remove inside faces .." while it works.
-bool cropFront();
+// refitted to the unit cube in place, over MESH. WORKERS as for
+// keepVisibleFaces (0 = one per processor). Shows "Remove inside faces .."
+// while it works.
+bool cropFront(MeshStore& mesh, int32_t workers = 0);

@@ -14,13 +14,12 @@
 #include "render/render_settings.h"
 #include "render/transform.h"
 #include "render/screen.h"
-#include "core/worker_fanout.h"
 
 namespace {
 
-void clearPicture(const RenderModeTraits& traits) {
+void clearPicture(const RenderModeTraits& traits, bool fade) {
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
-  if (!frameSettings.motionBlur)
+  if (!fade)
     fillWords(screen.frameBuffer, pixels, traits.clearColour);
   else
     motionBlur();
@@ -37,45 +36,43 @@ void clearDepth(const RenderModeTraits& traits) {
 
 // Moves the dragged element's view positions by the drag offset, for display
 // only; the mesh itself changes when the drag is committed.
-void applyDragDisplay() {
-  const DragDisplay& drag = frameSettings.drag;
+void applyDragDisplay(const MeshStore& mesh, const DragDisplay& drag) {
   const float dx = (float)(drag.current[0] - drag.start[0]);
   const float dy = (float)(drag.current[1] - drag.start[1]);
   auto shift = [&](int32_t v) {
-    if (v < 0 || v >= meshStore.vertexCount) return;
-    meshStore.viewVertexPositions[v].x += dx;
-    meshStore.viewVertexPositions[v].y += dy;
+    if (v < 0 || v >= mesh.vertexCount) return;
+    mesh.viewVertexPositions[v].x += dx;
+    mesh.viewVertexPositions[v].y += dy;
   };
   if (drag.vertex >= 1) shift(drag.vertex - 1);
-  if (drag.face >= 0 && drag.face < meshStore.faceCount) {
-    shift(meshStore.faceVertices[drag.face].a);
-    shift(meshStore.faceVertices[drag.face].b);
-    shift(meshStore.faceVertices[drag.face].c);
+  if (drag.face >= 0 && drag.face < mesh.faceCount) {
+    shift(mesh.faceVertices[drag.face].a);
+    shift(mesh.faceVertices[drag.face].b);
+    shift(mesh.faceVertices[drag.face].c);
   }
-  if (drag.edge >= 1 && drag.edge <= meshStore.edgeCount) {
-    shift(meshStore.edgeList[drag.edge - 1].lower);
-    shift(meshStore.edgeList[drag.edge - 1].higher);
+  if (drag.edge >= 1 && drag.edge <= mesh.edgeCount) {
+    shift(mesh.edgeList[drag.edge - 1].lower);
+    shift(mesh.edgeList[drag.edge - 1].higher);
   }
 }
 
 // View positions become pixel coordinates: the viewport centre, and for the
 // merged mesh its own offset from the placement markers.
-void applyScreenOffset() {
+void applyScreenOffset(const MeshStore& mesh, const MergedPlacement& placement) {
   const float cx = (float)screen.viewCenter[0], cy = (float)screen.viewCenter[1];
-  const int32_t own = meshStore.vertexCount - meshStore.mergedVertexCount;
+  const int32_t own = mesh.vertexCount - mesh.mergedVertexCount;
   for (int32_t i = 0; i < own; ++i) {
-    meshStore.viewVertexPositions[i].x += cx;
-    meshStore.viewVertexPositions[i].y += cy;
+    mesh.viewVertexPositions[i].x += cx;
+    mesh.viewVertexPositions[i].y += cy;
   }
-  if (meshStore.mergedVertexCount == 0) return;
-  const MergedPlacement& placement = frameSettings.placement;
+  if (mesh.mergedVertexCount == 0) return;
   const float mx = (float)(screen.viewCenter[0] + 2 * (placement.offsetXY[0] - 200));
   const float my = (float)(screen.viewCenter[1] + 2 * (placement.offsetXY[1] - 200));
   const float md = (float)(2 * (placement.offsetZ - 200));
-  for (int32_t i = own; i < meshStore.vertexCount; ++i) {
-    meshStore.viewVertexPositions[i].x += mx;
-    meshStore.viewVertexPositions[i].y += my;
-    meshStore.viewVertexPositions[i].z += md;
+  for (int32_t i = own; i < mesh.vertexCount; ++i) {
+    mesh.viewVertexPositions[i].x += mx;
+    mesh.viewVertexPositions[i].y += my;
+    mesh.viewVertexPositions[i].z += md;
   }
 }
 
@@ -97,44 +94,42 @@ class StageClock {
 
 }  // namespace
 
-RenderSettings frameSettings;
-
-void renderFrame(const RenderSettings& settings, FrameStageTimes* times) {
+void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameStageTimes* times) {
   StageClock clock(times);
-  frameSettings = settings;
+  const FrameInput input{mesh, settings};
   const int mode = settings.mode;
   const RenderModeTraits& traits = renderModeTraits[mode];
-  clearPicture(traits);
+  clearPicture(traits, settings.motionBlur);
   clearDepth(traits);
   clock.lap(stageClears);
   buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
-  runPairOnWorkers(transformPositions, transformNormals);
+  runFrameJobPair(transformPositions, transformNormals, input);
   clock.lap(stageTransform);
   if (traits.spotLightScene)
-    drawSpotLightScene();
+    drawSpotLightScene(mesh);
   else
     releaseSpotLightScene();
   clock.lap(stagePrePass);
-  if (settings.drag.vertex != -1 || settings.drag.face != -1 || settings.drag.edge != -1) applyDragDisplay();
-  applyScreenOffset();
+  if (settings.drag.vertex != -1 || settings.drag.face != -1 || settings.drag.edge != -1) applyDragDisplay(mesh, settings.drag);
+  applyScreenOffset(mesh, settings.placement);
   clock.lap(stageTransform);
   const bool peeling = traits.rasterization == Rasterization::byPeeling;
   if (peeling)
-    prepareDepthPeeling();
+    prepareDepthPeeling(input);
   else
     releaseDepthPeeling();
-  if (traits.depthPrePass) drawDepthPrePass(mode);
+  if (traits.depthPrePass) drawDepthPrePass(input);
   if (traits.rayShadowTree) buildRayShadowTree();  // read by the four shading workers
   clock.lap(stagePrePass);
   switch (traits.rasterization) {
-    case Rasterization::byPeeling: drawDepthPeeling(); break;
-    case Rasterization::callingThread: rasterizeRegion(1); break;
-    case Rasterization::twoBands: runOnWorkers(rasterizeRegion, 2); break;
-    case Rasterization::fourQuadrants: runOnWorkers(rasterizeRegion, 4); break;
+    case Rasterization::byPeeling: drawDepthPeeling(input); break;
+    case Rasterization::callingThread: rasterizeRegion(input, 1); break;
+    case Rasterization::twoBands: runFrameJob(rasterizeRegion, input, 2); break;
+    case Rasterization::fourQuadrants: runFrameJob(rasterizeRegion, input, 4); break;
   }
   if (peeling) finishDepthPeeling();
   if (traits.rayShadowTree) finishRayShadowTree();
   clock.lap(stageRaster);
-  drawOverlays();
+  drawOverlays(input);
   clock.lap(stageOverlays);
 }

@@ -1,6 +1,7 @@
 // One complete picture of the mesh in frameBuffer.
 #pragma once
 
+#include "mesh/mesh_store.h"
 #include "render/render_settings.h"
 
 // Wall-clock seconds of the frame's stages, added up over the frames drawn
@@ -13,8 +14,9 @@ struct FrameStageTimes {
   double seconds[frameStageCount] = {};
 };
 
-// Draws the frame; with `times`, also adds each stage's time to it (without,
-// no clock is read).
-void renderFrame(const RenderSettings& settings, FrameStageTimes* times = nullptr);
+// Draws MESH with SETTINGS into the screen's frameBuffer (its view arrays
+// receive the frame's view positions and normals); with `times`, also adds
+// each stage's time to it (without, no clock is read).
+void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameStageTimes* times = nullptr);
 // Fades frameBuffer instead of clearing it (motion blur).
 void motionBlur();

@@ -19,9 +19,18 @@ struct PhongLight {
   alignas(16) float specular[4];
 };
 
-extern LightSource lightSources[3];
-extern PhongLight phongLights[3];
-alignas(16) extern float lightPositions[3][4];
+// The scene's three lights, in the forms the modes read them.
+struct Lights {
+  LightSource sources[3];             // the classic modes' directional lights
+  PhongLight phong[3];                // the per-pixel modes' float lights
+  alignas(16) float positions[3][4];  // the point lights (mode 0 uses the first)
+};
+
+// The lights of the scene. Set at start-up (startup_images.cpp), by the
+// `ran. light` action (randomizeLights) and, the first point light only, by
+// the shell's random shadow action; read by the shade and environment map
+// builders and by the modes' lighting on every worker.
+extern Lights sceneLights;
 
 // Colour of one light at intensity t in [0, 1], as 0x00RRGGBB.
 uint32_t shadeIntensity(float t, const LightSource& light);

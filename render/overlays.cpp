@@ -19,7 +19,6 @@
 #include "render/frame_stages.h"
 #include "render/overlays.h"
 #include "render/pick_buffer.h"
-#include "render/render_settings.h"
 #include "render/screen.h"
 #include "render/draw_text.h"
 
@@ -36,13 +35,13 @@ inline void drawFrameLine(const Vec3& p, const Vec3& q, uint32_t colour) {
            screen.viewWidth, screen.viewHeight);
 }
 
-void drawCollidedEdges() {
-  for (int32_t e = 0; e < meshStore.edgeCount; ++e) {
+void drawCollidedEdges(const MeshStore& mesh) {
+  for (int32_t e = 0; e < mesh.edgeCount; ++e) {
     if (((analysis.collidedEdgeFlags[e >> 3] >> (e & 7)) & 1) == 0) continue;
-    if (!finitePosition(meshStore.viewVertexPositions[meshStore.edgeList[e].lower]) ||
-        !finitePosition(meshStore.viewVertexPositions[meshStore.edgeList[e].higher]))
+    if (!finitePosition(mesh.viewVertexPositions[mesh.edgeList[e].lower]) ||
+        !finitePosition(mesh.viewVertexPositions[mesh.edgeList[e].higher]))
       continue;
-    drawFrameLine(meshStore.viewVertexPositions[meshStore.edgeList[e].lower], meshStore.viewVertexPositions[meshStore.edgeList[e].higher], overlayGreen);
+    drawFrameLine(mesh.viewVertexPositions[mesh.edgeList[e].lower], mesh.viewVertexPositions[mesh.edgeList[e].higher], overlayGreen);
   }
 }
 
@@ -55,16 +54,16 @@ uint32_t chunkColour(uint32_t chunk) {
   return (((uint32_t)r1 << 8) | r2) & 0xFFFFFF;
 }
 
-void drawChunkMarkers() {
+void drawChunkMarkers(const MeshStore& mesh) {
   clearPickBuffer();
   if (analysis.faceChunkIds == nullptr) return;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    if (!finiteCorners(meshStore.viewVertexPositions, meshStore.faceVertices[f])) continue;
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    if (!finiteCorners(mesh.viewVertexPositions, mesh.faceVertices[f])) continue;
     const uint32_t chunk = analysis.faceChunkIds[f];
     const uint32_t colour = chunkColour(chunk);
-    const Vec3& p0 = meshStore.viewVertexPositions[meshStore.faceVertices[f].a];
-    const Vec3& p1 = meshStore.viewVertexPositions[meshStore.faceVertices[f].b];
-    const Vec3& p2 = meshStore.viewVertexPositions[meshStore.faceVertices[f].c];
+    const Vec3& p0 = mesh.viewVertexPositions[mesh.faceVertices[f].a];
+    const Vec3& p1 = mesh.viewVertexPositions[mesh.faceVertices[f].b];
+    const Vec3& p2 = mesh.viewVertexPositions[mesh.faceVertices[f].c];
     drawHandle((p0.x + p1.x + p2.x) * 0.333333f, (p0.y + p1.y + p2.y) * 0.333333f, colour, (int32_t)chunk);
     drawFrameLine(p0, p1, colour);
   }
@@ -93,10 +92,10 @@ void drawTargetArea() {
   }
 }
 
-void drawOverlays() {
-  drawNormalAndControlNetOverlays();
-  const RenderSettings& settings = frameSettings;
-  if (analysis.collidedEdgeFlags != nullptr && settings.collidedEdges) drawCollidedEdges();
-  if (settings.chunkMarkers) drawChunkMarkers();
+void drawOverlays(const FrameInput& input) {
+  drawNormalAndControlNetOverlays(input);
+  const RenderSettings& settings = input.settings;
+  if (analysis.collidedEdgeFlags != nullptr && settings.collidedEdges) drawCollidedEdges(input.mesh);
+  if (settings.chunkMarkers) drawChunkMarkers(input.mesh);
   if (settings.targetArea) drawTargetArea();
 }

@@ -40,9 +40,9 @@ void derivePhongLight(const LightSource& light, PhongLight& phong) {
 }  // namespace
 
 void randomizeLights() {
-  for (LightSource& light : lightSources) drawLight(light);
-  for (int k = 0; k < 3; ++k) derivePhongLight(lightSources[k], phongLights[k]);
-  for (LightSource& light : lightSources) {
+  for (LightSource& light : sceneLights.sources) drawLight(light);
+  for (int k = 0; k < 3; ++k) derivePhongLight(sceneLights.sources[k], sceneLights.phong[k]);
+  for (LightSource& light : sceneLights.sources) {
     Vec3 d{light.direction[0], light.direction[1], light.direction[2]};
     normalizeVec3(d);
     light.direction[0] = d.x;
@@ -50,7 +50,7 @@ void randomizeLights() {
     light.direction[2] = d.z;
   }
   for (int k = 0; k < 3; ++k)
-    for (int c = 0; c < 3; ++c) lightPositions[k][c] = -1000.0f * phongLights[k].direction[c] - 1500.0f;
+    for (int c = 0; c < 3; ++c) sceneLights.positions[k][c] = -1000.0f * sceneLights.phong[k].direction[c] - 1500.0f;
   buildShadeMap();
   buildEnvMap();
 }

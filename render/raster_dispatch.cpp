@@ -21,7 +21,7 @@
 #include "render/draw_flat_triangle_float_z.h"
 #include "render/raster_common.h"
 #include "render/rasterizers.h"
-#include "render/render_settings.h"
+#include "render/frame_jobs.h"
 #include "render/screen.h"
 
 namespace {
@@ -32,25 +32,23 @@ struct FaceCorners {
   int16_t depth[3];
 };
 
-inline bool cullingOn() { return frameSettings.culling; }
-
-inline bool facesAway(int32_t f) {
+inline bool facesAway(const MeshStore& mesh, int32_t f) {
   uint32_t bits;
-  std::memcpy(&bits, &meshStore.viewFaceNormals[f].z, sizeof bits);
+  std::memcpy(&bits, &mesh.viewFaceNormals[f].z, sizeof bits);
   return (bits & 0x80000000u) == 0;
 }
 
 // The face's corners; false when the face has nothing to draw in the band
 // (or a corner is not finite: such faces are not drawn).
-inline bool loadCorners(int32_t f, const ScreenRegion& region, FaceCorners* c) {
-  const Face& face = meshStore.faceVertices[f];
-  if (!finiteCorners(meshStore.viewVertexPositions, face)) return false;
+inline bool loadCorners(const MeshStore& mesh, int32_t f, const ScreenRegion& region, FaceCorners* c) {
+  const Face& face = mesh.faceVertices[f];
+  if (!finiteCorners(mesh.viewVertexPositions, face)) return false;
   c->vertex[0] = face.a;
   c->vertex[1] = face.b;
   c->vertex[2] = face.c;
   int32_t top = 32767, bottom = -32768;
   for (int i = 0; i < 3; ++i) {
-    const Vec3& p = meshStore.viewVertexPositions[c->vertex[i]];
+    const Vec3& p = mesh.viewVertexPositions[c->vertex[i]];
     c->point[i] = packScreenPoint(p.x, p.y);
     c->depth[i] = depthWord(p.z);
     const int32_t y = screenY(c->point[i]);
@@ -63,10 +61,10 @@ inline bool loadCorners(int32_t f, const ScreenRegion& region, FaceCorners* c) {
 // Face colour of modes 1 and 10: the shade texel of the mean of the corners'
 // view normals (x and y; the sum of three divided by 3 at extended precision,
 // not renormalised), top byte 0xFF.
-inline uint32_t averagedShadeColour(const FaceCorners& c) {
-  const Vec3& n0 = meshStore.viewVertexNormals[c.vertex[0]];
-  const Vec3& n1 = meshStore.viewVertexNormals[c.vertex[1]];
-  const Vec3& n2 = meshStore.viewVertexNormals[c.vertex[2]];
+inline uint32_t averagedShadeColour(const MeshStore& mesh, const FaceCorners& c) {
+  const Vec3& n0 = mesh.viewVertexNormals[c.vertex[0]];
+  const Vec3& n1 = mesh.viewVertexNormals[c.vertex[1]];
+  const Vec3& n2 = mesh.viewVertexNormals[c.vertex[2]];
   const long double x = ((long double)n0.x + n1.x + n2.x) / 3.0L;
   const long double y = ((long double)n0.y + n1.y + n2.y) / 3.0L;
   const uint32_t u = (uint32_t)lrintl(x * 255.0L + 255.0L);
@@ -75,20 +73,19 @@ inline uint32_t averagedShadeColour(const FaceCorners& c) {
 }
 
 template <typename Body>
-inline void forEachFace(const ScreenRegion& region, Body body) {
-  const bool cull = cullingOn();
+inline void forEachFace(const MeshStore& mesh, bool cull, const ScreenRegion& region, Body body) {
   FaceCorners c;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    if (cull && facesAway(f)) continue;
-    if (!loadCorners(f, region, &c)) continue;
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    if (cull && facesAway(mesh, f)) continue;
+    if (!loadCorners(mesh, f, region, &c)) continue;
     body(c);
   }
 }
 
 // Mode 1.
-void drawFlatFaces(const ScreenRegion& region) {
-  forEachFace(region, [&](const FaceCorners& c) {
-    drawFlatTriangle(c.point[0], c.point[1], c.point[2], c.depth[0], c.depth[1], c.depth[2], averagedShadeColour(c),
+void drawFlatFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region) {
+  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
+    drawFlatTriangle(c.point[0], c.point[1], c.point[2], c.depth[0], c.depth[1], c.depth[2], averagedShadeColour(mesh, c),
                      region.yStart, region.yEnd);
   });
 }
@@ -97,14 +94,14 @@ void drawFlatFaces(const ScreenRegion& region) {
 // a corner of several faces: each band worker keeps the colours it has
 // worked out this frame, tagged with the frame number (without its cache
 // the colour is worked out for every corner, the same values).
-inline void cachedSpotLightColour(uint64_t* cache, uint64_t frame, int32_t v, GouraudCorner* corner) {
+inline void cachedSpotLightColour(const MeshStore& mesh, uint64_t* cache, uint64_t frame, int32_t v, GouraudCorner* corner) {
   if (cache == nullptr) {
-    setSpotLightColour(meshStore.viewVertexPositions[v], meshStore.viewVertexNormals[v], corner);
+    setSpotLightColour(mesh.viewVertexPositions[v], mesh.viewVertexNormals[v], corner);
     return;
   }
   uint64_t& entry = cache[(size_t)v];
   if ((entry >> 32) != frame) {
-    setSpotLightColour(meshStore.viewVertexPositions[v], meshStore.viewVertexNormals[v], corner);
+    setSpotLightColour(mesh.viewVertexPositions[v], mesh.viewVertexNormals[v], corner);
     entry = (frame << 32) | ((uint64_t)corner->red << 16) | ((uint64_t)corner->green << 8) | corner->blue;
     return;
   }
@@ -115,17 +112,17 @@ inline void cachedSpotLightColour(uint64_t* cache, uint64_t frame, int32_t v, Go
 
 // Mode 2: corner colours from shadeMap by the vertex normals; mode 0: from
 // the point light.
-void drawGouraudFaces(const ScreenRegion& region, bool spotLight, int workerIndex) {
+void drawGouraudFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region, bool spotLight, int workerIndex) {
   uint64_t frame = 0;
   uint64_t* cache = spotLight ? spotColourCache(workerIndex, &frame) : nullptr;
-  forEachFace(region, [&](const FaceCorners& c) {
+  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
     GouraudCorner corner[3];
     for (int i = 0; i < 3; ++i) {
       corner[i].point = c.point[i];
       corner[i].depth = c.depth[i];
-      const Vec3& n = meshStore.viewVertexNormals[c.vertex[i]];
+      const Vec3& n = mesh.viewVertexNormals[c.vertex[i]];
       if (spotLight) {
-        cachedSpotLightColour(cache, frame, c.vertex[i], &corner[i]);
+        cachedSpotLightColour(mesh, cache, frame, c.vertex[i], &corner[i]);
       } else {
         const uint32_t texel = screen.shadeMap[shadeTexelIndex(n.x, n.y)];
         corner[i].blue = texel & 0xFF;
@@ -139,18 +136,18 @@ void drawGouraudFaces(const ScreenRegion& region, bool spotLight, int workerInde
 
 // Mode 3: envMap by the (u, v) of the vertex normals; mode 5: texture by the
 // vertex texture coordinates.
-void drawTexturedFaces(const ScreenRegion& region, bool environment) {
+void drawTexturedFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region, bool environment) {
   const uint32_t* image = environment ? screen.envMap : screen.texture;
-  forEachFace(region, [&](const FaceCorners& c) {
+  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
     TexturedCorner corner[3];
     for (int i = 0; i < 3; ++i) {
       corner[i].point = c.point[i];
       corner[i].depth = c.depth[i];
       if (environment) {
-        const Vec3& n = meshStore.viewVertexNormals[c.vertex[i]];
+        const Vec3& n = mesh.viewVertexNormals[c.vertex[i]];
         corner[i].texCoords = normalTexCoords(n.x, n.y);
       } else {
-        corner[i].texCoords = meshStore.vertexTexCoords[c.vertex[i]];
+        corner[i].texCoords = mesh.vertexTexCoords[c.vertex[i]];
       }
     }
     drawTexturedTriangle(corner[0], corner[1], corner[2], image, region.yStart, region.yEnd);
@@ -160,15 +157,15 @@ void drawTexturedFaces(const ScreenRegion& region, bool environment) {
 // Modes 4, 7 and 8: environment coordinates from the vertex normals and the
 // vertex texture coordinates (mode 8 reads them for the height field and for
 // the texture alike).
-void drawBumpFaces(const ScreenRegion& region, int mode) {
-  forEachFace(region, [&](const FaceCorners& c) {
+void drawBumpFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region, int mode) {
+  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
     BumpTexturedCorner corner[3];
     for (int i = 0; i < 3; ++i) {
-      const Vec3& n = meshStore.viewVertexNormals[c.vertex[i]];
+      const Vec3& n = mesh.viewVertexNormals[c.vertex[i]];
       corner[i].point = c.point[i];
       corner[i].depth = c.depth[i];
       corner[i].envCoords = normalTexCoords(n.x, n.y);
-      corner[i].bumpCoords = corner[i].texCoords = meshStore.vertexTexCoords[c.vertex[i]];
+      corner[i].bumpCoords = corner[i].texCoords = mesh.vertexTexCoords[c.vertex[i]];
     }
     if (mode == 8) {
       drawBumpTexturedTriangle(corner[0], corner[1], corner[2], screen.envMap, screen.bumpMap, screen.texture, region.yStart,
@@ -187,18 +184,18 @@ void drawBumpFaces(const ScreenRegion& region, int mode) {
 
 // Mode 6: shade colours of the vertex normals and the vertex texture
 // coordinates.
-void drawGouraudTexturedFaces(const ScreenRegion& region) {
-  forEachFace(region, [&](const FaceCorners& c) {
+void drawGouraudTexturedFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region) {
+  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
     GouraudTexturedCorner corner[3];
     for (int i = 0; i < 3; ++i) {
-      const Vec3& n = meshStore.viewVertexNormals[c.vertex[i]];
+      const Vec3& n = mesh.viewVertexNormals[c.vertex[i]];
       const uint32_t texel = screen.shadeMap[shadeTexelIndex(n.x, n.y)];
       corner[i].point = c.point[i];
       corner[i].depth = c.depth[i];
       corner[i].blue = texel & 0xFF;
       corner[i].green = (texel >> 8) & 0xFF;
       corner[i].red = (texel >> 16) & 0xFF;
-      corner[i].texCoords = meshStore.vertexTexCoords[c.vertex[i]];
+      corner[i].texCoords = mesh.vertexTexCoords[c.vertex[i]];
     }
     drawGouraudTexturedTriangle(corner[0], corner[1], corner[2], screen.texture, region.yStart, region.yEnd);
   });
@@ -206,22 +203,22 @@ void drawGouraudTexturedFaces(const ScreenRegion& region) {
 
 // Mode 10: one call over the whole viewport, float depths, the face colour
 // of mode 1.
-void drawFlatFloatDepthFaces() {
+void drawFlatFloatDepthFaces(const MeshStore& mesh, bool cull) {
   const ScreenRegion whole{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth};
   float* depth = reinterpret_cast<float*>(screen.depthBuffer);
-  forEachFace(whole, [&](const FaceCorners& c) {
-    drawFlatTriangleFloatZ(c.point[0], c.point[1], c.point[2], meshStore.viewVertexPositions[c.vertex[0]].z,
-                           meshStore.viewVertexPositions[c.vertex[1]].z, meshStore.viewVertexPositions[c.vertex[2]].z,
-                           averagedShadeColour(c), screen.viewWidth, screen.viewHeight, screen.frameBuffer, depth);
+  forEachFace(mesh, cull, whole, [&](const FaceCorners& c) {
+    drawFlatTriangleFloatZ(c.point[0], c.point[1], c.point[2], mesh.viewVertexPositions[c.vertex[0]].z,
+                           mesh.viewVertexPositions[c.vertex[1]].z, mesh.viewVertexPositions[c.vertex[2]].z,
+                           averagedShadeColour(mesh, c), screen.viewWidth, screen.viewHeight, screen.frameBuffer, depth);
   });
 }
 
 // Mode 14: every vertex inside the viewport becomes a white pixel; no depth
 // test, no culling, no region.
-void drawNodes() {
+void drawNodes(const MeshStore& mesh) {
   const int32_t w = screen.viewWidth, h = screen.viewHeight;
-  for (int32_t i = 0; i < meshStore.vertexCount; ++i) {
-    const ScreenPoint p = packScreenPoint(meshStore.viewVertexPositions[i].x, meshStore.viewVertexPositions[i].y);
+  for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+    const ScreenPoint p = packScreenPoint(mesh.viewVertexPositions[i].x, mesh.viewVertexPositions[i].y);
     const int32_t x = screenX(p), y = screenY(p);
     if (x >= 0 && x < w && y >= 0 && y < h) screen.frameBuffer[(size_t)y * w + x] = 0x00FFFFFF;
   }
@@ -234,45 +231,48 @@ ScreenRegion bandOf(int workerIndex) {
 
 }  // namespace
 
-void rasterizeRegion(int workerIndex) {
-  const int mode = frameSettings.mode;
-  if (mode >= 15) { rasterizeQuadrantModes(workerIndex); return; }
+void rasterizeRegion(const FrameInput& input, int workerIndex) {
+  const int mode = input.settings.mode;
+  if (mode >= 15) { rasterizeQuadrantModes(input, workerIndex); return; }
+  // The store's counts and array pointers, once for the whole walk.
+  const MeshStore mesh = input.mesh;
+  const bool cull = input.settings.culling;
   switch (mode) {
     case 0:
-      drawSpotLightSceneBand(bandOf(workerIndex).yStart, bandOf(workerIndex).yEnd);
-      drawGouraudFaces(bandOf(workerIndex), true, workerIndex);
+      drawSpotLightSceneBand(mesh, bandOf(workerIndex).yStart, bandOf(workerIndex).yEnd);
+      drawGouraudFaces(mesh, cull, bandOf(workerIndex), true, workerIndex);
       break;
     case 1:
-      drawFlatFaces(bandOf(workerIndex));
+      drawFlatFaces(mesh, cull, bandOf(workerIndex));
       break;
     case 2:
-      drawGouraudFaces(bandOf(workerIndex), false, workerIndex);
+      drawGouraudFaces(mesh, cull, bandOf(workerIndex), false, workerIndex);
       break;
     case 3:
-      drawTexturedFaces(bandOf(workerIndex), true);
+      drawTexturedFaces(mesh, cull, bandOf(workerIndex), true);
       break;
     case 5:
-      drawTexturedFaces(bandOf(workerIndex), false);
+      drawTexturedFaces(mesh, cull, bandOf(workerIndex), false);
       break;
     case 4:  // bump mapping
     case 7:  // double texture
     case 8:  // bump and texture
-      drawBumpFaces(bandOf(workerIndex), mode);
+      drawBumpFaces(mesh, cull, bandOf(workerIndex), mode);
       break;
     case 6:
-      drawGouraudTexturedFaces(bandOf(workerIndex));
+      drawGouraudTexturedFaces(mesh, cull, bandOf(workerIndex));
       break;
     case 9:
     case 11:
     case 12:
     case 13:
-      drawLineMode(mode);
+      drawLineMode(mesh, mode);
       break;
     case 10:  // flat shading with a float depth buffer: the whole viewport
-      drawFlatFloatDepthFaces();
+      drawFlatFloatDepthFaces(mesh, cull);
       break;
     case 14:
-      drawNodes();
+      drawNodes(mesh);
       break;
     default:  // 15 .. 22 are drawn by rasterizeQuadrantModes
       break;

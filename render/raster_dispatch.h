@@ -2,4 +2,6 @@
 // mesh into its own screen region with the current mode's rasterizer.
 #pragma once
 
-void rasterizeRegion(int workerIndex);
+#include "render/frame_jobs.h"
+
+void rasterizeRegion(const FrameInput& input, int workerIndex);

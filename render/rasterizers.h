@@ -51,7 +51,7 @@ void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner);
 // Mode 0: the ground, the cleared shadowMask and the ground shadow in the
 // rows of a band, from the shadow positions drawSpotLightScene has projected
 // this frame; each raster worker draws its band before its faces.
-void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd);
+void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd);
 // Mode 0: band worker i's corner-colour cache for this frame, one entry per
 // vertex (frame << 32 | red << 16 | green << 8 | blue, valid when its frame
 // is *frame), or nullptr when the frame has no arrays.

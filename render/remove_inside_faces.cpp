@@ -8,7 +8,7 @@
 #include "render/visibility_pass.h"
 #include "core/progress.h"
 
-bool removeInsideFaces() {
+bool removeInsideFaces(MeshStore& mesh, int32_t workers) {
   announceProgress("Remove inside faces ..");
   ViewAngles views[4 * 3 * 9 * 9];
   int32_t n = 0;
@@ -16,7 +16,7 @@ bool removeInsideFaces() {
     for (int32_t z = 0; z < 3; ++z)
       for (int32_t y = 0; y <= 256; y += 32)
         for (int32_t x = 0; x <= 256; x += 32) views[n++] = {64 * w + 32 * z, y, x};
-  const bool replaced = keepVisibleFaces(meshStore.vertexPositions, views, n, 1024);
+  const bool replaced = keepVisibleFaces(mesh, mesh.vertexPositions, views, n, 1024, workers);
   clearProgress();
   return replaced;
 }

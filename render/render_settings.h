@@ -45,8 +45,3 @@ struct RenderSettings {
   DragDisplay drag;
   MergedPlacement placement;
 };
-
-// The settings of the frame being drawn. Written by renderFrame from its
-// argument (and by tests that run single stages of a frame); read by the
-// frame's stages, on every worker.
-extern RenderSettings frameSettings;

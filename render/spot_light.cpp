@@ -67,8 +67,8 @@ size_t blockBytes(int32_t vertices) { return cacheOffset(vertices) + (size_t)ver
 
 // The block for the current vertex count: kept when it is large enough,
 // otherwise had anew (zero-filled, so no cache entry carries a frame tag).
-bool takeArrays() {
-  const int32_t vertices = meshStore.vertexCount > 0 ? meshStore.vertexCount : 0;
+bool takeArrays(int32_t vertexCount) {
+  const int32_t vertices = vertexCount > 0 ? vertexCount : 0;
   if (arrays.memory == nullptr || arrays.vertices < vertices) {
     releaseSpotLightScene();
     const size_t bytes = blockBytes(vertices);
@@ -105,14 +105,16 @@ void drawGround(int32_t yStart, int32_t yEnd) {
 
 }  // namespace
 
-void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd) {
+void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd) {
   drawGround(yStart, yEnd);
   std::memset(screen.shadowMask + (size_t)yStart * screen.viewWidth, 0, (size_t)(yEnd - yStart) * screen.viewWidth);
   if (!arrays.ready) return;  // no projection this frame
   const ScreenPoint* points = arrays.shadowPoints;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    const Face& face = meshStore.faceVertices[f];
-    if (arrays.anyNotFinite && !finiteCorners(meshStore.viewVertexPositions, face)) continue;
+  const Face* faces = mesh.faceVertices;
+  const Vec3* positions = mesh.viewVertexPositions;
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    const Face& face = faces[f];
+    if (arrays.anyNotFinite && !finiteCorners(positions, face)) continue;
     drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
   }
 }
@@ -120,13 +122,13 @@ void drawSpotLightSceneBand(int32_t yStart, int32_t yEnd) {
 void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner) {
   // As normalizeVec3 and dotVec3, inline.
   const __m128 keepXyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[0]), keepXyz);
+  const __m128 light = _mm_and_ps(_mm_load_ps(sceneLights.positions[0]), keepXyz);
   const __m128 l = normalize4(_mm_sub_ps(light, _mm_set_ps(0.0f, p.z, p.y, p.x)));
   float d = _mm_cvtss_f32(dot4(_mm_set_ps(0.0f, n.z, n.y, n.x), l));
   if (!(d > 0.0f)) d = 0.0f;
   float s = d;
   for (int i = 0; i < 5; ++i) s *= s;
-  const LightSource& source = lightSources[0];
+  const LightSource& source = sceneLights.sources[0];
   const uint16_t k0 = channel(source.weightsA[0], source.weightsB[0], source.weightsC[0], d, s);
   const uint16_t k1 = channel(source.weightsA[1], source.weightsB[1], source.weightsC[1], d, s);
   const uint16_t k2 = channel(source.weightsA[2], source.weightsB[2], source.weightsC[2], d, s);
@@ -138,7 +140,7 @@ void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner) {
 ScreenPoint projectShadowPoint(const Vec3& point) {
   const __m128 keepXyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   const __m128 p = _mm_set_ps(0.0f, point.z, point.y, point.x);
-  const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[0]), keepXyz);
+  const __m128 light = _mm_and_ps(_mm_load_ps(sceneLights.positions[0]), keepXyz);
   const __m128 ground = _mm_and_ps(_mm_load_ps(viewTransform.lightDirection), keepXyz);
   const __m128 d = _mm_sub_ps(p, light);
   const __m128 dn = _mm_mul_ps(d, approxReciprocalSqrt(dot4(d, d)));
@@ -152,8 +154,8 @@ ScreenPoint projectShadowPoint(const Vec3& point) {
   return (packed << 16) | (packed >> 16);
 }
 
-void drawSpotLightScene() {
-  arrays.ready = takeArrays();
+void drawSpotLightScene(const MeshStore& mesh) {
+  arrays.ready = takeArrays(mesh.vertexCount);
   if (!arrays.ready) {
     if (!arrays.failureShown) platformMessageBox("Memory fail.");
     arrays.failureShown = true;
@@ -161,8 +163,8 @@ void drawSpotLightScene() {
   }
   arrays.failureShown = false;
   bool anyNotFinite = false;
-  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
-    const Vec3& p = meshStore.viewVertexPositions[v];
+  for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+    const Vec3& p = mesh.viewVertexPositions[v];
     anyNotFinite = anyNotFinite || !finitePosition(p);
     arrays.shadowPoints[v] = projectShadowPoint(p);
   }

@@ -14,14 +14,14 @@
 void prepareOneTimeTables() { convertBezierPatchTables(); }
 
 void prepareLightsAndImages(int bumpSource) {
-  for (LightSource& light : lightSources) {
+  for (LightSource& light : sceneLights.sources) {
     Vec3 d{light.direction[0], light.direction[1], light.direction[2]};
     normalizeVec3(d);
     light.direction[0] = d.x;
     light.direction[1] = d.y;
     light.direction[2] = d.z;
   }
-  for (PhongLight& light : phongLights) normalizeVec4(light.direction);
+  for (PhongLight& light : sceneLights.phong) normalizeVec4(light.direction);
   buildEnvMap();
   buildShadeMap();
   buildBumpMap(bumpSource);

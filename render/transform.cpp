@@ -13,7 +13,6 @@
 
 #include "mesh/bezier_state.h"
 #include "core/vecmath.h"
-#include "render/render_settings.h"
 #include "render/screen.h"
 
 ViewTransform viewTransform;
@@ -37,8 +36,7 @@ inline __m128 transformOne(__m128 v, __m128 r0, __m128 r1, __m128 r2) {
 
 // The merged mesh's own rotation: one unit about x, (px - 190) units about
 // y and py units about z, from the rotation-pad marker.
-void buildMergedRotation(float* matrix) {
-  const MergedPlacement& placement = frameSettings.placement;
+void buildMergedRotation(const MergedPlacement& placement, float* matrix) {
   buildRotationMatrix(1, (int16_t)(placement.rotation[0] - 190), placement.rotation[1], matrix);
 }
 
@@ -131,10 +129,11 @@ void invertMatrix3(const float* m, float* inverse) {
   for (int i = 0; i < 9; ++i) inverse[i] = (float)(c[i] / det);
 }
 
-void transformPositions(int) {
+void transformPositions(const FrameInput& input, int) {
+  const MeshStore& mesh = input.mesh;
   for (int i = 0; i < 9; ++i) viewTransform.viewMatrix[i] = viewTransform.rotationMatrix[i];
   scaleMatrix3(viewTransform.viewMatrix, viewTransform.zoom);
-  if (frameSettings.bezierObject && bezier.bezierControlPoints && bezier.bezierScreenPoints) {
+  if (input.settings.bezierObject && bezier.bezierControlPoints && bezier.bezierScreenPoints) {
     transformPoints(bezier.bezierControlPoints, bezier.bezierScreenPoints, bezier.bezierControlPointCount, viewTransform.viewMatrix);
     float cx = (float)screen.viewCenter[0], cy = (float)screen.viewCenter[1];
     for (int32_t i = 0; i < bezier.bezierControlPointCount; ++i) {
@@ -142,26 +141,27 @@ void transformPositions(int) {
       bezier.bezierScreenPoints[i].y += cy;
     }
   }
-  int32_t own = meshStore.vertexCount - meshStore.mergedVertexCount;
-  transformPoints(meshStore.vertexPositions, meshStore.viewVertexPositions, own, viewTransform.viewMatrix);
-  if (meshStore.mergedVertexCount != 0) {
-    float mergedScale = (float)frameSettings.placement.scale / 200.0f * viewTransform.zoom;
+  int32_t own = mesh.vertexCount - mesh.mergedVertexCount;
+  transformPoints(mesh.vertexPositions, mesh.viewVertexPositions, own, viewTransform.viewMatrix);
+  if (mesh.mergedVertexCount != 0) {
+    float mergedScale = (float)input.settings.placement.scale / 200.0f * viewTransform.zoom;
     float merged[9];
-    buildMergedRotation(merged);
+    buildMergedRotation(input.settings.placement, merged);
     scaleMatrix3(merged, mergedScale);
-    transformPoints(meshStore.vertexPositions + own, meshStore.viewVertexPositions + own, meshStore.mergedVertexCount, merged);
+    transformPoints(mesh.vertexPositions + own, mesh.viewVertexPositions + own, mesh.mergedVertexCount, merged);
   }
 }
 
-void transformNormals(int) {
-  int32_t ownVertices = meshStore.vertexCount - meshStore.mergedVertexCount;
-  int32_t ownFaces = meshStore.faceCount - meshStore.mergedFaceCount;
-  transformPoints(meshStore.vertexNormals, meshStore.viewVertexNormals, ownVertices, viewTransform.rotationMatrix);
-  transformPoints(meshStore.faceNormals, meshStore.viewFaceNormals, ownFaces, viewTransform.rotationMatrix);
-  if (meshStore.mergedVertexCount != 0) {
+void transformNormals(const FrameInput& input, int) {
+  const MeshStore& mesh = input.mesh;
+  int32_t ownVertices = mesh.vertexCount - mesh.mergedVertexCount;
+  int32_t ownFaces = mesh.faceCount - mesh.mergedFaceCount;
+  transformPoints(mesh.vertexNormals, mesh.viewVertexNormals, ownVertices, viewTransform.rotationMatrix);
+  transformPoints(mesh.faceNormals, mesh.viewFaceNormals, ownFaces, viewTransform.rotationMatrix);
+  if (mesh.mergedVertexCount != 0) {
     float merged[9];
-    buildMergedRotation(merged);
-    transformPoints(meshStore.faceNormals + ownFaces, meshStore.viewFaceNormals + ownFaces, meshStore.mergedFaceCount, merged);
-    transformPoints(meshStore.vertexNormals + ownVertices, meshStore.viewVertexNormals + ownVertices, meshStore.mergedVertexCount, merged);
+    buildMergedRotation(input.settings.placement, merged);
+    transformPoints(mesh.faceNormals + ownFaces, mesh.viewFaceNormals + ownFaces, mesh.mergedFaceCount, merged);
+    transformPoints(mesh.vertexNormals + ownVertices, mesh.viewVertexNormals + ownVertices, mesh.mergedVertexCount, merged);
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "mesh/mesh_store.h"
+#include "render/frame_jobs.h"
 
 constexpr float angleStep = 0.0245436914f;  // pi / 128
 
@@ -42,8 +43,9 @@ void normalizeVec4(float* v);
 // identity for a singular matrix.
 void invertMatrix3(const float* matrix, float* inverse);
 
-// Per-frame jobs (worker index ignored): positions into viewVertexPositions
-// (and the Bezier control points into bezierScreenPoints); normals into
-// viewVertexNormals and viewFaceNormals.
-void transformPositions(int workerIndex);
-void transformNormals(int workerIndex);
+// Per-frame jobs of the pair (worker index ignored), over the input's mesh:
+// positions into viewVertexPositions (and, for a Bezier object, the control
+// points into bezierScreenPoints); normals into viewVertexNormals and
+// viewFaceNormals.
+void transformPositions(const FrameInput& input, int workerIndex);
+void transformNormals(const FrameInput& input, int workerIndex);

@@ -43,8 +43,6 @@
 #include "render/raster_common.h"
 #include "render/transform.h"
 
-int32_t faceRemovalWorkerCount = 0;
-
 namespace {
 
 constexpr int32_t gridSize = 1000;
@@ -68,6 +66,7 @@ struct WorkerArrays {
 };
 
 struct Pass {
+  const MeshStore* mesh;
   const Vec3* positions;
   const ViewAngles* views;
   int32_t viewTotal;
@@ -79,24 +78,24 @@ struct WorkerStart {
   WorkerArrays arrays;
 };
 
-size_t workerBytes() {
+size_t workerBytes(const MeshStore& mesh) {
   return roundUp64(gridCells * sizeof(float)) + roundUp64(gridCells * sizeof(int32_t)) +
-         roundUp64((size_t)meshStore.faceCount + 16) + roundUp64((size_t)meshStore.vertexCount * sizeof(Vec3) + 16) +
-         roundUp64((size_t)meshStore.vertexCount * sizeof(ScreenPoint) + 16) + roundUp64((size_t)meshStore.vertexCount * sizeof(float) + 16);
+         roundUp64((size_t)mesh.faceCount + 16) + roundUp64((size_t)mesh.vertexCount * sizeof(Vec3) + 16) +
+         roundUp64((size_t)mesh.vertexCount * sizeof(ScreenPoint) + 16) + roundUp64((size_t)mesh.vertexCount * sizeof(float) + 16);
 }
 
-WorkerArrays carve(uint8_t* block) {
+WorkerArrays carve(const MeshStore& mesh, uint8_t* block) {
   WorkerArrays a;
   a.depth = reinterpret_cast<float*>(block);
   block += roundUp64(gridCells * sizeof(float));
   a.ids = reinterpret_cast<int32_t*>(block);
   block += roundUp64(gridCells * sizeof(int32_t));
   a.seen = block;
-  block += roundUp64((size_t)meshStore.faceCount + 16);
+  block += roundUp64((size_t)mesh.faceCount + 16);
   a.rotated = reinterpret_cast<Vec3*>(block);
-  block += roundUp64((size_t)meshStore.vertexCount * sizeof(Vec3) + 16);
+  block += roundUp64((size_t)mesh.vertexCount * sizeof(Vec3) + 16);
   a.corners = reinterpret_cast<ScreenPoint*>(block);
-  block += roundUp64((size_t)meshStore.vertexCount * sizeof(ScreenPoint) + 16);
+  block += roundUp64((size_t)mesh.vertexCount * sizeof(ScreenPoint) + 16);
   a.cornerDepths = reinterpret_cast<float*>(block);
   return a;
 }
@@ -105,16 +104,17 @@ WorkerArrays carve(uint8_t* block) {
 // corners (inclusive), empty when x1 < x0 or y1 < y0.
 void mapCorners(const Pass& pass, const ViewAngles& view, const WorkerArrays& a, int32_t* x0, int32_t* y0,
                 int32_t* x1, int32_t* y1) {
+  const MeshStore& mesh = *pass.mesh;
   alignas(16) float matrix[9];
   buildRotationMatrix(view.x, view.y, view.z, matrix);
   int32_t minX = 32767, minY = 32767, maxX = -32768, maxY = -32768;
   // In blocks, so a stop request is seen between them (the view is then
   // dropped by the caller).
   constexpr int32_t block = 16384;
-  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+  for (int32_t v = 0; v < mesh.vertexCount; ++v) {
     if (v % block == 0) {
       if (progressStopRequested()) break;
-      transformPoints(pass.positions + v, a.rotated + v, std::min(block, meshStore.vertexCount - v), matrix);
+      transformPoints(pass.positions + v, a.rotated + v, std::min(block, mesh.vertexCount - v), matrix);
     }
     const Vec3& r = a.rotated[v];
     const ScreenPoint p = packScreenPoint(r.x * gridScale + gridOffset, r.y * gridScale + gridOffset);
@@ -134,8 +134,8 @@ void mapCorners(const Pass& pass, const ViewAngles& view, const WorkerArrays& a,
 
 // Flags the faces found in the rectangle and puts the clear values back
 // into the cells that were drawn, four cells at a time.
-void collectAndReset(const WorkerArrays& a, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  const uint32_t faces = (uint32_t)meshStore.faceCount;
+void collectAndReset(const MeshStore& mesh, const WorkerArrays& a, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const uint32_t faces = (uint32_t)mesh.faceCount;
   const __m128i none = _mm_set1_epi32(-1);
   const __m128 far = _mm_set1_ps(clearDepth);
   for (int32_t y = y0; y <= y1; ++y) {
@@ -166,10 +166,10 @@ void collectAndReset(const WorkerArrays& a, int32_t x0, int32_t y0, int32_t x1, 
 
 // The faces not seen yet that have nothing in front of their centroid (see
 // the head of the file).
-void judgeUnseenAtCentroids(const WorkerArrays& a) {
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+void judgeUnseenAtCentroids(const MeshStore& mesh, const WorkerArrays& a) {
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
     if (a.seen[f]) continue;
-    const Face& face = meshStore.faceVertices[f];
+    const Face& face = mesh.faceVertices[f];
     const ScreenPoint p0 = a.corners[face.a], p1 = a.corners[face.b], p2 = a.corners[face.c];
     const float sx = (float)(screenX(p0) + screenX(p1) + screenX(p2));
     const float sy = (float)(screenY(p0) + screenY(p1) + screenY(p2));
@@ -189,6 +189,7 @@ inline bool drawsNothing(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2) {
 
 void renderViews(WorkerStart* start) {
   Pass& pass = *start->pass;
+  const MeshStore& mesh = *pass.mesh;
   const WorkerArrays& a = start->arrays;
   std::memset(a.ids, 0xFF, gridCells * sizeof(int32_t));
   for (size_t i = 0; i < gridCells; ++i) a.depth[i] = clearDepth;
@@ -198,24 +199,24 @@ void renderViews(WorkerStart* start) {
     if (v >= pass.viewTotal) return;
     int32_t x0, y0, x1, y1;
     mapCorners(pass, pass.views[v], a, &x0, &y0, &x1, &y1);
-    for (int32_t f = 0; f < meshStore.faceCount; ++f) {
+    for (int32_t f = 0; f < mesh.faceCount; ++f) {
       if ((f & 16383) == 16383 && progressStopRequested()) return;
-      const Face& face = meshStore.faceVertices[f];
+      const Face& face = mesh.faceVertices[f];
       if (drawsNothing(a.corners[face.a], a.corners[face.b], a.corners[face.c])) continue;
       drawFlatTriangleFloatZ(a.corners[face.a], a.corners[face.b], a.corners[face.c], a.cornerDepths[face.a],
                              a.cornerDepths[face.b], a.cornerDepths[face.c], (uint32_t)f, gridSize, gridSize, target,
                              a.depth);
     }
-    judgeUnseenAtCentroids(a);
-    collectAndReset(a, x0, y0, x1, y1);
+    judgeUnseenAtCentroids(mesh, a);
+    collectAndReset(mesh, a, x0, y0, x1, y1);
     if (progressAdvance(1)) return;
   }
 }
 
 void workerEntry(void* argument) { renderViews(static_cast<WorkerStart*>(argument)); }
 
-int32_t chooseWorkerCount(int32_t viewTotal) {
-  int32_t n = faceRemovalWorkerCount > 0 ? faceRemovalWorkerCount : platformProcessorCount();
+int32_t chooseWorkerCount(int32_t asked, int32_t viewTotal) {
+  int32_t n = asked > 0 ? asked : platformProcessorCount();
   if (n > maxWorkers) n = maxWorkers;
   if (n > viewTotal) n = viewTotal;
   return n < 1 ? 1 : n;
@@ -235,18 +236,19 @@ std::vector<ViewAngles> distinctViews(const ViewAngles* views, int32_t viewTotal
 
 }  // namespace
 
-bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t viewTotal, size_t spareBytes) {
+bool keepVisibleFaces(MeshStore& mesh, const Vec3* positions, const ViewAngles* views, int32_t viewTotal,
+                      size_t spareBytes, int32_t asked) {
   const std::vector<ViewAngles> distinct = distinctViews(views, viewTotal);
-  const int32_t workers = chooseWorkerCount((int32_t)distinct.size());
-  const size_t perWorker = workerBytes();
+  const int32_t workers = chooseWorkerCount(asked, (int32_t)distinct.size());
+  const size_t perWorker = workerBytes(mesh);
   const size_t blockBytes = perWorker * (size_t)workers;
   uint8_t* block = static_cast<uint8_t*>(allocateMeshArray(blockBytes));
   if (!block) return false;
 
-  Pass pass{positions, distinct.data(), (int32_t)distinct.size(), {0}};
+  Pass pass{&mesh, positions, distinct.data(), (int32_t)distinct.size(), {0}};
   WorkerStart starts[maxWorkers];
   uintptr_t handles[maxWorkers] = {};
-  for (int32_t w = 0; w < workers; ++w) starts[w] = {&pass, carve(block + perWorker * (size_t)w)};
+  for (int32_t w = 0; w < workers; ++w) starts[w] = {&pass, carve(mesh, block + perWorker * (size_t)w)};
   // Worker 0 runs on the calling thread; a worker that cannot be started
   // leaves its views to the others.
   for (int32_t w = 1; w < workers; ++w) handles[w] = platformStartThread(workerEntry, &starts[w], -1);
@@ -262,10 +264,10 @@ bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t vi
   uint8_t* seen = starts[0].arrays.seen;
   for (int32_t w = 1; w < workers; ++w) {
     const uint8_t* other = starts[w].arrays.seen;
-    for (int32_t f = 0; f < meshStore.faceCount; ++f) seen[f] |= other[f];
+    for (int32_t f = 0; f < mesh.faceCount; ++f) seen[f] |= other[f];
   }
   int32_t kept = 0;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) kept += seen[f];
+  for (int32_t f = 0; f < mesh.faceCount; ++f) kept += seen[f];
   const size_t faceBytes = (size_t)kept * sizeof(Face) + spareBytes;
   Face* faces = static_cast<Face*>(allocateMeshArray(faceBytes));
   if (!faces) {
@@ -273,10 +275,10 @@ bool keepVisibleFaces(const Vec3* positions, const ViewAngles* views, int32_t vi
     return false;
   }
   int32_t k = 0;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f)
-    if (seen[f]) faces[k++] = meshStore.faceVertices[f];
+  for (int32_t f = 0; f < mesh.faceCount; ++f)
+    if (seen[f]) faces[k++] = mesh.faceVertices[f];
   pageFree(block, blockBytes);
-  installGeometry(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, faces, faceBytes);
-  meshStore.faceCount = kept;
+  installGeometry(mesh, mesh.vertexPositions, mesh.vertexPositionsCapacity, faces, faceBytes);
+  mesh.faceCount = kept;
   return true;
 }

@@ -49,7 +49,7 @@ void drawFrame() {
   } else {
     if (renderMode() != 22) {
       const double start = platformSeconds();
-      renderFrame(currentRenderSettings());
+      renderFrame(meshStore, currentRenderSettings());
       lastRenderSeconds = platformSeconds() - start;
     }
     drawStatistics();

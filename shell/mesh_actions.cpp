@@ -147,7 +147,7 @@ void deleteChunkAction(int option) {
 void removeInsideAction() {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   if (!beginMeshChange("Rm ins fac")) return;
-  if (removeInsideFaces()) {
+  if (removeInsideFaces(meshStore)) {
     removeUnusedVertices(meshStore);
     prepareMesh(meshStore, false, texProjectionSetting());
   }
@@ -158,7 +158,7 @@ void removeInsideAction() {
 void cropFrontAction() {
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
   if (!beginMeshChange("Crop front")) return;
-  if (cropFront()) {
+  if (cropFront(meshStore)) {
     removeUnusedVertices(meshStore);
     prepareMesh(meshStore, false, texProjectionSetting());
   }

@@ -248,7 +248,7 @@ void drawModelAction(int mode) {
     // stays.
     announceProgress("Calculating ray casted shadows ..");
     const double start = platformSeconds();
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     lastRenderSeconds = platformSeconds() - start;
     if (progressSettleCancelled()) {
       ButtonRecord& b = button(buttonDrawModel);
@@ -387,8 +387,8 @@ std::string actionResult(uint16_t id, bool failed, int32_t facesBefore, int32_t 
 }  // namespace
 
 void randomizeShadowLight() {
-  lightPositions[0][0] = (float)nextRandom(-1000, 1000);
-  lightPositions[0][1] = (float)nextRandom(-1000, 1000);
+  sceneLights.positions[0][0] = (float)nextRandom(-1000, 1000);
+  sceneLights.positions[0][1] = (float)nextRandom(-1000, 1000);
   viewTransform.lightDirection[0] = (float)nextRandom(0, 255) / 255.0f;
   viewTransform.lightDirection[1] = (float)nextRandom(0, 255) / 255.0f;
   normalizeVec4(viewTransform.lightDirection);

@@ -656,13 +656,12 @@ TEST_F(ClassicModesTest, DispatcherDrawsEachModeOverTheWholeFace) {
     button(buttonDrawModel).currentOption = (uint8_t)c.mode;
     const uint32_t depthClear = c.mode == 10 ? farDepthFloatBits : farDepthFixed;
     clear(depthClear);
+    const StageFrame frame;
     if (c.mode == 10) {
-      frameSettings = currentRenderSettings();
-      rasterizeRegion(1);
+      rasterizeRegion(frame.input, 1);
     } else {
-      frameSettings = currentRenderSettings();
-      rasterizeRegion(0);
-      rasterizeRegion(1);
+      rasterizeRegion(frame.input, 0);
+      rasterizeRegion(frame.input, 1);
     }
     EXPECT_EQ(written(depthClear), face);
     for (size_t p : face) ASSERT_EQ(screen.frameBuffer[p], c.value) << p;

@@ -314,7 +314,7 @@ TEST_F(LineModeTest, SimpleLinesRoundSaturateAndSkipOffScreenEdges) {
             {30.0f, 5.0f, 0}, {65546.0f, 5.0f, 0},     // saturates to 32767, not wrapped to 10
             {3.5f, 20.0f, 0}, {3.5f, 21.0f, 0}});      // x rounds to 4
   fillFloatDepth(60000.1f);
-  drawLineMode(13);
+  drawLineMode(meshStore, 13);
   std::set<std::pair<int, int>> expected;
   for (int y = 5; y <= 9; ++y) expected.insert({2, y});
   expected.insert({4, 20});
@@ -325,7 +325,7 @@ TEST_F(LineModeTest, SimpleLinesRoundSaturateAndSkipOffScreenEdges) {
   // Mode 9 skips the same edges, and colours from shadeMap.
   fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   fillWords(screen.shadeMap, 512 * 512, 0x00102030);
-  drawLineMode(9);
+  drawLineMode(meshStore, 9);
   EXPECT_EQ(lit(), expected);
   EXPECT_EQ(pixel(2, 7), 0x01102030u);
 }
@@ -340,7 +340,7 @@ TEST_F(LineModeTest, GouraudModeLooksUpEachEndsNormal) {
   screen.shadeMap[255 * 512 + 255] = 0x00000010;
   meshStore.viewVertexNormals[0] = {0.5f, -0.2f, -0.8f};
   setEdges({{0, 1}}, {{10, 10, 0}, {10, 14, 0}});
-  drawLineMode(9);
+  drawLineMode(meshStore, 9);
   EXPECT_EQ(pixel(10, 10), 0x01000050u);
   EXPECT_EQ(pixel(10, 14), 0x01000010u);
   EXPECT_EQ(pixel(10, 12), 0x01000030u);
@@ -355,7 +355,7 @@ TEST_F(LineModeTest, TexturedModesTakeEnvOrTextureCoordinatesAndClipThemselves) 
            {{10, 10, 2.5f}, {10, 14, 2.5f},             // z rounds to 2
             {20, 10, 0}, {(float)w, 10, 0},             // x = W: rejected by the line
             {30, 10, 0}, {30.0f + 65536.0f, 10, 0}});   // saturated, so rejected
-  drawLineMode(11);
+  drawLineMode(meshStore, 11);
   EXPECT_EQ(pixel(10, 10), 0xFF0000AAu);
   EXPECT_EQ(pixel(10, 13), 0xFF0000AAu);
   EXPECT_EQ(pixel(10, 14), 0u);
@@ -370,7 +370,7 @@ TEST_F(LineModeTest, TexturedModesTakeEnvOrTextureCoordinatesAndClipThemselves) 
   meshStore.vertexTexCoords[0] = 7 | 3u << 16;
   meshStore.vertexTexCoords[1] = 11 | 3u << 16;
   setEdges({{0, 1}}, {{(float)w - 5, 50, 0}, {(float)w - 1, 50, 0}});
-  drawLineMode(12);
+  drawLineMode(meshStore, 12);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(pixel(w - 5 + k, 50), (3u * 512 + 7 + k) | 0x00800000) << k;
   EXPECT_EQ(pixel(w - 1, 50), 0u);
 }

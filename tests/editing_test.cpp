@@ -379,11 +379,10 @@ TEST_F(EditingTest, ControlPointDragRetessellatesAndCommitsWhereShown) {
   button(buttonBezierEdit).currentOption = 0;  // "on"
   auto showFrame = [] {
     buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
-    frameSettings = currentRenderSettings();
-    transformPositions(0);
+    const StageFrame frame;
+    transformPositions(frame.input, 0);
     fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
-    frameSettings = currentRenderSettings();
-    drawNormalAndControlNetOverlays();
+    drawNormalAndControlNetOverlays(frame.input);
   };
   showFrame();
   // A control point whose handle is on top at its own point.

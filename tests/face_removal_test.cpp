@@ -218,14 +218,6 @@ int manyWorkers() { return std::max(7, platformProcessorCount() + 1); }
 
 class FaceRemovalTest : public MeshStoreTest {
  protected:
-  void SetUp() override {
-    MeshStoreTest::SetUp();
-    faceRemovalWorkerCount = 0;
-  }
-  void TearDown() override {
-    faceRemovalWorkerCount = 0;
-    MeshStoreTest::TearDown();
-  }
   static void install(const Geometry& g) { installTestMesh(g.positions, g.faces); }
   // viewVertexPositions as a frame would leave them: rotated, zoomed and
   // moved to the viewport centre.
@@ -252,8 +244,7 @@ TEST_F(FaceRemovalTest, InsideFacesMatchTheReferenceForAnyWorkerCount) {
     ASSERT_LT(expected.size(), scene.faces.size()) << "the scene should hide something";
     for (int workers : {1, 2, manyWorkers()}) {
       install(scene);
-      faceRemovalWorkerCount = workers;
-      ASSERT_TRUE(removeInsideFaces());
+      ASSERT_TRUE(removeInsideFaces(meshStore, workers));
       EXPECT_TRUE(sameRecords(expected, meshStore.faceVertices, (size_t)meshStore.faceCount)) << "seed " << seed << ", " << workers;
       EXPECT_EQ(meshStore.vertexCount, (int32_t)scene.positions.size());
       EXPECT_TRUE(sameRecords(scene.positions, meshStore.vertexPositions, (size_t)meshStore.vertexCount));
@@ -311,7 +302,7 @@ TEST_F(FaceRemovalTest, InsideFacesKnownOutcomes) {
   };
   for (const Case& c : cases) {
     install(c.mesh);
-    ASSERT_TRUE(removeInsideFaces()) << c.what;
+    ASSERT_TRUE(removeInsideFaces(meshStore)) << c.what;
     std::vector<Face> expected;
     if (c.kept.empty()) expected = c.mesh.faces;
     for (int f : c.kept) expected.push_back(c.mesh.faces[f]);
@@ -321,7 +312,7 @@ TEST_F(FaceRemovalTest, InsideFacesKnownOutcomes) {
 
 TEST_F(FaceRemovalTest, EmptyMeshStaysEmpty) {
   install(Geometry{{{0, 0, 0}}, {}});
-  EXPECT_TRUE(removeInsideFaces());
+  EXPECT_TRUE(removeInsideFaces(meshStore));
   EXPECT_EQ(meshStore.faceCount, 0);
 }
 
@@ -343,8 +334,7 @@ TEST_F(FaceRemovalTest, CropFrontMatchesTheReference) {
       for (int workers : {2, manyWorkers()}) {
         install(scene);
         setFrameView(v[0], v[1], v[2], screen.viewHeight * 0.45f);
-        faceRemovalWorkerCount = workers;
-        ASSERT_TRUE(cropFront());
+        ASSERT_TRUE(cropFront(meshStore, workers));
         EXPECT_TRUE(sameRecords(expected, meshStore.faceVertices, (size_t)meshStore.faceCount)) << seed << " view " << v[0];
         EXPECT_TRUE(sameRecords(fitted, meshStore.viewVertexPositions, (size_t)meshStore.vertexCount));
       }
@@ -361,7 +351,7 @@ TEST_F(FaceRemovalTest, CropFrontKeepsTheFrontOfASphere) {
   install(sphere);
   setFrameView(30, 60, 90, screen.viewHeight * 0.45f);
   const std::vector<Vec3> view(meshStore.viewVertexPositions, meshStore.viewVertexPositions + meshStore.vertexCount);
-  ASSERT_TRUE(cropFront());
+  ASSERT_TRUE(cropFront(meshStore));
   std::vector<uint8_t> kept(sphere.faces.size(), 0);
   for (int32_t f = 0, k = 0; f < (int32_t)sphere.faces.size() && k < meshStore.faceCount; ++f)
     if (std::memcmp(&sphere.faces[f], &meshStore.faceVertices[k], sizeof(Face)) == 0) kept[f] = 1, ++k;
@@ -442,7 +432,7 @@ TEST_F(FaceRemovalTest, ShowTheirProgressText) {
     install(scene);
     setFrameView(0, 0, 0, screen.viewHeight * 0.45f);
     fillWords(statusBuffer, 500 * 30, 0);
-    ASSERT_TRUE(crop ? cropFront() : removeInsideFaces());
+    ASSERT_TRUE(crop ? cropFront(meshStore) : removeInsideFaces(meshStore));
     EXPECT_TRUE(statusShows("Remove inside faces ..")) << crop;
   }
 }
@@ -461,10 +451,10 @@ TEST_F(FaceRemovalTest, WithoutMemoryTheMeshStaysAsItWas) {
       screen.targetCornerB[0] = screen.viewWidth / 2.0f, screen.targetCornerB[1] = screen.viewHeight / 2.0f;
       Face* before = meshStore.faceVertices;
       fillWords(statusBuffer, 500 * 30, 0);
-      faceRemovalWorkerCount = failing == 1 ? 2 : manyWorkers();
+      const int workers = failing == 1 ? 2 : manyWorkers();
       pageAllocFailAfter(failing);
       testing::internal::CaptureStderr();
-      const bool replaced = op == inside ? removeInsideFaces() : op == crop ? cropFront() : clipFacesToArea(meshStore, targetAreaSetting());
+      const bool replaced = op == inside ? removeInsideFaces(meshStore, workers) : op == crop ? cropFront(meshStore, workers) : clipFacesToArea(meshStore, targetAreaSetting());
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n") << op << " " << failing;
       pageAllocFailAfter(0);
       EXPECT_FALSE(replaced);

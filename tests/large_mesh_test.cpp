@@ -63,7 +63,7 @@ Mesh3dsCounts writeTorus3ds(int rings, int sides, const std::string& path) {
   setUpTestScreen();
   installTestMesh(positions, faces);
   prepareMesh(meshStore, false, texProjectionSetting());
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   EXPECT_TRUE(save3dsTo(meshStore, path.c_str())) << path;
   const std::string bytes = readFileBytes(path);
   std::vector<uint8_t> image(bytes.begin(), bytes.end());

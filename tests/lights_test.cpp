@@ -25,16 +25,16 @@ uint32_t rgb(uint32_t blue, uint32_t green, uint32_t red) { return blue | green 
 class LightsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(savedSources, lightSources, sizeof lightSources);
-    std::memcpy(savedPhong, phongLights, sizeof phongLights);
-    std::memcpy(savedPositions, lightPositions, sizeof lightPositions);
+    std::memcpy(savedSources, sceneLights.sources, sizeof sceneLights.sources);
+    std::memcpy(savedPhong, sceneLights.phong, sizeof sceneLights.phong);
+    std::memcpy(savedPositions, sceneLights.positions, sizeof sceneLights.positions);
     savedSeed = randomSeed;
     setUpTestScreen();  // the per-pixel buffers (the fur map among them) and the button table
   }
   void TearDown() override {
-    std::memcpy(lightSources, savedSources, sizeof lightSources);
-    std::memcpy(phongLights, savedPhong, sizeof phongLights);
-    std::memcpy(lightPositions, savedPositions, sizeof lightPositions);
+    std::memcpy(sceneLights.sources, savedSources, sizeof sceneLights.sources);
+    std::memcpy(sceneLights.phong, savedPhong, sizeof sceneLights.phong);
+    std::memcpy(sceneLights.positions, savedPositions, sizeof sceneLights.positions);
     randomSeed = savedSeed;
   }
 
@@ -53,11 +53,11 @@ class LightsTest : public ::testing::Test {
 
 TEST_F(LightsTest, ShadeIntensityEndsExponentsAndRounding) {
   // At t = 1 every channel is the peak colour C.
-  for (const LightSource& light : lightSources)
+  for (const LightSource& light : sceneLights.sources)
     EXPECT_EQ(shadeIntensity(1.0f, light), rgb(light.weightsC[0], light.weightsC[1], light.weightsC[2]));
-  EXPECT_EQ(shadeIntensity(1.0f, lightSources[0]), 0x0005FFFFu);
+  EXPECT_EQ(shadeIntensity(1.0f, sceneLights.sources[0]), 0x0005FFFFu);
   // At t = 0: B C / (A + B + C): 15*255/321 = 11.9, 99*255/425 = 59.4, 17*5/33 = 2.58.
-  EXPECT_EQ(shadeIntensity(0.0f, lightSources[0]), rgb(12, 59, 3));
+  EXPECT_EQ(shadeIntensity(0.0f, sceneLights.sources[0]), rgb(12, 59, 3));
 
   // With A = B = 0 the channel is C q: q = t^8 normally, t^64 for flag 255.
   LightSource peakOnly{{0, 0, -1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}, 5};
@@ -74,15 +74,15 @@ TEST_F(LightsTest, ShadeIntensityEndsExponentsAndRounding) {
 
 TEST_F(LightsTest, ShadeMapIndexingStrictRangeAndChannelMaximum) {
   // One light leaning towards +x; rows stand for normal y, columns for x.
-  lightSources[0] = {{0.6f, 0.0f, -0.8f}, {40, 50, 60, 0}, {5, 6, 7, 0}, {250, 200, 150, 0}, 5};
-  lightSources[1] = darkLight();
-  lightSources[2] = darkLight();
+  sceneLights.sources[0] = {{0.6f, 0.0f, -0.8f}, {40, 50, 60, 0}, {5, 6, 7, 0}, {250, 200, 150, 0}, 5};
+  sceneLights.sources[1] = darkLight();
+  sceneLights.sources[2] = darkLight();
   buildShadeMap();
   auto expected = [&](int row, int column) {
     long double nx = (column - 256) / 256.0L, ny = (row - 256) / 256.0L;
     long double nz = -sqrtl(fabsl(nx * nx + ny * ny - 1.0L));
     long double t = nx * 0.6f + ny * 0.0f + nz * -0.8f;
-    return lightIntensityColour(t, lightSources[0]);
+    return lightIntensityColour(t, sceneLights.sources[0]);
   };
   const int texels[][2] = {{256, 384}, {384, 256}, {256, 128}, {100, 300}, {256, 256}};
   for (auto [row, column] : texels) {
@@ -96,18 +96,18 @@ TEST_F(LightsTest, ShadeMapIndexingStrictRangeAndChannelMaximum) {
 
   // A light straight at the viewer has t = 1 at the centre texel and adds
   // nothing there (0 < t < 1 is strict); just beside it, it does.
-  lightSources[0] = {{0.0f, 0.0f, -1.0f}, {40, 50, 60, 0}, {5, 6, 7, 0}, {250, 200, 150, 0}, 5};
+  sceneLights.sources[0] = {{0.0f, 0.0f, -1.0f}, {40, 50, 60, 0}, {5, 6, 7, 0}, {250, 200, 150, 0}, 5};
   buildShadeMap();
   EXPECT_EQ(screen.shadeMap[256 * 512 + 256], 0u);
   EXPECT_NE(screen.shadeMap[256 * 512 + 257], 0u);
 
   // Two lights on the same texel combine channel by channel, not by sum.
-  lightSources[1] = {{0.0f, 0.0f, -1.0f}, {0, 0, 0, 0}, {0, 0, 0, 0}, {10, 255, 10, 0}, 5};
-  lightSources[0] = {{0.0f, 0.0f, -1.0f}, {0, 0, 0, 0}, {0, 0, 0, 0}, {255, 10, 10, 0}, 5};
+  sceneLights.sources[1] = {{0.0f, 0.0f, -1.0f}, {0, 0, 0, 0}, {0, 0, 0, 0}, {10, 255, 10, 0}, 5};
+  sceneLights.sources[0] = {{0.0f, 0.0f, -1.0f}, {0, 0, 0, 0}, {0, 0, 0, 0}, {255, 10, 10, 0}, 5};
   buildShadeMap();
   long double nx = 40 / 256.0L, nz = -sqrtl(1.0L - nx * nx);
   long double t = -nz;
-  uint32_t a = lightIntensityColour(t, lightSources[0]), b = lightIntensityColour(t, lightSources[1]);
+  uint32_t a = lightIntensityColour(t, sceneLights.sources[0]), b = lightIntensityColour(t, sceneLights.sources[1]);
   EXPECT_EQ(screen.shadeMap[256 * 512 + 296], maxPerChannel(a, b));
   EXPECT_EQ(screen.shadeMap[256 * 512 + 296] & 0xFF, a & 0xFF);
   EXPECT_EQ((screen.shadeMap[256 * 512 + 296] >> 8) & 0xFF, (b >> 8) & 0xFF);
@@ -115,11 +115,11 @@ TEST_F(LightsTest, ShadeMapIndexingStrictRangeAndChannelMaximum) {
 
 TEST_F(LightsTest, EnvMapSpotsSquareTopByteAndRounding) {
   // Spot centred on column 256 + 64, row 256 - 128.
-  lightSources[0] = {{0.25f, -0.5f, -1.0f}, {40, 50, 60, 0}, {5, 6, 7, 0}, {250, 200, 150, 0}, 5};
-  lightSources[1] = darkLight();
-  lightSources[2] = darkLight();
+  sceneLights.sources[0] = {{0.25f, -0.5f, -1.0f}, {40, 50, 60, 0}, {5, 6, 7, 0}, {250, 200, 150, 0}, 5};
+  sceneLights.sources[1] = darkLight();
+  sceneLights.sources[2] = darkLight();
   buildEnvMap();
-  const LightSource& light = lightSources[0];
+  const LightSource& light = sceneLights.sources[0];
   const uint32_t peak = rgb(250, 200, 150), floorColour = shadeIntensity(0.0f, light);
   EXPECT_EQ(screen.envMap[128 * 512 + 320], 0xFF000000u | peak);
   EXPECT_EQ(screen.envMap[128 * 512 + 332], 0xFF000000u | peak);  // 12 texels out t is still 1
@@ -135,16 +135,16 @@ TEST_F(LightsTest, EnvMapSpotsSquareTopByteAndRounding) {
 
   // Half a texel to the right: u at column 0 is -256.5, which rounds to
   // -256 (even) and stays inside the square.
-  lightSources[0].direction[0] = 0.5f / 256.0f;
-  lightSources[0].direction[1] = 0.0f;
+  sceneLights.sources[0].direction[0] = 0.5f / 256.0f;
+  sceneLights.sources[0].direction[1] = 0.0f;
   buildEnvMap();
   EXPECT_EQ(screen.envMap[256 * 512 + 0], 0xFF000000u | floorColour);
 }
 
 TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
-  lightSources[1].shininessFlag = 255;
-  lightSources[2].weightsA[3] = 7;
-  lightSources[2].weightsB[3] = 9;
+  sceneLights.sources[1].shininessFlag = 255;
+  sceneLights.sources[2].weightsA[3] = 7;
+  sceneLights.sources[2].weightsB[3] = 9;
 
   // The draws, in their order, made by hand from the same seed.
   randomSeed = 0x3C21;
@@ -164,7 +164,7 @@ TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
   randomizeLights();
   EXPECT_EQ(randomSeed, seedAfter);
   for (int k = 0; k < 3; ++k) {
-    const LightSource& light = lightSources[k];
+    const LightSource& light = sceneLights.sources[k];
     for (int i = 0; i < 4; ++i) EXPECT_EQ(light.weightsC[i], c[k][i]) << k;
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(light.weightsA[i], a[k][i]) << k;
@@ -178,20 +178,20 @@ TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
 
     alignas(16) float pd[4] = {raw[k][0], raw[k][1], -std::fabs(raw[k][2]), 0.0f};
     normalizeVec4(pd);
-    const PhongLight& phong = phongLights[k];
+    const PhongLight& phong = sceneLights.phong[k];
     for (int i = 0; i < 4; ++i) EXPECT_EQ(phong.direction[i], pd[i]) << k;
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(phong.diffuse[i], (float)(a[k][i] >> 1));
       EXPECT_EQ(phong.ambient[i], (float)(b[k][i] >> 1));
       EXPECT_EQ(phong.specular[i], (float)c[k][i]);
-      EXPECT_EQ(lightPositions[k][i], -1000.0f * pd[i] - 1500.0f);
+      EXPECT_EQ(sceneLights.positions[k][i], -1000.0f * pd[i] - 1500.0f);
     }
     EXPECT_EQ(phong.diffuse[3], 0.0f);
     EXPECT_EQ(phong.specular[3], 0.0f);
   }
-  EXPECT_EQ(lightSources[1].shininessFlag, 255);
-  EXPECT_EQ(lightSources[2].weightsA[3], 7);
-  EXPECT_EQ(lightSources[2].weightsB[3], 9);
+  EXPECT_EQ(sceneLights.sources[1].shininessFlag, 255);
+  EXPECT_EQ(sceneLights.sources[2].weightsA[3], 7);
+  EXPECT_EQ(sceneLights.sources[2].weightsB[3], 9);
 
   // The maps belong to the new, normalised lights.
   std::vector<uint32_t> shade(screen.shadeMap, screen.shadeMap + 512 * 512), env(screen.envMap, screen.envMap + 512 * 512);
@@ -203,13 +203,13 @@ TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
   // The same seed gives the same lights and maps again.
   randomSeed = 0x3C21;
   randomizeLights();
-  EXPECT_EQ(lightSources[2].weightsB[2], b[2][2]);
+  EXPECT_EQ(sceneLights.sources[2].weightsB[2], b[2][2]);
   EXPECT_EQ(0, std::memcmp(shade.data(), screen.shadeMap, shade.size() * 4));
 
   // Weight ranges over many draws.
   randomSeed = 0x0001;
   for (int round = 0; round < 8; ++round) {
-    for (const LightSource& light : lightSources) {
+    for (const LightSource& light : sceneLights.sources) {
       for (int i = 0; i < 3; ++i) {
         EXPECT_GE(light.weightsC[i], 220);
         EXPECT_LE(light.weightsC[i], 254);
@@ -224,7 +224,7 @@ TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
 }
 
 TEST_F(LightsTest, StartUpNormalisesThenBuildsMapsBumpsOnceAndStripes) {
-  std::memcpy(lightSources, savedSources, sizeof lightSources);
+  std::memcpy(sceneLights.sources, savedSources, sizeof sceneLights.sources);
   buttonPanel.table[buttonTexture - 1].currentOption = 1;  // not what start-up draws
   randomSeed = 0xF2A6;
   prepareLightsAndImages(buttonOption(buttonBumps));
@@ -238,14 +238,14 @@ TEST_F(LightsTest, StartUpNormalisesThenBuildsMapsBumpsOnceAndStripes) {
 
   EXPECT_EQ(screen.texture[0], 0xFFFFFFFFu);
   EXPECT_EQ(screen.texture[16], 0x00FF0000u);
-  for (const LightSource& light : lightSources) {
+  for (const LightSource& light : sceneLights.sources) {
     float length = std::sqrt(light.direction[0] * light.direction[0] + light.direction[1] * light.direction[1] +
                              light.direction[2] * light.direction[2]);
     EXPECT_NEAR(length, 1.0f, 1e-3f);
   }
-  EXPECT_NEAR(phongLights[1].direction[0], -0.408f, 1e-3f);
-  EXPECT_NEAR(phongLights[1].direction[2], -0.816f, 1e-3f);
-  EXPECT_EQ(phongLights[1].direction[3], 0.0f);
+  EXPECT_NEAR(sceneLights.phong[1].direction[0], -0.408f, 1e-3f);
+  EXPECT_NEAR(sceneLights.phong[1].direction[2], -0.816f, 1e-3f);
+  EXPECT_EQ(sceneLights.phong[1].direction[3], 0.0f);
 
   // The start lights' spots: light 1 (-0.41, -0.41) up-left of the centre in
   // its white peak colour, light 2 down-right with green and red at 255.

@@ -32,7 +32,7 @@ inline void unit(const float n[3], float out[4]) {
 }
 
 inline float lightDot(int l, const float nn[4]) {
-  const float* d = phongLights[l].direction;
+  const float* d = sceneLights.phong[l].direction;
   return sum4(d[0] * nn[0], d[1] * nn[1], d[2] * nn[2], d[3] * nn[3]);
 }
 
@@ -57,7 +57,7 @@ inline uint32_t phongPixel(const float n[3]) {
   unit(n, nn);
   const float material[4] = {51, 51, 170, 0};
   for (int l = 0; l < 3; ++l) {
-    const PhongLight& L = phongLights[l];
+    const PhongLight& L = sceneLights.phong[l];
     const float d = lightDot(l, nn), d8 = pow2n(d, 3);
     for (int c = 0; c < 4; ++c) {
       float v = ((d * L.diffuse[c] + L.ambient[c]) + d8 * L.specular[c]) * material[c];
@@ -85,7 +85,7 @@ inline uint32_t texturedPhongPixel(const float n[3], float u, float v) {
   float nn[4], acc[4] = {0, 0, 0, 0}, t[4];
   unit(n, nn);
   for (int l = 0; l < 3; ++l) {
-    const PhongLight& L = phongLights[l];
+    const PhongLight& L = sceneLights.phong[l];
     const float d = std::max(0.0f, lightDot(l, nn)), d16 = pow2n(d, 4);
     for (int c = 0; c < 4; ++c) acc[c] = std::max(acc[c], d * L.diffuse[c] + d16 * L.specular[c]);
   }
@@ -100,7 +100,7 @@ inline uint32_t glassPixel(const float n[3], bool front) {
   unit(n, nn);
   nn[2] = std::fabs(nn[2]);
   for (int l = 0; l < 3; ++l) {
-    const PhongLight& L = phongLights[l];
+    const PhongLight& L = sceneLights.phong[l];
     const float d = lightDot(l, nn), d8 = pow2n(d, 3);
     for (int c = 0; c < 4; ++c) {
       const float spec = front ? d8 * L.specular[c] : 0.0f;
@@ -116,7 +116,7 @@ inline uint32_t texturedGlassPixel(const float n[3], float u, float v, bool fron
   float nn[4], acc[4] = {0, 0, 0, 0}, t[4];
   unit(n, nn);
   for (int l = 0; l < 3; ++l) {
-    const PhongLight& L = phongLights[l];
+    const PhongLight& L = sceneLights.phong[l];
     const float d = lightDot(l, nn), d16 = pow2n(d, 4);
     for (int c = 0; c < 4; ++c) {
       const float spec = front ? d16 * L.specular[c] : 0.0f;

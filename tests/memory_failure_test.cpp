@@ -126,7 +126,7 @@ class MemoryFailureTest : public HeadlessShellTest {
     const uint8_t mode = button(buttonDrawModel).currentOption;
     for (int m = 0; m <= 22; ++m) {
       button(buttonDrawModel).currentOption = (uint8_t)m;
-      renderFrame(currentRenderSettings());
+      renderFrame(meshStore, currentRenderSettings());
     }
     button(buttonDrawModel).currentOption = mode;
     drawFrame();
@@ -344,7 +344,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
 TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
   freshMesh();
   button(buttonDrawModel).currentOption = 20;
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   const std::vector<uint32_t> picture(screen.frameBuffer, screen.frameBuffer + (size_t)screen.viewWidth * screen.viewHeight);
   const MeshStoreBytes before = MeshStoreBytes::take();
   int failures = 0;
@@ -353,7 +353,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
     releaseDepthPeeling();  // the kept block would spare the frame its allocation
     pageAllocFailAfter(n);
     testing::internal::CaptureStderr();
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     const std::string messages = testing::internal::GetCapturedStderr();
     const bool fired = !pageAllocFailPending();
     pageAllocFailAfter(0);
@@ -361,7 +361,7 @@ TEST_F(MemoryFailureTest, DepthPeelingFrameWithoutItsBuffer) {
     ++failures;
     EXPECT_EQ(messages, "message: Memory fail.\n") << n;
     EXPECT_TRUE(MeshStoreBytes::take() == before) << n;
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     EXPECT_TRUE(std::equal(picture.begin(), picture.end(), screen.frameBuffer)) << n;
   }
   EXPECT_GT(failures, 0);
@@ -390,13 +390,13 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
   freshMesh();
   // The ground shadow of mode 0 beside the sphere.
   viewTransform.zoom = (float)(screen.viewHeight / 8);
-  const float savedLight[2] = {lightPositions[0][0], lightPositions[0][1]};
-  lightPositions[0][0] = lightPositions[0][1] = -900.0f;
+  const float savedLight[2] = {sceneLights.positions[0][0], sceneLights.positions[0][1]};
+  sceneLights.positions[0][0] = sceneLights.positions[0][1] = -900.0f;
   const MeshStoreBytes before = MeshStoreBytes::take();
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   auto frameIn = [](int mode) {
     button(buttonDrawModel).currentOption = (uint8_t)mode;
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
   };
   int modesWithMemory = 0;
   for (int mode = 0; mode <= 22; ++mode) {
@@ -437,8 +437,8 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
     }
   }
   EXPECT_EQ(modesWithMemory, 3);
-  lightPositions[0][0] = savedLight[0];
-  lightPositions[0][1] = savedLight[1];
+  sceneLights.positions[0][0] = savedLight[0];
+  sceneLights.positions[0][1] = savedLight[1];
 }
 
 // Mode 0 frames that go on without their arrays say so once, not every
@@ -446,25 +446,25 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
 TEST_F(MemoryFailureTest, SpotLightFramesReportAFailureOnce) {
   freshMesh();
   button(buttonDrawModel).currentOption = 1;
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   button(buttonDrawModel).currentOption = 0;
   std::string messages;
   for (int frame = 0; frame < 3; ++frame) {
     pageAllocFailAfter(1);
     testing::internal::CaptureStderr();
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     messages += testing::internal::GetCapturedStderr();
     EXPECT_FALSE(pageAllocFailPending());
   }
   pageAllocFailAfter(0);
   EXPECT_EQ(messages, "message: Memory fail.\n");
   testing::internal::CaptureStderr();
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   button(buttonDrawModel).currentOption = 1;
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   button(buttonDrawModel).currentOption = 0;
   pageAllocFailAfter(1);
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   pageAllocFailAfter(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
 }

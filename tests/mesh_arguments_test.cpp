@@ -1,8 +1,9 @@
-// The repairs, the chunk detection, the object builders and the builders of
-// the derived arrays work on the records they are given: run on a second
-// store while meshStore holds another mesh, each gives exactly what it gives
-// on meshStore, and leaves meshStore (and, for the chunk detection, the
-// global analysis record) as it was.
+// The repairs, the chunk detection, front cropping, the object builders,
+// the builders of the derived arrays and the frame work on the records they
+// are given: run on a second store while meshStore holds another mesh, each
+// gives exactly what it gives on meshStore (the same mesh, the same
+// picture), and leaves meshStore (and, for the chunk detection, the global
+// analysis record) as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,6 +31,10 @@
 #include "meshops/remove_redundant_vertices.h"
 #include "meshops/texcoords.h"
 #include "meshops/triangulate.h"
+#include "render/crop_front.h"
+#include "render/frame_driver.h"
+#include "render/remove_inside_faces.h"
+#include "render/render_modes.h"
 #include "render/screen.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
@@ -124,6 +129,7 @@ const Operation operations[] = {
     {"displacement", [](MeshStore& m, MeshAnalysis&) { makeDisplacement(m, displacementSetting()); }, true},
     {"area clipping", [](MeshStore& m, MeshAnalysis&) { ASSERT_TRUE(clipFacesToArea(m, targetAreaSetting())); }, true},
     {"chunks", [](MeshStore& m, MeshAnalysis& a) { detectChunks(m, a); }, false},
+    {"front cropping", [](MeshStore& m, MeshAnalysis&) { ASSERT_TRUE(cropFront(m, 2)); }, true},
 };
 
 TEST_F(MeshArgumentsTest, EachOperationWorksOnTheStoreItIsGiven) {
@@ -349,6 +355,42 @@ TEST_F(MeshArgumentsTest, EachBuilderWorksOnTheStoreItIsGiven) {
     EXPECT_FALSE(expected == start && file.empty());  // the builder did something
     EXPECT_TRUE(storeBytesOf(meshStore) == other);
     EXPECT_TRUE(sameArrays(meshStore, otherArrays));
+
+    releaseMeshStore(meshStoreWhole);
+    meshStore = second;
+    releaseMeshStore(meshStoreWhole);
+    meshStore = MeshStore{};
+  }
+}
+
+std::vector<uint32_t> picture() {
+  return std::vector<uint32_t>(screen.frameBuffer, screen.frameBuffer + (size_t)screen.viewWidth * screen.viewHeight);
+}
+
+// Every mode but 22 (whose shadow tree is built over meshStore), with the
+// vertex normals drawn over it: the picture of a second store is the one
+// meshStore gives for the same mesh, and meshStore's view arrays are not
+// written.
+TEST_F(MeshArgumentsTest, TheFrameDrawsTheStoreItIsGiven) {
+  viewTransform.zoom = screen.viewHeight * 0.4f;
+  for (int mode = 0; mode < renderModeCount - 1; ++mode) {
+    SCOPED_TRACE(mode);
+    RenderSettings settings = currentRenderSettings();
+    settings.mode = mode;
+    settings.normalLines = normalLinesVertices;
+    installSubdividedSphere();
+    renderFrame(meshStore, settings);
+    const std::vector<uint32_t> expected = picture();
+    releaseMeshStore(meshStoreWhole);
+    meshStore = MeshStore{};
+
+    installSubdividedSphere();
+    MeshStore second = std::exchange(meshStore, MeshStore{});
+    installOtherMesh();
+    const std::vector<Vec3> otherView(meshStore.viewVertexPositions, meshStore.viewVertexPositions + meshStore.vertexCount);
+    renderFrame(second, settings);
+    EXPECT_TRUE(picture() == expected);
+    EXPECT_EQ(std::memcmp(otherView.data(), meshStore.viewVertexPositions, otherView.size() * sizeof(Vec3)), 0);
 
     releaseMeshStore(meshStoreWhole);
     meshStore = second;

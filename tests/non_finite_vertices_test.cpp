@@ -297,7 +297,7 @@ class NonFiniteVerticesPicture : public HeadlessShellTest {
   };
   static Frame frameOf(int mode) {
     button(buttonDrawModel).currentOption = (uint8_t)mode;
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     return {std::vector<uint32_t>(screen.frameBuffer, screen.frameBuffer + pixels),
             std::vector<uint32_t>(screen.depthBuffer, screen.depthBuffer + pixels)};

@@ -59,14 +59,14 @@ class OverlaysTest : public testing::Test {
 
 TEST_F(OverlaysTest, FaceNormalRunsThirtyPixelsPerUnitFromTheCentre) {
   oneFace({100, 100, 5}, {130, 100, 5}, {100, 130, 5}, {1, 0, 0});
-  drawFaceNormals();
+  drawFaceNormals(meshStore);
   for (int x = 110; x < 140; ++x) EXPECT_EQ(pixel(x, 110), cyan) << x;
   EXPECT_EQ(pixel(140, 110), 0u);  // a horizontal run leaves out its far end
   EXPECT_EQ(count(cyan), 30);
   // Only x and y matter on the screen; a short projection gives its base pixel.
   fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   oneFace({100, 100, 5}, {130, 100, 5}, {100, 130, 5}, {0.01f, 0.0f, -0.9999f});
-  drawFaceNormals();
+  drawFaceNormals(meshStore);
   EXPECT_EQ(count(cyan), 1);
   EXPECT_EQ(pixel(110, 110), cyan);
 }
@@ -91,7 +91,7 @@ TEST_F(OverlaysTest, NormalLinesNeedBothEndsInsideTheWindow) {
   for (const Case& c : cases) {
     fillWords(screen.frameBuffer, (size_t)W * H, 0);
     oneFace({c.cx, c.cy, 0}, {c.cx, c.cy, 0}, {c.cx, c.cy, 0}, {c.nx, c.ny, 0});
-    drawFaceNormals();
+    drawFaceNormals(meshStore);
     EXPECT_EQ(count(cyan) > 0, c.drawn) << c.what;
   }
 }
@@ -102,7 +102,7 @@ TEST_F(OverlaysTest, VertexNormalsStartAtEveryVertex) {
   meshStore.viewVertexNormals[0] = {0, 1, 0};
   meshStore.viewVertexPositions[1] = {400, 300, 0};
   meshStore.viewVertexNormals[1] = {0.6f, -0.8f, 0};
-  drawVertexNormals();
+  drawVertexNormals(meshStore);
   for (int y = 200; y <= 230; ++y) EXPECT_EQ(pixel(200, y), cyan) << y;
   EXPECT_EQ(pixel(400, 300), cyan);
   bool reachesEnd = false;  // the row of the far end (418, 276) is reached
@@ -112,13 +112,11 @@ TEST_F(OverlaysTest, VertexNormalsStartAtEveryVertex) {
   // Draw norm. chooses which: "vert" leaves the faces alone.
   fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   button(buttonDrawNormals).currentOption = 2;
-  frameSettings = currentRenderSettings();
-  drawNormalAndControlNetOverlays();
+  drawNormalAndControlNetOverlays(StageFrame().input);
   EXPECT_EQ(pixel(200, 215), cyan);
   fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
   button(buttonDrawNormals).currentOption = 0;
-  frameSettings = currentRenderSettings();
-  drawNormalAndControlNetOverlays();
+  drawNormalAndControlNetOverlays(StageFrame().input);
   EXPECT_EQ(count(cyan), 0);
 }
 
@@ -177,8 +175,7 @@ TEST_F(OverlaysTest, EditedControlNetLiesOverTheNormalsAndCarriesThePickIds) {
   // A face normal crossing the net's first column segment at (300, 220).
   oneFace({290, 220, 0}, {290, 220, 0}, {290, 220, 0}, {1, 0, 0});
   fillWords(screen.pickBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0xFFFFFFFFu);
-  frameSettings = currentRenderSettings();
-  drawNormalAndControlNetOverlays();
+  drawNormalAndControlNetOverlays(StageFrame().input);
   EXPECT_EQ(pixel(300, 220), green);
   EXPECT_EQ(pixel(295, 220), cyan);
   EXPECT_EQ(screen.pickBuffer[5 * screen.viewWidth + 5], 0);  // every other cell is 0
@@ -191,16 +188,14 @@ TEST_F(OverlaysTest, EditedControlNetLiesOverTheNormalsAndCarriesThePickIds) {
   editing.draggedControlPoint = 12;
   editing.controlPointDragStart[0] = 100, editing.controlPointDragStart[1] = 100;
   editing.controlPointDragPoint[0] = 110, editing.controlPointDragPoint[1] = 95;
-  frameSettings = currentRenderSettings();
-  drawNormalAndControlNetOverlays();
+  drawNormalAndControlNetOverlays(StageFrame().input);
   EXPECT_EQ(patch.points[12].x, 390.0f);
   EXPECT_EQ(patch.points[12].y, 195.0f);
   EXPECT_EQ(screen.pickBuffer[195 * screen.viewWidth + 390], 12);
   // Off when no Bezier object is shown.
   fillWords(screen.pickBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0xFFFFFFFFu);
   button(buttonBezierSurface).currentOption = 0;
-  frameSettings = currentRenderSettings();
-  drawNormalAndControlNetOverlays();
+  drawNormalAndControlNetOverlays(StageFrame().input);
   EXPECT_EQ(screen.pickBuffer[5 * screen.viewWidth + 5], -1);
 }
 

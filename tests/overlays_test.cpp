@@ -85,8 +85,7 @@ TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
   ASSERT_GE(analysis.chunkCount, 2);
   button(buttonSearchChunks).currentOption = 1;
   randomSeed = 0x1234;
-  frameSettings = currentRenderSettings();
-  drawOverlays();
+  drawOverlays(StageFrame().input);
   std::vector<uint32_t> first(screen.frameBuffer, screen.frameBuffer + (size_t)w * h);
   std::vector<int32_t> ids(screen.pickBuffer, screen.pickBuffer + (size_t)w * h);
   // Expected pick ids: the 6 x 6 squares at the rounded face centres, later
@@ -121,8 +120,7 @@ TEST_F(AnalysisOverlaysTest, ChunkMarkersCarryStableColoursAndIds) {
   // The next frame, from another generator state, looks the same.
   fillWords(screen.frameBuffer, (size_t)w * h, 0);
   randomSeed = 0x0777;
-  frameSettings = currentRenderSettings();
-  drawOverlays();
+  drawOverlays(StageFrame().input);
   EXPECT_TRUE(std::equal(first.begin(), first.end(), screen.frameBuffer));
 }
 
@@ -154,12 +152,10 @@ TEST_F(AnalysisOverlaysTest, CollidedEdgesAreDrawnGreen) {
   drawLine(100, 100, 120, 400, 0x00FF00, expected.data(), w, 0, 0, w, h);
   drawLine(120, 400, 500, 500, 0x00FF00, expected.data(), w, 0, 0, w, h);
   button(buttonMarkCollided).currentOption = 0;  // "off ": not drawn
-  frameSettings = currentRenderSettings();
-  drawOverlays();
+  drawOverlays(StageFrame().input);
   EXPECT_TRUE(std::all_of(screen.frameBuffer, screen.frameBuffer + (size_t)w * h, [](uint32_t c) { return c == 0; }));
   button(buttonMarkCollided).currentOption = 1;
-  frameSettings = currentRenderSettings();
-  drawOverlays();
+  drawOverlays(StageFrame().input);
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), screen.frameBuffer));
 }
 
@@ -179,8 +175,7 @@ TEST_F(AnalysisOverlaysTest, TargetAreaOutlineHandlesAndMaskBits) {
     screen.targetCornerB[0] = c.bx, screen.targetCornerB[1] = c.by;
     memset(screen.areaHandleMask, 0xA5, (size_t)w * h / 4 + 200);
     fillWords(screen.frameBuffer, (size_t)w * h, 0);
-    frameSettings = currentRenderSettings();
-    drawOverlays();
+    drawOverlays(StageFrame().input);
     const int x1 = (int)std::nearbyint(c.ax), y1 = (int)std::nearbyint(c.ay);
     const int x2 = (int)std::nearbyint(c.bx), y2 = (int)std::nearbyint(c.by);
     std::vector<uint32_t> picture((size_t)w * h, 0);

@@ -82,7 +82,7 @@ TEST_F(PhongTest, LightsCombineByTheirMaximumNotTheirSum) {
   for (int c = 0; c < 3; ++c) {
     float total = 0;
     for (int l = 0; l < 3; ++l) {
-      const PhongLight& L = phongLights[l];
+      const PhongLight& L = sceneLights.phong[l];
       const float d = litref::lightDot(l, nn);
       total += std::max(0.0f, ((d * L.diffuse[c] + L.ambient[c]) + litref::pow2n(d, 3) * L.specular[c]) *
                                   (c == 2 ? 170.0f : 51.0f));

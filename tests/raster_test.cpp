@@ -421,9 +421,9 @@ TEST_F(RasterTest, TexturedTriangleWithEqualCoordinatesShowsOneTexel) {
 
 // Runs the dispatcher like the frame driver for modes 0-8: two bands.
 void rasterizeBothBands() {
-  frameSettings = currentRenderSettings();
-  rasterizeRegion(0);
-  rasterizeRegion(1);
+  const StageFrame frame;
+  rasterizeRegion(frame.input, 0);
+  rasterizeRegion(frame.input, 1);
 }
 
 // One face in screen coordinates, with view normals facing the viewer.
@@ -491,7 +491,7 @@ TEST_F(RasterTest, DispatcherDrawsTallFacesInEveryBandTheyCover) {
   std::fill(screen.shadeMap, screen.shadeMap + 512 * 512, 0x00336699u);
   std::fill(screen.envMap, screen.envMap + 512 * 512, 0xFF00FF00u);
   for (int i = 0; i < 512 * 512; ++i) screen.texture[i] = 0x00808080u;
-  lightSources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
+  sceneLights.sources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
   const ScreenPoint a = makeScreenPoint(200, -80), b = makeScreenPoint(700, -20), c = makeScreenPoint(400, h + 60);
   installOneFace(a, b, c);
   struct Case {
@@ -508,7 +508,7 @@ TEST_F(RasterTest, DispatcherDrawsTallFacesInEveryBandTheyCover) {
       if (screen.depthBuffer[p] == faceDepth) s.insert(p);
     return s;
   };
-  drawSpotLightScene();
+  drawSpotLightScene(meshStore);
   for (const Case& m : cases) {
     SCOPED_TRACE(m.mode);
     clear();
@@ -531,8 +531,7 @@ TEST_F(RasterTest, NodesLightOnlyVerticesInsideTheViewport) {
                              {(float)w, 3, 0}, {40000.0f, 20, 0}};
   for (int i = 0; i < 6; ++i) meshStore.viewVertexPositions[i] = positions[i];
   setMode(14);
-  frameSettings = currentRenderSettings();
-  rasterizeRegion(1);
+  rasterizeRegion(StageFrame().input, 1);
   std::set<size_t> s = covered();
   EXPECT_EQ(s, (std::set<size_t>{0, (size_t)w * h - 1}));
   EXPECT_EQ(screen.frameBuffer[0], 0x00FFFFFFu);
@@ -540,9 +539,9 @@ TEST_F(RasterTest, NodesLightOnlyVerticesInsideTheViewport) {
 
 // Mode 0 corner colours with light 0's start weights.
 TEST_F(RasterTest, SpotLightColourRangesFromWeightsAToTheHighlight) {
-  lightSources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
+  sceneLights.sources[0] = LightSource{{0, 0, -1}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5};
   const Vec3 p{300, 200, 0};
-  const Vec3 light{lightPositions[0][0], lightPositions[0][1], lightPositions[0][2]};
+  const Vec3 light{sceneLights.positions[0][0], sceneLights.positions[0][1], sceneLights.positions[0][2]};
   Vec3 towards = subtractVec3(light, p);
   normalizeVec3(towards);
   const Vec3 away{-towards.x, -towards.y, -towards.z};
@@ -606,9 +605,9 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
     for (int u = 0; u < 512; ++u) screen.texture[v * 512 + u] = 0x00800000u | (uint32_t)(u < 256 ? 0x40 : 0x80);
   installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {});
   fillWords(screen.shadowMask, (size_t)w * h, 0x01010101u);  // must be cleared by the scene
-  drawSpotLightScene();
-  drawSpotLightSceneBand(0, h / 2);
-  drawSpotLightSceneBand(h / 2, h);
+  drawSpotLightScene(meshStore);
+  drawSpotLightSceneBand(meshStore, 0, h / 2);
+  drawSpotLightSceneBand(meshStore, h / 2, h);
   for (int x = 0; x < w; ++x) EXPECT_EQ(pixel(x, 0), 0u);
   for (int y = 0; y < h; ++y) EXPECT_EQ(pixel(0, y), 0u);
   for (int y = 1; y < h; ++y)
@@ -626,8 +625,8 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
   installTestMesh({{-60, -60, 0}, {60, -60, 0}, {0, 80, 0}}, {{0, 1, 2}});
   for (int i = 0; i < 3; ++i) meshStore.viewVertexPositions[i] = meshStore.vertexPositions[i];
   clear();
-  drawSpotLightScene();
-  drawSpotLightSceneBand(0, h);
+  drawSpotLightScene(meshStore);
+  drawSpotLightSceneBand(meshStore, 0, h);
   size_t marked = 0;
   for (int y = 1; y < h; ++y)
     for (int x = 1; x < w; ++x) {

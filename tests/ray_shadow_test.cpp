@@ -76,7 +76,7 @@ void plainShadowPixel(int32_t x, int32_t y, float z, const float n[3], int32_t d
   float acc[4] = {0, 0, 0, 0};
   const Vec3 q = surfacePoint(x, y, z, drawn);
   for (int l = 0; l < 3; ++l) {
-    const float* p = lightPositions[l];
+    const float* p = sceneLights.positions[l];
     const float v[3] = {q.x - p[0], q.y - p[1], q.z - p[2]};
     const float dist = std::sqrt(litref::sum4(v[0] * v[0], v[1] * v[1], v[2] * v[2], 0.0f));
     const float r = rcp(dist);
@@ -84,7 +84,7 @@ void plainShadowPixel(int32_t x, int32_t y, float z, const float n[3], int32_t d
     if (plainBlocked(Vec3{p[0], p[1], p[2]}, dir, 1.0f / r - 1.0f, drawn)) continue;
     const float d = litref::sum4(dir.x * nn[0], dir.y * nn[1], dir.z * nn[2], 0.0f * nn[3]);
     const float d4 = litref::pow2n(d, 2);
-    const PhongLight& L = phongLights[l];
+    const PhongLight& L = sceneLights.phong[l];
     for (int k = 0; k < 4; ++k) {
       const float c = d * L.diffuse[k] + d4 * L.specular[k];
       const float limited = c < 255.0f ? c : 255.0f;  // a not-a-number value gives 255
@@ -137,13 +137,13 @@ class RayShadowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setUpTestScreen(700, 300);  // 268 x 200 viewport
-    std::memcpy(savedLights, lightPositions, sizeof savedLights);
+    std::memcpy(savedLights, sceneLights.positions, sizeof savedLights);
     button(buttonDrawModel).currentOption = 22;
     button(buttonCulling).currentOption = 1;     // "off"
     button(buttonMotionBlur).currentOption = 1;  // "off"
   }
   void TearDown() override {
-    std::memcpy(lightPositions, savedLights, sizeof savedLights);
+    std::memcpy(sceneLights.positions, savedLights, sizeof savedLights);
     rayShadowPlainScan = false;
   }
 
@@ -165,7 +165,7 @@ class RayShadowTest : public ::testing::Test {
   // A ray from light l towards the point (x, y, z) ending 1 unit short of it
   // (length dist - 1), asked of the tree.
   static bool treeBlocked(int l, float x, float y, float z, int32_t drawn) {
-    const __m128 light = _mm_and_ps(_mm_load_ps(lightPositions[l]), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+    const __m128 light = _mm_and_ps(_mm_load_ps(sceneLights.positions[l]), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
     const __m128 v = _mm_sub_ps(_mm_setr_ps(x, y, z, 0.0f), light);
     const __m128 dist = _mm_sqrt_ps(dot4(v, v));
     const __m128 dir = _mm_mul_ps(v, approxReciprocal(dist));
@@ -176,7 +176,7 @@ class RayShadowTest : public ::testing::Test {
 };
 
 void setLight(int l, float x, float y, float z) {
-  lightPositions[l][0] = x, lightPositions[l][1] = y, lightPositions[l][2] = z, lightPositions[l][3] = 0.0f;
+  sceneLights.positions[l][0] = x, sceneLights.positions[l][1] = y, sceneLights.positions[l][2] = z, sceneLights.positions[l][3] = 0.0f;
 }
 
 // ------------------------------------------------ whole pictures
@@ -216,12 +216,12 @@ TEST_F(RayShadowTest, TreePictureEqualsTheReferenceVersion) {
     std::mt19937 random(scene.seed);
     viewTransform.angleX = (int32_t)(random() % 256), viewTransform.angleY = (int32_t)(random() % 256), viewTransform.angleZ = (int32_t)(random() % 256);
     viewTransform.zoom = (float)(screen.viewHeight / 2) * 0.8f;
-    std::memcpy(lightPositions, savedLights, sizeof savedLights);
+    std::memcpy(sceneLights.positions, savedLights, sizeof savedLights);
     if (scene.randomLights) {
       std::uniform_real_distribution<float> across(-20.0f, (float)screen.viewWidth + 20.0f), depth(-150.0f, 150.0f);
       for (int l = 0; l < 3; ++l) setLight(l, across(random), across(random) * 0.75f, depth(random));
     }
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     std::vector<uint32_t> tree(screen.frameBuffer, screen.frameBuffer + pixels);
     drawPlainPicture();
@@ -265,7 +265,7 @@ TEST_F(RayShadowTest, TorusPictureEqualsTheReferenceVersion) {
   for (const int angle : {0, 40, 90}) {
     SCOPED_TRACE(angle);
     viewTransform.angleX = angle, viewTransform.angleY = (angle * 3) & 255, viewTransform.angleZ = 0;
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
     std::vector<uint32_t> tree(screen.frameBuffer, screen.frameBuffer + pixels);
     drawPlainPicture();
@@ -309,7 +309,7 @@ TEST_F(RayShadowTest, NoIsolatedBlackPixelsUnderAGrazingLight) {
       SCOPED_TRACE(testing::Message() << light.name << ", angle " << angle);
       viewTransform.angleX = angle, viewTransform.angleY = (angle * 5) & 255, viewTransform.angleZ = angle / 2;
       for (int l = 0; l < 3; ++l) setLight(l, light.x, light.y, light.z);
-      renderFrame(currentRenderSettings());
+      renderFrame(meshStore, currentRenderSettings());
       const std::vector<uint32_t> picture(screen.frameBuffer, screen.frameBuffer + pixels);
       size_t litPixels = 0;
       std::vector<std::pair<size_t, size_t>> speckles;
@@ -366,7 +366,7 @@ TEST_F(RayShadowTest, TreeAnswersEqualPlainScanPerRay) {
       Vec3 q{coord(random), coord(random), depth(random)};
       const int32_t drawn = (int32_t)(random() % tris.size());
       if (ray % 2) q = tris[drawn][random() % 3];
-      const float* p = lightPositions[l];
+      const float* p = sceneLights.positions[l];
       const float v[3] = {q.x - p[0], q.y - p[1], q.z - p[2]};
       const float dist = std::sqrt(litref::sum4(v[0] * v[0], v[1] * v[1], v[2] * v[2], 0.0f));
       const float r = rcp(dist);
@@ -609,7 +609,7 @@ TEST_F(RayShadowTest, RowZeroStaysWhite) {
   prepareMesh(meshStore, false, texProjectionSetting());
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = (float)screen.viewHeight;  // the sphere reaches past the top and bottom
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   int drawnRowOne = 0;
   for (int x = 0; x < screen.viewWidth; ++x) {
     EXPECT_EQ(pixel(x, 0), 0xFFFFFFFFu) << x;

@@ -189,7 +189,7 @@ TEST(FrameDriver, ClearsByModeAndDepthFormat) {
     fillWords(screen.depthBuffer, 4 * pixels, 0x5A5A5A5A);
     fillWords(screen.frameBuffer, pixels, 0x123456);
     button(buttonDrawModel).currentOption = (uint8_t)c.mode;
-    renderFrame(currentRenderSettings());
+    renderFrame(meshStore, currentRenderSettings());
     EXPECT_EQ(screen.frameBuffer[pixels / 2 + 3], c.picture) << c.mode;
     EXPECT_EQ(screen.depthBuffer[0], c.depth) << c.mode;
     EXPECT_EQ(screen.depthBuffer[c.depthCells - 1], c.depth) << c.mode;
@@ -240,7 +240,7 @@ TEST(FrameDriver, ScreenOffsetCentresTheView) {
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = 100.0f;
   button(buttonDrawModel).currentOption = 14;
-  renderFrame(currentRenderSettings());
+  renderFrame(meshStore, currentRenderSettings());
   // Fitted: the box x in [0,1] becomes [-1,1]; vertex 0 lands at the left.
   EXPECT_NEAR(meshStore.viewVertexPositions[0].x, (float)(screen.viewWidth / 2) - 100.0f, 0.1f);
   EXPECT_NEAR(meshStore.viewVertexPositions[0].y, (float)(screen.viewHeight / 2) - 100.0f, 0.1f);

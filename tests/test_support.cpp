@@ -40,6 +40,8 @@ std::vector<const char*> otherBuilds() {
   return builds;
 }
 
+StageFrame::StageFrame() : settings(currentRenderSettings()), input{meshStore, settings} {}
+
 void setUpTestScreen(int desktopWidth, int desktopHeight) {
   static int allocatedWidth = 0, allocatedHeight = 0;
   setScreenMetrics(desktopWidth, desktopHeight);

@@ -10,6 +10,16 @@
 #include <vector>
 
 #include "mesh/mesh_store.h"
+#include "render/frame_jobs.h"
+
+// What a single stage of a frame is run with in a test: meshStore and the
+// settings the current buttons give (taken when it is made).
+struct StageFrame {
+  StageFrame();
+  StageFrame(const StageFrame&) = delete;
+  RenderSettings settings;
+  FrameInput input;
+};
 
 // Sets the screen metrics for a desktop of the given size, allocates the
 // per-pixel buffers once per size, and resets the button table.

@@ -114,9 +114,9 @@ TEST(ViewTransform, PositionsZoomedAndMergedMeshPlacedApart) {
   meshStore.mergedFaceCount = 1;
   viewTransform.zoom = 100.0f;
   buildRotationMatrix(0, 0, 0, viewTransform.rotationMatrix);
-  frameSettings = currentRenderSettings();
-  transformPositions(0);
-  transformNormals(0);
+  const StageFrame frame;
+  transformPositions(frame.input, 0);
+  transformNormals(frame.input, 0);
   EXPECT_EQ(meshStore.viewVertexPositions[0].x, 100.0f);
   EXPECT_EQ(meshStore.viewVertexPositions[1].y, 100.0f);
   EXPECT_EQ(meshStore.viewVertexNormals[0].x, 1.0f);

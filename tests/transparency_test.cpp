@@ -64,15 +64,16 @@ class TransparencyTest : public ::testing::Test {
     fillWords(screen.frameBuffer, pixels, 0);
     fillWords(screen.depthBuffer, mode == 19 ? pixels * 4 : pixels, farDepthFloatBits);
     if (mode == 20) {
-      prepareDepthPeeling();
-      drawDepthPeeling();
+      const StageFrame frame;
+      prepareDepthPeeling(frame.input);
+      drawDepthPeeling(frame.input);
       if (keepPeelBuffer) return;
       finishDepthPeeling();
       return;
     }
-    drawDepthPrePass(mode);
-    frameSettings = currentRenderSettings();
-    for (int q = 0; q < 4; ++q) rasterizeQuadrantModes(q);
+    const StageFrame frame;
+    drawDepthPrePass(frame.input);
+    for (int q = 0; q < 4; ++q) rasterizeQuadrantModes(frame.input, q);
   }
 
   static ScreenTriangle square(float depth, const float* n = nullptr, bool facesViewer = true) {

@@ -123,11 +123,10 @@ class UndoTest : public HeadlessShellTest {
   }
   static void showControlNet() {
     buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
-    frameSettings = currentRenderSettings();
-    transformPositions(0);
+    const StageFrame frame;
+    transformPositions(frame.input, 0);
     fillWords(screen.frameBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);
-    frameSettings = currentRenderSettings();
-    drawNormalAndControlNetOverlays();
+    drawNormalAndControlNetOverlays(frame.input);
   }
 };
 

@@ -483,7 +483,7 @@ TEST_F(WatertightTest, ClosedMeshesShowNoBackgroundInsideTheirOutline) {
           if (mode == 22 && culled) continue;  // the same walk as mode 15, and slow
           SCOPED_TRACE(testing::Message() << "mode " << mode);
           settings.mode = mode;
-          renderFrame(settings);
+          renderFrame(meshStore, settings);
           const int key = mode == 5 ? -1 : (int)modeRule(mode);
           if (!coverageOf.count(key)) {
             coverageOf[key] = referenceCoverage(mode, culled);

@@ -256,7 +256,7 @@ TEST_F(WindowProcedureTest, UnreadableFilesForMAndNLeaveTheMeshAlone) {
 }
 
 TEST_F(WindowProcedureTest, SaveObjectWritesBothFilesAndKeepsTheCounts) {
-  renderFrame(currentRenderSettings());  // the writers take the mesh as last drawn
+  renderFrame(meshStore, currentRenderSettings());  // the writers take the mesh as last drawn
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount, edges = meshStore.edgeCount;
   std::string saved;
   {
@@ -280,7 +280,7 @@ TEST_F(WindowProcedureTest, SaveObjectWritesBothFilesAndKeepsTheCounts) {
 TEST_F(WindowProcedureTest, RandomShadowLightOnEveryActivation) {
   for (int round = 0; round < 300; ++round) {  // the hidden option wraps after 255
     const uint16_t seed = randomSeed;
-    const float z = lightPositions[0][2];
+    const float z = sceneLights.positions[0][2];
     float expected[4] = {0, 0, viewTransform.lightDirection[2], viewTransform.lightDirection[3]};
     const int16_t px = nextRandom(-1000, 1000), py = nextRandom(-1000, 1000);
     expected[0] = (float)nextRandom(0, 255) / 255.0f;
@@ -288,9 +288,9 @@ TEST_F(WindowProcedureTest, RandomShadowLightOnEveryActivation) {
     normalizeVec4(expected);
     randomSeed = seed;
     key('U');
-    ASSERT_EQ(lightPositions[0][0], (float)px);
-    ASSERT_EQ(lightPositions[0][1], (float)py);
-    ASSERT_EQ(lightPositions[0][2], z);
+    ASSERT_EQ(sceneLights.positions[0][0], (float)px);
+    ASSERT_EQ(sceneLights.positions[0][1], (float)py);
+    ASSERT_EQ(sceneLights.positions[0][2], z);
     for (int c = 0; c < 4; ++c) ASSERT_EQ(viewTransform.lightDirection[c], expected[c]) << round;
     ASSERT_NEAR(std::sqrt(expected[0] * expected[0] + expected[1] * expected[1] + expected[2] * expected[2]), 1.0f,
                 1e-3f);
@@ -437,9 +437,9 @@ TEST_F(WindowProcedureTest, ImageActionsRebuildTheirImages) {
   const uint32_t coords = meshStore.vertexTexCoords[7];
   key(keyF1 + 4);  // F5: p.xz
   EXPECT_NE(meshStore.vertexTexCoords[7], coords);
-  const float weight = lightSources[0].direction[0];
+  const float weight = sceneLights.sources[0].direction[0];
   key(keyTab);  // ran. light
-  EXPECT_NE(lightSources[0].direction[0], weight);
+  EXPECT_NE(sceneLights.sources[0].direction[0], weight);
 }
 
 }  // namespace

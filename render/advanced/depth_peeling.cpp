@@ -27,7 +27,6 @@
 #include "render/advanced/phong_lighting.h"
 #include "render/frame_stages.h"
 #include "render/screen.h"
-#include "core/worker_fanout.h"
 
 PeelLists peelLists;
 
@@ -50,9 +49,8 @@ bool holdPeelBlock(size_t cells) {
   return true;
 }
 
-inline void cornersOf(int32_t f, ScreenPoint corners[3], __m128* depths) {
-  const Face& face = meshStore.faceVertices[f];
-  const Vec3 &a = meshStore.viewVertexPositions[face.a], &b = meshStore.viewVertexPositions[face.b], &c = meshStore.viewVertexPositions[face.c];
+inline void cornersOf(const Face& face, const Vec3* positions, ScreenPoint corners[3], __m128* depths) {
+  const Vec3 &a = positions[face.a], &b = positions[face.b], &c = positions[face.c];
   corners[0] = packScreenPoint(a.x, a.y);
   corners[1] = packScreenPoint(b.x, b.y);
   corners[2] = packScreenPoint(c.x, c.y);
@@ -103,14 +101,15 @@ void countLayerRows(const ScreenPoint corners[3], int32_t startRow, int32_t stop
 constexpr int countBands = 4;
 
 // Worker i counts every face into its band of rows.
-void countBand(int workerIndex) {
+void countBand(const FrameInput& input, int workerIndex) {
+  const MeshStore mesh = input.mesh;
   const int32_t startRow = bandRow(screen.viewHeight, workerIndex, countBands);
   const int32_t stopRow = bandRow(screen.viewHeight, workerIndex + 1, countBands);
   ScreenPoint corners[3];
   __m128 depths;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    if (!finiteCorners(meshStore.viewVertexPositions, meshStore.faceVertices[f])) continue;  // a vertex set aside
-    cornersOf(f, corners, &depths);
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    if (!finiteCorners(mesh.viewVertexPositions, mesh.faceVertices[f])) continue;  // a vertex set aside
+    cornersOf(mesh.faceVertices[f], mesh.viewVertexPositions, corners, &depths);
     countLayerRows(corners, startRow, stopRow);
   }
 }
@@ -189,28 +188,29 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
   }
 }
 
-void peelRegion(int workerIndex) {
+void peelRegion(const FrameInput& input, int workerIndex) {
+  const MeshStore mesh = input.mesh;
   const ScreenRegion region = quadrantRegion(workerIndex);
   ScreenPoint corners[3];
   __m128 depths;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    if (!finiteCorners(meshStore.viewVertexPositions, meshStore.faceVertices[f])) continue;  // a vertex set aside
-    cornersOf(f, corners, &depths);
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    if (!finiteCorners(mesh.viewVertexPositions, mesh.faceVertices[f])) continue;  // a vertex set aside
+    cornersOf(mesh.faceVertices[f], mesh.viewVertexPositions, corners, &depths);
     insertPeelDepthTriangle(corners, depths, region);
   }
   BatchLights lights;
   loadBatchLights(&lights);
   const LitSpanContext context{&lights, 0};
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    const Face& face = meshStore.faceVertices[f];
-    if (!finiteCorners(meshStore.viewVertexPositions, face)) continue;
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    const Face& face = mesh.faceVertices[f];
+    if (!finiteCorners(mesh.viewVertexPositions, face)) continue;
     const int32_t v[3] = {face.a, face.b, face.c};
     PhongCorner c[3];
     for (int i = 0; i < 3; ++i) {
-      const Vec3& p = meshStore.viewVertexPositions[v[i]];
-      const uint32_t uv = meshStore.vertexTexCoords[v[i]];
+      const Vec3& p = mesh.viewVertexPositions[v[i]];
+      const uint32_t uv = mesh.vertexTexCoords[v[i]];
       c[i].point = packScreenPoint(p.x, p.y);
-      c[i].normal = loadVec3(&meshStore.viewVertexNormals[v[i]].x);
+      c[i].normal = loadVec3(&mesh.viewVertexNormals[v[i]].x);
       c[i].values = _mm_setr_ps(p.z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
     }
     if (!triangleMeetsRegion(c[0].point, c[1].point, c[2].point, region)) continue;
@@ -218,12 +218,12 @@ void peelRegion(int workerIndex) {
   }
 }
 
-void prepareDepthPeeling() {
+void prepareDepthPeeling(const FrameInput& input) {
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   peelLists.buffer = nullptr;
   peelLists.cellCount = 0;
   std::memset(screen.layerCountBuffer, 0, pixels);
-  runOnWorkers(countBand, countBands);
+  runFrameJob(countBand, input, countBands);
   const uint64_t total = sumCounts(pixels);
   if (total == 0) return;
   if (!holdPeelBlock((size_t)total)) {
@@ -241,8 +241,8 @@ void prepareDepthPeeling() {
   }
 }
 
-void drawDepthPeeling() {
-  if (peelLists.buffer) runOnWorkers(peelRegion, 4);
+void drawDepthPeeling(const FrameInput& input) {
+  if (peelLists.buffer) runFrameJob(peelRegion, input, 4);
 }
 
 void finishDepthPeeling() {

@@ -11,7 +11,6 @@
 #include "render/advanced/phong.h"
 #include "render/frame_stages.h"
 #include "render/screen.h"
-#include "core/worker_fanout.h"
 
 namespace {
 
@@ -75,20 +74,20 @@ void layerDepthRows(const ScreenPoint corners[3], __m128 depths, int32_t width, 
 }
 
 constexpr int prePassBands = 4;
-int prePassMode = 0;
 
 // Worker i: every face, in order, into its band of rows. A pixel's result
 // depends only on the fragments it receives, in face order, so the bands
 // together give the picture of one pass over the whole viewport.
-void prePassBand(int workerIndex) {
+void prePassBand(const FrameInput& input, int workerIndex) {
+  const MeshStore mesh = input.mesh;
   const int32_t width = screen.viewWidth, height = screen.viewHeight;
   const int32_t startRow = bandRow(height, workerIndex, prePassBands);
   const int32_t stopRow = bandRow(height, workerIndex + 1, prePassBands);
-  auto rows = prePassMode == 19 ? layerDepthRows : depthOnlyRows;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    const Face& face = meshStore.faceVertices[f];
-    if (!finiteCorners(meshStore.viewVertexPositions, face)) continue;  // a vertex set aside
-    const Vec3 &a = meshStore.viewVertexPositions[face.a], &b = meshStore.viewVertexPositions[face.b], &c = meshStore.viewVertexPositions[face.c];
+  auto rows = input.settings.mode == 19 ? layerDepthRows : depthOnlyRows;
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    const Face& face = mesh.faceVertices[f];
+    if (!finiteCorners(mesh.viewVertexPositions, face)) continue;  // a vertex set aside
+    const Vec3 &a = mesh.viewVertexPositions[face.a], &b = mesh.viewVertexPositions[face.b], &c = mesh.viewVertexPositions[face.c];
     const ScreenPoint corners[3] = {packScreenPoint(a.x, a.y), packScreenPoint(b.x, b.y), packScreenPoint(c.x, c.y)};
     rows(corners, _mm_setr_ps(a.z, b.z, c.z, 0.0f), width, startRow, stopRow);
   }
@@ -104,7 +103,5 @@ void drawLayerDepthTriangle(const ScreenPoint corners[3], __m128 depths, int32_t
   layerDepthRows(corners, depths, width, 0, height);
 }
 
-void drawDepthPrePass(int mode) {
-  prePassMode = mode;
-  runOnWorkers(prePassBand, prePassBands);
+void drawDepthPrePass(const FrameInput& input) { runFrameJob(prePassBand, input, prePassBands);
 }

@@ -4,15 +4,17 @@
 
 #include <cstdint>
 
+#include "mesh/mesh_store.h"
+
 // Draws into any 32-bit image with row pitch `pitch` pixels. The line is drawn
 // only when both ends lie inside the window: lx + 1 < x < ux and
 // ly + 1 < y < uy.
 void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, uint32_t* image, int32_t pitch,
               int32_t lx, int32_t ly, int32_t ux, int32_t uy);
 
-// The line render modes 9, 11, 12 and 13: every edge of the edge table, in
-// order, on the calling thread.
-void drawLineMode(int mode);
+// The line render modes 9, 11, 12 and 13: every edge of MESH's edge table,
+// in order, on the calling thread.
+void drawLineMode(const MeshStore& mesh, int mode);
 
 // One run of a row: from min(xa, xb), |xb - xa| pixels, or one pixel when
 // xa = xb. `row` points at pixel 0 of the row.

@@ -37,9 +37,9 @@ void normalTexel(const Vec3& n, uint16_t* u, uint16_t* v) {
   *v = (uint16_t)_mm_extract_epi16(rounded, 2);
 }
 
-GouraudLineEnd gouraudEnd(int32_t vertex, const RoundedEnd& e) {
+GouraudLineEnd gouraudEnd(const MeshStore& mesh, int32_t vertex, const RoundedEnd& e) {
   uint16_t u, v;
-  normalTexel(meshStore.viewVertexNormals[vertex], &u, &v);
+  normalTexel(mesh.viewVertexNormals[vertex], &u, &v);
   uint32_t texel = screen.shadeMap[((uint32_t)v * 512 + u) & 0x3FFFF];
   GouraudLineEnd end;
   end.x = e.x;
@@ -48,16 +48,16 @@ GouraudLineEnd gouraudEnd(int32_t vertex, const RoundedEnd& e) {
   end.colour[1] = (float)((texel >> 8) & 0xFF);
   end.colour[2] = (float)((texel >> 16) & 0xFF);
   end.colour[3] = 1.0f;
-  end.depth = meshStore.viewVertexPositions[vertex].z;
+  end.depth = mesh.viewVertexPositions[vertex].z;
   return end;
 }
 
-TexturedLineEnd texturedEnd(int mode, int32_t vertex, const RoundedEnd& e) {
+TexturedLineEnd texturedEnd(const MeshStore& mesh, int mode, int32_t vertex, const RoundedEnd& e) {
   TexturedLineEnd end{e.x, e.y, e.z, 0, 0};
   if (mode == 11) {
-    normalTexel(meshStore.viewVertexNormals[vertex], &end.u, &end.v);
+    normalTexel(mesh.viewVertexNormals[vertex], &end.u, &end.v);
   } else {
-    uint32_t uv = meshStore.vertexTexCoords[vertex];
+    uint32_t uv = mesh.vertexTexCoords[vertex];
     end.u = (uint16_t)(uv & 0xFFFF);
     end.v = (uint16_t)(uv >> 16);
   }
@@ -66,21 +66,21 @@ TexturedLineEnd texturedEnd(int mode, int32_t vertex, const RoundedEnd& e) {
 
 }  // namespace
 
-void drawLineMode(int mode) {
+void drawLineMode(const MeshStore& mesh, int mode) {
   const uint32_t* image = mode == 11 ? screen.envMap : screen.texture;
-  for (int32_t i = 0; i < meshStore.edgeCount; ++i) {
-    int32_t va = meshStore.edgeList[i].lower, vb = meshStore.edgeList[i].higher;
-    if (!finitePosition(meshStore.viewVertexPositions[va]) || !finitePosition(meshStore.viewVertexPositions[vb])) continue;
-    RoundedEnd a = roundEnd(meshStore.viewVertexPositions[va]);
-    RoundedEnd b = roundEnd(meshStore.viewVertexPositions[vb]);
+  for (int32_t i = 0; i < mesh.edgeCount; ++i) {
+    int32_t va = mesh.edgeList[i].lower, vb = mesh.edgeList[i].higher;
+    if (!finitePosition(mesh.viewVertexPositions[va]) || !finitePosition(mesh.viewVertexPositions[vb])) continue;
+    RoundedEnd a = roundEnd(mesh.viewVertexPositions[va]);
+    RoundedEnd b = roundEnd(mesh.viewVertexPositions[vb]);
     if (mode == 11 || mode == 12) {
-      drawTexturedLine(texturedEnd(mode, va, a), texturedEnd(mode, vb, b), image);
+      drawTexturedLine(texturedEnd(mesh, mode, va, a), texturedEnd(mesh, mode, vb, b), image);
       continue;
     }
     if (!onScreen(a) || !onScreen(b)) continue;
     if (mode == 13)
       drawLine(a.x, a.y, b.x, b.y, 0x00FF00, screen.frameBuffer, screen.viewWidth, 0, 0, screen.viewWidth, screen.viewHeight);
     else if (mode == 9)
-      drawGouraudLine(gouraudEnd(va, a), gouraudEnd(vb, b));
+      drawGouraudLine(gouraudEnd(mesh, va, a), gouraudEnd(mesh, vb, b));
   }
 }

@@ -3,13 +3,12 @@
 // dragged at its dragged screen position.
 #include "mesh/bezier_state.h"
 #include "render/advanced/normal_overlays.h"
-#include "render/render_settings.h"
 #include "render/screen.h"
 
-void drawNormalAndControlNetOverlays() {
-  const RenderSettings& settings = frameSettings;
-  if (settings.normalLines == normalLinesFaces) drawFaceNormals();
-  if (settings.normalLines == normalLinesVertices) drawVertexNormals();
+void drawNormalAndControlNetOverlays(const FrameInput& input) {
+  const RenderSettings& settings = input.settings;
+  if (settings.normalLines == normalLinesFaces) drawFaceNormals(input.mesh);
+  if (settings.normalLines == normalLinesVertices) drawVertexNormals(input.mesh);
   if (!settings.controlNet) return;
   if (!bezier.bezierScreenPoints || !bezier.bezierPatchIndices) return;
   fillWords(screen.pickBuffer, (size_t)screen.viewWidth * screen.viewHeight, 0);

@@ -28,18 +28,18 @@ void drawNormal(const Vec3& from, const Vec3& normal) {
 
 }  // namespace
 
-void drawFaceNormals() {
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    if (!finiteCorners(meshStore.viewVertexPositions, meshStore.faceVertices[f])) continue;
-    const Vec3& p0 = meshStore.viewVertexPositions[meshStore.faceVertices[f].a];
-    const Vec3& p1 = meshStore.viewVertexPositions[meshStore.faceVertices[f].b];
-    const Vec3& p2 = meshStore.viewVertexPositions[meshStore.faceVertices[f].c];
+void drawFaceNormals(const MeshStore& mesh) {
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    if (!finiteCorners(mesh.viewVertexPositions, mesh.faceVertices[f])) continue;
+    const Vec3& p0 = mesh.viewVertexPositions[mesh.faceVertices[f].a];
+    const Vec3& p1 = mesh.viewVertexPositions[mesh.faceVertices[f].b];
+    const Vec3& p2 = mesh.viewVertexPositions[mesh.faceVertices[f].c];
     const Vec3 centre{(p0.x + p1.x + p2.x) / 3.0f, (p0.y + p1.y + p2.y) / 3.0f, (p0.z + p1.z + p2.z) / 3.0f};
-    drawNormal(centre, meshStore.viewFaceNormals[f]);
+    drawNormal(centre, mesh.viewFaceNormals[f]);
   }
 }
 
-void drawVertexNormals() {
-  for (int32_t v = 0; v < meshStore.vertexCount; ++v)
-    if (finitePosition(meshStore.viewVertexPositions[v])) drawNormal(meshStore.viewVertexPositions[v], meshStore.viewVertexNormals[v]);
+void drawVertexNormals(const MeshStore& mesh) {
+  for (int32_t v = 0; v < mesh.vertexCount; ++v)
+    if (finitePosition(mesh.viewVertexPositions[v])) drawNormal(mesh.viewVertexPositions[v], mesh.viewVertexNormals[v]);
 }

@@ -1,11 +1,12 @@
 // The per-pixel lit modes 15 to 22: their triangle walks, span fillers and
-// passes. Every filler reads the lights of phongLights and writes only the
+// passes. Every filler reads the lights of sceneLights.phong and writes only the
 // pixels of its region; depthBuffer holds floats in these modes.
 #pragma once
 
 #include <cstdint>
 
 #include "render/advanced/phong_walk.h"
+#include "render/frame_jobs.h"
 
 // The untextured walk (depth and normal interpolated; u = v = 0 are carried).
 void drawPhongTriangle(const PhongCorner& a, const PhongCorner& b, const PhongCorner& c, const ScreenRegion& region,
@@ -54,7 +55,7 @@ struct PeelLists {
 };
 extern PeelLists peelLists;
 void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const ScreenRegion& region);
-void peelRegion(int workerIndex);
+void peelRegion(const FrameInput& input, int workerIndex);
 
 // Worker i's quadrant of the viewport (0 top-left, 1 top-right, 2 bottom-left,
 // 3 bottom-right).
@@ -64,4 +65,4 @@ ScreenRegion quadrantRegion(int workerIndex);
 void generateFurMap();
 
 // The raster stage of modes 15-19, 21 and 22 for worker i (its quadrant).
-void rasterizeQuadrantModes(int workerIndex);
+void rasterizeQuadrantModes(const FrameInput& input, int workerIndex);

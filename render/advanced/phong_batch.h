@@ -75,10 +75,10 @@ struct BatchLights {
 inline void loadBatchLights(BatchLights* l) {
   for (int i = 0; i < 3; ++i)
     for (int c = 0; c < 4; ++c) {
-      l->direction[i][c] = lanesSet(phongLights[i].direction[c]);
-      l->diffuse[i][c] = lanesSet(phongLights[i].diffuse[c]);
-      l->ambient[i][c] = lanesSet(phongLights[i].ambient[c]);
-      l->specular[i][c] = lanesSet(phongLights[i].specular[c]);
+      l->direction[i][c] = lanesSet(sceneLights.phong[i].direction[c]);
+      l->diffuse[i][c] = lanesSet(sceneLights.phong[i].diffuse[c]);
+      l->ambient[i][c] = lanesSet(sceneLights.phong[i].ambient[c]);
+      l->specular[i][c] = lanesSet(sceneLights.phong[i].specular[c]);
     }
 }
 

@@ -19,10 +19,10 @@ struct SpanLights {
 inline SpanLights loadSpanLights() {
   SpanLights l;
   for (int i = 0; i < 3; ++i) {
-    l.direction[i] = _mm_load_ps(phongLights[i].direction);
-    l.diffuse[i] = _mm_load_ps(phongLights[i].diffuse);
-    l.ambient[i] = _mm_load_ps(phongLights[i].ambient);
-    l.specular[i] = _mm_load_ps(phongLights[i].specular);
+    l.direction[i] = _mm_load_ps(sceneLights.phong[i].direction);
+    l.diffuse[i] = _mm_load_ps(sceneLights.phong[i].diffuse);
+    l.ambient[i] = _mm_load_ps(sceneLights.phong[i].ambient);
+    l.specular[i] = _mm_load_ps(sceneLights.phong[i].specular);
   }
   return l;
 }

@@ -11,24 +11,23 @@
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
 #include "render/advanced/ray_shadow_span.h"
-#include "render/render_settings.h"
 
 namespace {
 
-inline bool facesAway(int32_t f) {
+inline bool facesAway(const MeshStore& mesh, int32_t f) {
   uint32_t bits;
-  std::memcpy(&bits, &meshStore.viewFaceNormals[f].z, sizeof bits);
+  std::memcpy(&bits, &mesh.viewFaceNormals[f].z, sizeof bits);
   return (bits & 0x80000000u) == 0;
 }
 
-inline void loadCorner(int32_t v, ScreenPoint point, bool textured, PhongCorner* c) {
+inline void loadCorner(const MeshStore& mesh, int32_t v, ScreenPoint point, bool textured, PhongCorner* c) {
   c->point = point;
-  c->normal = loadVec3(&meshStore.viewVertexNormals[v].x);
+  c->normal = loadVec3(&mesh.viewVertexNormals[v].x);
   if (textured) {
-    const uint32_t uv = meshStore.vertexTexCoords[v];
-    c->values = _mm_setr_ps(meshStore.viewVertexPositions[v].z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
+    const uint32_t uv = mesh.vertexTexCoords[v];
+    c->values = _mm_setr_ps(mesh.viewVertexPositions[v].z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
   } else {
-    c->values = _mm_setr_ps(meshStore.viewVertexPositions[v].z, 0.0f, 0.0f, 0.0f);
+    c->values = _mm_setr_ps(mesh.viewVertexPositions[v].z, 0.0f, 0.0f, 0.0f);
   }
 }
 
@@ -41,8 +40,8 @@ ScreenRegion quadrantRegion(int workerIndex) {
                       (int16_t)((column + 1) * halfW)};
 }
 
-void rasterizeQuadrantModes(int workerIndex) {
-  const int mode = frameSettings.mode;
+void rasterizeQuadrantModes(const FrameInput& input, int workerIndex) {
+  const int mode = input.settings.mode;
   PhongSpanFiller fill;
   bool textured = false;
   switch (mode) {
@@ -59,19 +58,21 @@ void rasterizeQuadrantModes(int workerIndex) {
   BatchLights lights;
   loadBatchLights(&lights);
   LitSpanContext context{&lights, 0};
-  const bool cull = frameSettings.culling;
-  for (int32_t f = 0; f < meshStore.faceCount; ++f) {
-    if (cull && facesAway(f)) continue;
-    const Face& face = meshStore.faceVertices[f];
-    if (!finiteCorners(meshStore.viewVertexPositions, face)) continue;  // a vertex set aside
-    const Vec3 &pa = meshStore.viewVertexPositions[face.a], &pb = meshStore.viewVertexPositions[face.b], &pc = meshStore.viewVertexPositions[face.c];
+  const bool cull = input.settings.culling;
+  // The store's counts and array pointers, once for the whole walk.
+  const MeshStore mesh = input.mesh;
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    if (cull && facesAway(mesh, f)) continue;
+    const Face& face = mesh.faceVertices[f];
+    if (!finiteCorners(mesh.viewVertexPositions, face)) continue;  // a vertex set aside
+    const Vec3 &pa = mesh.viewVertexPositions[face.a], &pb = mesh.viewVertexPositions[face.b], &pc = mesh.viewVertexPositions[face.c];
     const ScreenPoint a = packScreenPoint(pa.x, pa.y), b = packScreenPoint(pb.x, pb.y),
                       c = packScreenPoint(pc.x, pc.y);
     if (!triangleMeetsRegion(a, b, c, region)) continue;
     PhongCorner corner[3];
-    loadCorner(face.a, a, textured, &corner[0]);
-    loadCorner(face.b, b, textured, &corner[1]);
-    loadCorner(face.c, c, textured, &corner[2]);
+    loadCorner(mesh, face.a, a, textured, &corner[0]);
+    loadCorner(mesh, face.b, b, textured, &corner[1]);
+    loadCorner(mesh, face.c, c, textured, &corner[2]);
     // drawPhongTriangle, drawTexturedPhongTriangle and drawFurTriangle are
     // this one walk (the untextured modes carry u = v = 0).
     context.face = f;  // mode 22's shadow test skips the face being drawn

@@ -1,5 +1,5 @@
-// Mode 22: per-pixel light from the three point lights of lightPositions with
-// the colours of phongLights, each light shut out by any face lying between
+// Mode 22: per-pixel light from the three point lights of sceneLights.positions with
+// the colours of sceneLights.phong, each light shut out by any face lying between
 // it and the pixel.
 //
 // Filler, per pixel of the clipped span: the fragment is the visible one when
@@ -284,7 +284,7 @@ void buildRayShadowTree() {
   const __m128 signBits = _mm_set1_ps(-0.0f);
   __m128 largest = _mm_set1_ps(1.0f);
   for (int l = 0; l < 3; ++l) {
-    const __m128 p = _mm_andnot_ps(signBits, loadVec3(lightPositions[l]));
+    const __m128 p = _mm_andnot_ps(signBits, loadVec3(sceneLights.positions[l]));
     if (allFinite(p)) largest = _mm_max_ps(largest, p);
   }
   for (int32_t f = 0; f < n; ++f) {
@@ -378,7 +378,7 @@ void drawRayShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, 
   const __m128 limit = _mm_set1_ps(255.0f);
   const __m128 xyzMask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   __m128 light[3];
-  for (int i = 0; i < 3; ++i) light[i] = _mm_and_ps(_mm_load_ps(lightPositions[i]), xyzMask);
+  for (int i = 0; i < 3; ++i) light[i] = _mm_and_ps(_mm_load_ps(sceneLights.positions[i]), xyzMask);
   const size_t row = (size_t)y * screen.viewWidth;
   const float* depth = floatDepth() + row;
   uint32_t* frame = screen.frameBuffer + row;
