@@ -116,8 +116,8 @@ void install(int faces) {
   allocateMeshStore(meshStoreWhole);
   memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
   memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
-  meshStore.edgeCount = buildEdgeList();
-  computeMeshNormals(200);
+  meshStore.edgeCount = buildEdgeList(meshStore);
+  computeMeshNormals(meshStore, 200);
 }
 
 // Mean seconds per run of each operation and size, for the growth column.

@@ -66,5 +66,5 @@ void installBenchSphere(int faceTarget) {
   allocateMeshStore(meshStoreWhole);
   std::memcpy(meshStore.vertexPositions, positions.data(), positions.size() * sizeof(Vec3));
   std::memcpy(meshStore.faceVertices, faces.data(), faces.size() * sizeof(Face));
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
 }

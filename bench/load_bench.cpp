@@ -54,10 +54,10 @@ const std::string& bigFile() {
   prepareLightsAndImages(buttonOption(buttonBumps));
   viewTransform.zoom = (float)(screen.viewHeight / 2);
   installSphere(500, 1000);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   renderFrame(meshStore, currentRenderSettings());
   path = "/tmp/taminel-bench-1m.3ds";
-  if (!save3dsTo(path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  if (!save3dsTo(meshStore, path.c_str())) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return path;
 }
 
@@ -70,20 +70,20 @@ void BM_Load3dsToFirstFrame(benchmark::State& state) {
       state.SkipWithError("cannot read the file");
       return;
     }
-    if (loadedMeshFile.data) pageFree(loadedMeshFile.data, loadedMeshFile.size + 16);
-    loadedMeshFile.data = data;
-    loadedMeshFile.size = size;
-    loadedMeshFile.kind = threeDs;
+    if (meshFiles.loaded.data) pageFree(meshFiles.loaded.data, meshFiles.loaded.size + 16);
+    meshFiles.loaded.data = data;
+    meshFiles.loaded.size = size;
+    meshFiles.loaded.kind = threeDs;
     releaseMeshStore(meshStoreWhole);
-    if (!buildMeshFromFileData()) {
+    if (!buildMeshFromFileData(meshStore)) {
       state.SkipWithError("cannot build the mesh");
       return;
     }
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     renderFrame(meshStore, currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;
-  state.counters["objects_bytes"] = (double)loadedMeshFile.size;
+  state.counters["objects_bytes"] = (double)meshFiles.loaded.size;
 }
 BENCHMARK(BM_Load3dsToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -102,15 +102,15 @@ void BM_LoadToFirstFrame(benchmark::State& state, const char* extension) {
   for (auto _ : state) {
     platformQueueChooserAnswer(path.c_str());
     releaseMeshStore(meshStoreWhole);
-    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData()) {
+    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData(meshStore)) {
       state.SkipWithError("cannot read the file");
       return;
     }
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     renderFrame(meshStore, currentRenderSettings());
   }
   state.counters["faces"] = meshStore.faceCount;
-  state.counters["file_bytes"] = (double)loadedMeshFile.size;
+  state.counters["file_bytes"] = (double)meshFiles.loaded.size;
 }
 BENCHMARK_CAPTURE(BM_LoadToFirstFrame, stl, "stl")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_LoadToFirstFrame, ply, "ply")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -78,6 +78,9 @@ void install(const BenchMesh& mesh) {
   memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
 }
 
+void faceNormalsJob(int jobIndex) { computeFaceNormals(meshStore, jobIndex); }
+void vertexNormalsJob(int jobIndex) { computeVertexNormals(meshStore, jobIndex); }
+
 void label(benchmark::State& state, bool shuffled) {
   state.counters["cores"] = platformProcessorCount();
   state.SetLabel(std::string(shuffled ? "shuffled" : "ordered") + " " + std::to_string(meshStore.faceCount) +
@@ -87,44 +90,44 @@ void label(benchmark::State& state, bool shuffled) {
 void BM_FaceNormalsWorkers(benchmark::State& state) {
   bool shuffled = state.range(0);
   install(sphere(shuffled));
-  for (auto _ : state) runOnWorkers(computeFaceNormals, 4);
+  for (auto _ : state) runOnWorkers(faceNormalsJob, 4);
   label(state, shuffled);
 }
 
 void BM_FaceNormalsCallingThread(benchmark::State& state) {
   bool shuffled = state.range(0);
   install(sphere(shuffled));
-  for (auto _ : state) computeFaceNormals(wholeMesh);
+  for (auto _ : state) computeFaceNormals(meshStore, wholeMesh);
   label(state, shuffled);
 }
 
 void BM_VertexNormalsWorkers(benchmark::State& state) {
   bool shuffled = state.range(0);
   install(sphere(shuffled));
-  runOnWorkers(computeFaceNormals, 4);
-  for (auto _ : state) runOnWorkers(computeVertexNormals, 4);
+  runOnWorkers(faceNormalsJob, 4);
+  for (auto _ : state) runOnWorkers(vertexNormalsJob, 4);
   label(state, shuffled);
 }
 
 void BM_VertexNormalsCallingThread(benchmark::State& state) {
   bool shuffled = state.range(0);
   install(sphere(shuffled));
-  computeFaceNormals(wholeMesh);
-  for (auto _ : state) computeVertexNormals(wholeMesh);
+  computeFaceNormals(meshStore, wholeMesh);
+  for (auto _ : state) computeVertexNormals(meshStore, wholeMesh);
   label(state, shuffled);
 }
 
 void BM_MeshNormals(benchmark::State& state) {
   bool shuffled = state.range(0);
   install(sphere(shuffled));
-  for (auto _ : state) computeMeshNormals(200);
+  for (auto _ : state) computeMeshNormals(meshStore, 200);
   label(state, shuffled);
 }
 
 void BM_EdgeList(benchmark::State& state) {
   bool shuffled = state.range(0);
   install(sphere(shuffled));
-  for (auto _ : state) meshStore.edgeCount = buildEdgeList();
+  for (auto _ : state) meshStore.edgeCount = buildEdgeList(meshStore);
   label(state, shuffled);
   state.counters["edges"] = meshStore.edgeCount;
 }
@@ -132,7 +135,7 @@ void BM_EdgeList(benchmark::State& state) {
 void BM_PrepareMesh(benchmark::State& state) {
   bool shuffled = state.range(0);
   install(sphere(shuffled));
-  for (auto _ : state) prepareMesh(false, texProjectionSetting());
+  for (auto _ : state) prepareMesh(meshStore, false, texProjectionSetting());
   label(state, shuffled);
 }
 

@@ -65,7 +65,7 @@ void rayShadowPictureWithBrokenVertices(benchmark::State& state) {
   const int32_t broken = (int32_t)state.range(1);
   for (int32_t k = 0; k < broken; ++k)
     meshStore.vertexPositions[(int64_t)meshStore.vertexCount * (2 * k + 1) / (2 * broken)].x = std::nanf("");
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   button(buttonDrawModel).currentOption = 22;
   for (auto _ : state) {
     renderFrame(meshStore, currentRenderSettings());

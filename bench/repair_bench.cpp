@@ -153,7 +153,7 @@ void BM_RemoveRedundantVerticesNormalCare(benchmark::State& state) {
   const BenchMesh& mesh = benchMesh(exportedSphere, state.range(0));
   const float tolerance = weldTolerances[state.range(1)];
   install(mesh);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   // The weld reads the positions the prepareMesh fitted.
   BenchMesh fitted{std::vector<Vec3>(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount), mesh.faces};
   button(buttonNormalCare).currentOption = 1;
@@ -184,7 +184,7 @@ void BM_MakeDisplacement(benchmark::State& state) {
   setUpScreen();
   const BenchMesh& mesh = benchMesh(plainSphere, state.range(0));
   install(mesh);
-  prepareMesh(true, texProjectionSetting());
+  prepareMesh(meshStore, true, texProjectionSetting());
   fillTexturePattern(0);  // stripes
   BenchMesh fitted{std::vector<Vec3>(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount), mesh.faces};
   actionSettings.targetColour = 0xFFFFFF;

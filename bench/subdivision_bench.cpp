@@ -85,7 +85,7 @@ void install(const BenchMesh& mesh, bool halfArea) {
   allocateMeshStore(meshStoreWhole);
   std::memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
   std::memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   buildRotationMatrix(10, 20, 0, viewTransform.rotationMatrix);
   std::memcpy(viewTransform.viewMatrix, viewTransform.rotationMatrix, sizeof(viewTransform.viewMatrix));
   scaleMatrix3(viewTransform.viewMatrix, screen.viewHeight * 0.4f);
@@ -99,7 +99,7 @@ void install(const BenchMesh& mesh, bool halfArea) {
 void cleanUpSubdivision() {
   removeUnusedVertices(meshStore);
   allocateMeshStore(keepGeometry);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   removeDegenerateFaces(meshStore);
 }
 
@@ -109,7 +109,7 @@ void subdivisionSequence() {
   removeCracks(meshStore);
   removeDegenerateFaces(meshStore);
   allocateMeshStore(keepGeometry);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
 }
 
 void report(benchmark::State& state, int32_t inputFaces, int32_t inputVertices, double seconds) {

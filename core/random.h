@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-// The generator's state; start 0xF2A6. Written by nextRandom only (and put
-// back to its start by whoever resets the whole program state).
+// The generator's state; start 0xF2A6. Written by nextRandom, and set to a
+// fixed value by the drawings that need a sequence of their own (the chunk
+// markers seed it per chunk, the fur map from 0x83A4) and by whoever resets
+// the whole program state.
 extern uint16_t randomSeed;
 
 // The next value of the sequence scaled into lo .. hi (hi excluded, 16-bit

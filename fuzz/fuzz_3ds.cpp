@@ -36,12 +36,12 @@ void checkLoad(MeshLoadMode mode, const std::string& path, const Mesh3dsCounts& 
   std::vector<Vec3> before(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
   std::vector<Face> beforeFaces(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
   platformQueueChooserAnswer(path.c_str());
-  const MeshFileAdded added = loadMeshFile(mode);
+  const MeshFileAdded added = loadMeshFile(meshStore, mode);
   const int32_t kept = mode == meshLoadMerge ? 4 : 0;
   if (usable) {
     FUZZ_CHECK(added.vertices == counts.vertices && added.faces == counts.faces);
     FUZZ_CHECK(meshStore.vertexCount == kept + counts.vertices && meshStore.faceCount == kept + counts.faces);
-    FUZZ_CHECK(loadedMeshFile.kind == threeDs);
+    FUZZ_CHECK(meshFiles.loaded.kind == threeDs);
     if (mode == meshLoadMerge)
       FUZZ_CHECK(std::memcmp(meshStore.faceVertices, beforeFaces.data(), beforeFaces.size() * sizeof(Face)) == 0);
   } else {
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkLoad(meshLoadReplace, path, counts, usable);
   if (usable) {
     // The "file" object rebuilt from the kept bytes of the last load.
-    FUZZ_CHECK(buildMeshFromFileData());
+    FUZZ_CHECK(buildMeshFromFileData(meshStore));
     FUZZ_CHECK(meshStore.vertexCount == counts.vertices && meshStore.faceCount == counts.faces);
     checkMeshStoreComplete();
     fuzzCheckFacesInRange(meshStore.faceVertices, meshStore.faceCount, meshStore.vertexCount);

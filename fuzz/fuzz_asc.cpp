@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzzWriteFile("mesh.asc", data, size);
   platformQueueChooserAnswer(path.c_str());
   FUZZ_CHECK(chooseStartupMeshFile() == startupMeshFileRead);
-  FUZZ_CHECK(loadedMeshFile.kind == asc && loadedMeshFile.size == size);
-  const bool built = buildMeshFromFileData();
+  FUZZ_CHECK(meshFiles.loaded.kind == asc && meshFiles.loaded.size == size);
+  const bool built = buildMeshFromFileData(meshStore);
   FUZZ_CHECK(built == (counts.accepted && counts.vertices > 0));
   if (built) {
     FUZZ_CHECK(meshStore.vertexCount == counts.vertices && meshStore.faceCount == counts.faces);

@@ -83,7 +83,7 @@ void fuzzCheckFacesInRange(const Face* faces, int32_t faceTotal, int32_t vertexT
 }
 
 void fuzzPrepareAndCheck() {
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   std::vector<std::pair<int32_t, int32_t>> expected;
   for (int32_t f = 0; f < meshStore.faceCount; ++f) {
     const int32_t corner[3] = {meshStore.faceVertices[f].a, meshStore.faceVertices[f].b, meshStore.faceVertices[f].c};

@@ -1,8 +1,8 @@
 // The built-in Bezier surfaces: the published tea-set control points and
 // patch tables. Every patch is 16 control-point numbers, 4 rows of 4, row i
 // running with the parameter u and column j with v (P[4i + j]). The patch
-// numbers are stored 1-based in one table (teapot, teacup, teaspoon) and made
-// 0-based once per run by convertBezierPatchTables.
+// numbers are stored 1-based in one table (teapot, teacup, teaspoon), of
+// which convertBezierPatchTables makes the 0-based copy once per run.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,11 @@ constexpr int32_t bezierPatchTableSize = teaspoonPatchOffset + 16 * teaspoonPatc
 extern const float teapotControlPoints[teapotControlPointCount * 3];
 extern const float teacupControlPoints[teacupControlPointCount * 3];
 extern const float teaspoonControlPoints[teaspoonControlPointCount * 3];
-extern uint16_t bezierPatchTable[bezierPatchTableSize];
+extern const uint16_t publishedPatchTable[bezierPatchTableSize];
 
-// Subtracts 1 from every entry of bezierPatchTable; the first call of a run
-// converts, later calls do nothing.
+// Makes the 0-based copy of publishedPatchTable (1 subtracted from every
+// entry); the first call of a run converts, later calls do nothing.
 void convertBezierPatchTables();
+// The 0-based patch table, read-only; written only by the conversion at
+// start-up.
+const uint16_t* bezierPatchTable();

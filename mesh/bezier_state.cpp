@@ -13,7 +13,7 @@ Vec3 screenPointStorage[maxBezierControlPoints + 2];
 
 BezierState bezier = {nullptr, screenPointStorage, 0, nullptr, 0, bezierTeapot};
 
-void selectBezierSurface(BezierSurface surface) {
+void selectBezierSurface(BezierState& state, BezierSurface surface) {
   const float* published = teapotControlPoints;
   int32_t points = teapotControlPointCount, patches = teapotPatchCount, offset = teapotPatchOffset;
   if (surface == bezierTeacup) {
@@ -29,9 +29,9 @@ void selectBezierSurface(BezierSurface surface) {
   }
   for (int32_t i = 0; i < points; ++i)
     controlPointStorage[i] = {published[3 * i], published[3 * i + 1], published[3 * i + 2]};
-  bezier.bezierControlPoints = controlPointStorage;
-  bezier.bezierControlPointCount = points;
-  bezier.bezierPatchIndices = bezierPatchTable + offset;
-  bezier.bezierPatchCount = patches;
-  bezier.bezierSurface = surface;
+  state.bezierControlPoints = controlPointStorage;
+  state.bezierControlPointCount = points;
+  state.bezierPatchIndices = bezierPatchTable() + offset;
+  state.bezierPatchCount = patches;
+  state.bezierSurface = surface;
 }

@@ -24,7 +24,9 @@ struct BezierState {
 // points by the frame's transform.
 extern BezierState bezier;
 
-// Makes `surface` the current Bezier data: its published control points
+// Makes `surface` the Bezier data of STATE: its published control points
 // copied into the working array (earlier edits and fitting are dropped), its
 // patch table and counts.
-void selectBezierSurface(BezierSurface surface);
+// The working control points live in this module's one array, which STATE
+// is pointed at.
+void selectBezierSurface(BezierState& state, BezierSurface surface);

@@ -65,18 +65,18 @@ const Face tetrahedronFaces[tetrahedronFaceCount] = {{0, 1, 2}, {2, 3, 0}, {2, 1
 
 }  // namespace
 
-bool loadHeart() {
-  if (!recreateMeshStore(heartVertexCount, heartFaceCount)) return false;
+bool loadHeart(MeshStore& mesh) {
+  if (!recreateMeshStore(mesh, heartVertexCount, heartFaceCount)) return false;
   for (int32_t i = 0; i < heartVertexCount; ++i)
-    meshStore.vertexPositions[i] = {(float)heartVertices[i][0], (float)heartVertices[i][1], (float)heartVertices[i][2]};
+    mesh.vertexPositions[i] = {(float)heartVertices[i][0], (float)heartVertices[i][1], (float)heartVertices[i][2]};
   for (int32_t i = 0; i < heartFaceCount; ++i)
-    meshStore.faceVertices[i] = {heartFaces[i][0], heartFaces[i][1], heartFaces[i][2]};
+    mesh.faceVertices[i] = {heartFaces[i][0], heartFaces[i][1], heartFaces[i][2]};
   return true;
 }
 
-bool loadTetrahedron() {
-  if (!recreateMeshStore(tetrahedronVertexCount, tetrahedronFaceCount)) return false;
-  for (int32_t i = 0; i < tetrahedronVertexCount; ++i) meshStore.vertexPositions[i] = tetrahedronVertices[i];
-  for (int32_t i = 0; i < tetrahedronFaceCount; ++i) meshStore.faceVertices[i] = tetrahedronFaces[i];
+bool loadTetrahedron(MeshStore& mesh) {
+  if (!recreateMeshStore(mesh, tetrahedronVertexCount, tetrahedronFaceCount)) return false;
+  for (int32_t i = 0; i < tetrahedronVertexCount; ++i) mesh.vertexPositions[i] = tetrahedronVertices[i];
+  for (int32_t i = 0; i < tetrahedronFaceCount; ++i) mesh.faceVertices[i] = tetrahedronFaces[i];
   return true;
 }

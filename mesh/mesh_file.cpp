@@ -2,7 +2,7 @@
 //
 // A file is read whole into page memory and its format told by its content
 // (or name); the format's reader gives the file's vertices and faces. The
-// start-up file's bytes are kept (loadedMeshFile.data) so the mesh can be rebuilt
+// start-up file's bytes are kept (meshFiles.loaded.data) so the mesh can be rebuilt
 // from them; a run-time load builds the new position and face arrays beside
 // the current mesh and swaps them in only when everything has been had, so a
 // failure leaves the mesh as it was.
@@ -16,8 +16,6 @@
 #include "mesh/mesh_store.h"
 #include "mesh/recreate_mesh_store.h"
 
-LoadedMeshFile loadedMeshFile;
-
 const FileFilter meshFileFilters[] = {
     {"All meshes (*.stl *.obj *.ply *.off *.3ds *.asc)", "*.stl;*.obj;*.ply;*.off;*.3ds;*.asc"},
     {"STL (*.stl)", "*.stl"},
@@ -30,7 +28,7 @@ const FileFilter meshFileFilters[] = {
     {nullptr, nullptr},
 };
 
-MeshFileDialog meshFileDialog = {{}, meshFileFilters};
+MeshFiles meshFiles = {{}, {{}, meshFileFilters}};
 
 namespace {
 
@@ -46,11 +44,11 @@ void releaseFileImage(uint8_t* data, size_t size) {
 }
 
 void keepFileImage(uint8_t* data, size_t size, MeshFileKind kind, const char* path) {
-  releaseFileImage(loadedMeshFile.data, loadedMeshFile.size);
-  loadedMeshFile.data = data;
-  loadedMeshFile.size = size;
-  loadedMeshFile.kind = kind;
-  loadedMeshFile.path = path;
+  releaseFileImage(meshFiles.loaded.data, meshFiles.loaded.size);
+  meshFiles.loaded.data = data;
+  meshFiles.loaded.size = size;
+  meshFiles.loaded.kind = kind;
+  meshFiles.loaded.path = path;
   pendingGeometry = MeshGeometry();
 }
 
@@ -107,7 +105,7 @@ bool fitsInt32(int64_t count) { return count <= std::numeric_limits<int32_t>::ma
 }  // namespace
 
 bool chooseMeshFile() {
-  return platformChooseFile(meshFileDialog.path, (int)sizeof meshFileDialog.path, meshFileDialog.filters);
+  return platformChooseFile(meshFiles.dialog.path, (int)sizeof meshFiles.dialog.path, meshFiles.dialog.filters);
 }
 
 StartupMeshFileResult chooseStartupMeshFile(std::string* reasonOut) {
@@ -117,46 +115,46 @@ StartupMeshFileResult chooseStartupMeshFile(std::string* reasonOut) {
   MeshFileKind kind = threeDs;
   MeshGeometry mesh;
   std::string reason;
-  const ReadOutcome outcome = readMeshFileAt(meshFileDialog.path, &data, &size, &kind, &mesh, &reason);
+  const ReadOutcome outcome = readMeshFileAt(meshFiles.dialog.path, &data, &size, &kind, &mesh, &reason);
   clearProgress();
   if (outcome != meshRead) {
-    showFailure(outcome, meshFileDialog.path, reason);
+    showFailure(outcome, meshFiles.dialog.path, reason);
     if (reasonOut) *reasonOut = outcome == meshOutOfMemory ? memoryMessage : reason;
     return startupMeshFileUnreadable;
   }
-  keepFileImage(data, size, kind, meshFileDialog.path);
+  keepFileImage(data, size, kind, meshFiles.dialog.path);
   pendingGeometry = std::move(mesh);
   platformInvalidate();
   return startupMeshFileRead;
 }
 
-bool buildMeshFromFileData() {
-  if (loadedMeshFile.data == nullptr) return false;
+bool buildMeshFromFileData(MeshStore& store) {
+  if (meshFiles.loaded.data == nullptr) return false;
   MeshGeometry mesh = std::move(pendingGeometry);
   pendingGeometry = MeshGeometry();
   if (mesh.positions.empty()) {
     std::string reason;
-    if (!readMeshImage(loadedMeshFile.data, loadedMeshFile.size, loadedMeshFile.kind, &mesh, &reason)) {
+    if (!readMeshImage(meshFiles.loaded.data, meshFiles.loaded.size, meshFiles.loaded.kind, &mesh, &reason)) {
       if (reason == "out of memory") platformMessageBox(memoryMessage);
       return false;
     }
   }
   // The whole store is had anew before the current mesh is let go, so when
   // memory runs out that mesh stays as it was.
-  if (!recreateMeshStore((int32_t)mesh.positions.size(), (int32_t)mesh.faces.size())) {
+  if (!recreateMeshStore(store, (int32_t)mesh.positions.size(), (int32_t)mesh.faces.size())) {
     return false;
   }
-  std::memcpy(meshStore.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
-  std::memcpy(meshStore.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
+  std::memcpy(store.vertexPositions, mesh.positions.data(), mesh.positions.size() * sizeof(Vec3));
+  std::memcpy(store.faceVertices, mesh.faces.data(), mesh.faces.size() * sizeof(Face));
   return true;
 }
 
-MeshFileAdded loadMeshFile(MeshLoadMode mode) {
+MeshFileAdded loadMeshFile(MeshStore& store, MeshLoadMode mode) {
   if (!chooseMeshFile()) return MeshFileAdded{0, 0};
-  return loadMeshFileAt(meshFileDialog.path, mode);
+  return loadMeshFileAt(store, meshFiles.dialog.path, mode);
 }
 
-MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* reasonOut) {
+MeshFileAdded loadMeshFileAt(MeshStore& store, const char* path, MeshLoadMode mode, std::string* reasonOut) {
   const MeshFileAdded nothing{0, 0};
   uint8_t* data = nullptr;
   size_t size = 0;
@@ -184,8 +182,8 @@ MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* r
   const int32_t n = (int32_t)mesh.positions.size();
   const int32_t m = (int32_t)mesh.faces.size();
 
-  int32_t keptVertices = mode == meshLoadMerge ? meshStore.vertexCount : 0;
-  int32_t keptFaces = mode == meshLoadMerge ? meshStore.faceCount : 0;
+  int32_t keptVertices = mode == meshLoadMerge ? store.vertexCount : 0;
+  int32_t keptFaces = mode == meshLoadMerge ? store.faceCount : 0;
   if (!fitsInt32((int64_t)keptVertices + n) || !fitsInt32((int64_t)keptFaces + m)) {
     platformMessageBox(memoryMessage);  // more records than the store can count
     return refuse(memoryMessage);
@@ -203,10 +201,10 @@ MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* r
   }
 
   if (keptVertices > 0) {
-    std::memcpy(positions, meshStore.vertexPositions, (size_t)keptVertices * sizeof(Vec3));
+    std::memcpy(positions, store.vertexPositions, (size_t)keptVertices * sizeof(Vec3));
     fitMeshToUnitCube(positions, keptVertices);
   }
-  if (keptFaces > 0) std::memcpy(faces, meshStore.faceVertices, (size_t)keptFaces * sizeof(Face));
+  if (keptFaces > 0) std::memcpy(faces, store.faceVertices, (size_t)keptFaces * sizeof(Face));
 
   std::memcpy(positions + keptVertices, mesh.positions.data(), (size_t)n * sizeof(Vec3));
   std::memcpy(faces + keptFaces, mesh.faces.data(), (size_t)m * sizeof(Face));
@@ -222,18 +220,18 @@ MeshFileAdded loadMeshFileAt(const char* path, MeshLoadMode mode, std::string* r
   // The old positions and faces stay in place until the new ones are
   // installed, and a failed allocation keeps the old derived arrays, so a
   // failure here goes back to the old mesh whole.
-  int32_t oldVertexCount = meshStore.vertexCount;
-  int32_t oldFaceCount = meshStore.faceCount;
-  meshStore.vertexCount = newVertexCount;
-  meshStore.faceCount = newFaceCount;
-  if (!allocateMeshStore(keepGeometry)) {
-    meshStore.vertexCount = oldVertexCount;
-    meshStore.faceCount = oldFaceCount;
+  int32_t oldVertexCount = store.vertexCount;
+  int32_t oldFaceCount = store.faceCount;
+  store.vertexCount = newVertexCount;
+  store.faceCount = newFaceCount;
+  if (!allocateMeshStore(store, keepGeometry)) {
+    store.vertexCount = oldVertexCount;
+    store.faceCount = oldFaceCount;
     pageFree(faces, faceBytes);
     pageFree(positions, positionBytes);
     return refuse(memoryMessage);
   }
-  installGeometry(positions, positionBytes, faces, faceBytes);
+  installGeometry(store, positions, positionBytes, faces, faceBytes);
 
   keepFileImage(data, size, kind, path);
   platformInvalidate();

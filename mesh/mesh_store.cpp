@@ -41,13 +41,13 @@ void* allocateMeshArray(size_t bytes) {
 // Every new array is had before any old one is let go: when one cannot be
 // had, the new ones go back and the store stays exactly as it was, so the
 // mesh in it can still be drawn.
-bool allocateMeshStore(MeshStoreMode mode) {
-  if (meshStore.vertexCount < 0 || meshStore.faceCount < 0) return false;
-  const size_t bytes[9] = {vertexPositionsBytes(meshStore.vertexCount), faceVerticesBytes(meshStore.faceCount),
-                           edgeListBytes(meshStore.faceCount),          faceArrayBytes(meshStore.faceCount),
-                           vertexArrayBytes(meshStore.vertexCount),     vertexArrayBytes(meshStore.vertexCount),
-                           vertexArrayBytes(meshStore.vertexCount),     faceArrayBytes(meshStore.faceCount),
-                           texCoordBytes(meshStore.vertexCount)};
+bool allocateMeshStore(MeshStore& mesh, MeshStoreMode mode) {
+  if (mesh.vertexCount < 0 || mesh.faceCount < 0) return false;
+  const size_t bytes[9] = {vertexPositionsBytes(mesh.vertexCount), faceVerticesBytes(mesh.faceCount),
+                           edgeListBytes(mesh.faceCount),          faceArrayBytes(mesh.faceCount),
+                           vertexArrayBytes(mesh.vertexCount),     vertexArrayBytes(mesh.vertexCount),
+                           vertexArrayBytes(mesh.vertexCount),     faceArrayBytes(mesh.faceCount),
+                           texCoordBytes(mesh.vertexCount)};
   void* fresh[9] = {};
   const int first = mode == meshStoreWhole ? 0 : 2;
   for (int k = first; k < 9; ++k) {
@@ -57,57 +57,61 @@ bool allocateMeshStore(MeshStoreMode mode) {
     return false;
   }
   if (mode == meshStoreWhole) {
-    replaceArray(meshStore.vertexPositions, meshStore.vertexPositionsCapacity, fresh[0], bytes[0]);
-    replaceArray(meshStore.faceVertices, meshStore.faceVerticesCapacity, fresh[1], bytes[1]);
+    replaceArray(mesh.vertexPositions, mesh.vertexPositionsCapacity, fresh[0], bytes[0]);
+    replaceArray(mesh.faceVertices, mesh.faceVerticesCapacity, fresh[1], bytes[1]);
   }
-  replaceArray(meshStore.edgeList, meshStore.edgeListCapacity, fresh[2], bytes[2]);
-  replaceArray(meshStore.faceNormals, meshStore.faceNormalsCapacity, fresh[3], bytes[3]);
-  replaceArray(meshStore.vertexNormals, meshStore.vertexNormalsCapacity, fresh[4], bytes[4]);
-  replaceArray(meshStore.viewVertexPositions, meshStore.viewVertexPositionsCapacity, fresh[5], bytes[5]);
-  replaceArray(meshStore.viewVertexNormals, meshStore.viewVertexNormalsCapacity, fresh[6], bytes[6]);
-  replaceArray(meshStore.viewFaceNormals, meshStore.viewFaceNormalsCapacity, fresh[7], bytes[7]);
-  replaceArray(meshStore.vertexTexCoords, meshStore.vertexTexCoordsCapacity, fresh[8], bytes[8]);
+  replaceArray(mesh.edgeList, mesh.edgeListCapacity, fresh[2], bytes[2]);
+  replaceArray(mesh.faceNormals, mesh.faceNormalsCapacity, fresh[3], bytes[3]);
+  replaceArray(mesh.vertexNormals, mesh.vertexNormalsCapacity, fresh[4], bytes[4]);
+  replaceArray(mesh.viewVertexPositions, mesh.viewVertexPositionsCapacity, fresh[5], bytes[5]);
+  replaceArray(mesh.viewVertexNormals, mesh.viewVertexNormalsCapacity, fresh[6], bytes[6]);
+  replaceArray(mesh.viewFaceNormals, mesh.viewFaceNormalsCapacity, fresh[7], bytes[7]);
+  replaceArray(mesh.vertexTexCoords, mesh.vertexTexCoordsCapacity, fresh[8], bytes[8]);
   return true;
 }
 
 // Room for the records and the 16 spare bytes that vector loads read past
 // the last one; the operations that install their own arrays size them by
 // their own rules, so the capacities above are not required.
-bool meshStoreHoldsCounts() {
-  if (meshStore.vertexCount < 0 || meshStore.faceCount < 0) return false;
-  const size_t vertices = (size_t)meshStore.vertexCount, faces = (size_t)meshStore.faceCount, spare = 16;
+bool meshStoreHoldsCounts(const MeshStore& mesh) {
+  if (mesh.vertexCount < 0 || mesh.faceCount < 0) return false;
+  const size_t vertices = (size_t)mesh.vertexCount, faces = (size_t)mesh.faceCount, spare = 16;
   const struct {
     const void* array;
     size_t capacity, bytes;
   } arrays[] = {
-      {meshStore.vertexPositions, meshStore.vertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
-      {meshStore.faceVertices, meshStore.faceVerticesCapacity, faces * sizeof(Face) + spare},
-      {meshStore.edgeList, meshStore.edgeListCapacity, faces * 3 * sizeof(Edge) + spare},
-      {meshStore.faceNormals, meshStore.faceNormalsCapacity, faces * sizeof(Vec3) + spare},
-      {meshStore.vertexNormals, meshStore.vertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
-      {meshStore.viewVertexPositions, meshStore.viewVertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
-      {meshStore.viewVertexNormals, meshStore.viewVertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
-      {meshStore.viewFaceNormals, meshStore.viewFaceNormalsCapacity, faces * sizeof(Vec3) + spare},
-      {meshStore.vertexTexCoords, meshStore.vertexTexCoordsCapacity, vertices * 4 + spare},
+      {mesh.vertexPositions, mesh.vertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
+      {mesh.faceVertices, mesh.faceVerticesCapacity, faces * sizeof(Face) + spare},
+      {mesh.edgeList, mesh.edgeListCapacity, faces * 3 * sizeof(Edge) + spare},
+      {mesh.faceNormals, mesh.faceNormalsCapacity, faces * sizeof(Vec3) + spare},
+      {mesh.vertexNormals, mesh.vertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
+      {mesh.viewVertexPositions, mesh.viewVertexPositionsCapacity, vertices * sizeof(Vec3) + spare},
+      {mesh.viewVertexNormals, mesh.viewVertexNormalsCapacity, vertices * sizeof(Vec3) + spare},
+      {mesh.viewFaceNormals, mesh.viewFaceNormalsCapacity, faces * sizeof(Vec3) + spare},
+      {mesh.vertexTexCoords, mesh.vertexTexCoordsCapacity, vertices * 4 + spare},
   };
   for (const auto& a : arrays)
     if (!a.array || a.capacity < a.bytes) return false;
   return true;
 }
 
-void releaseMeshStore(MeshStoreMode mode) {
+void releaseMeshStore(MeshStore& mesh, MeshStoreMode mode) {
   if (mode == meshStoreWhole) {
-    releaseArray(meshStore.vertexPositions, meshStore.vertexPositionsCapacity);
-    releaseArray(meshStore.faceVertices, meshStore.faceVerticesCapacity);
+    releaseArray(mesh.vertexPositions, mesh.vertexPositionsCapacity);
+    releaseArray(mesh.faceVertices, mesh.faceVerticesCapacity);
   }
-  releaseArray(meshStore.edgeList, meshStore.edgeListCapacity);
-  releaseArray(meshStore.faceNormals, meshStore.faceNormalsCapacity);
-  releaseArray(meshStore.vertexNormals, meshStore.vertexNormalsCapacity);
-  releaseArray(meshStore.viewVertexPositions, meshStore.viewVertexPositionsCapacity);
-  releaseArray(meshStore.viewVertexNormals, meshStore.viewVertexNormalsCapacity);
-  releaseArray(meshStore.viewFaceNormals, meshStore.viewFaceNormalsCapacity);
-  releaseArray(meshStore.vertexTexCoords, meshStore.vertexTexCoordsCapacity);
+  releaseArray(mesh.edgeList, mesh.edgeListCapacity);
+  releaseArray(mesh.faceNormals, mesh.faceNormalsCapacity);
+  releaseArray(mesh.vertexNormals, mesh.vertexNormalsCapacity);
+  releaseArray(mesh.viewVertexPositions, mesh.viewVertexPositionsCapacity);
+  releaseArray(mesh.viewVertexNormals, mesh.viewVertexNormalsCapacity);
+  releaseArray(mesh.viewFaceNormals, mesh.viewFaceNormalsCapacity);
+  releaseArray(mesh.vertexTexCoords, mesh.vertexTexCoordsCapacity);
 }
+
+bool allocateMeshStore(MeshStoreMode mode) { return allocateMeshStore(meshStore, mode); }
+bool meshStoreHoldsCounts() { return meshStoreHoldsCounts(meshStore); }
+void releaseMeshStore(MeshStoreMode mode) { releaseMeshStore(meshStore, mode); }
 
 void installGeometry(MeshStore& mesh, Vec3* positions, size_t positionBytes, Face* faces, size_t faceBytes) {
   if (mesh.vertexPositions != positions) {

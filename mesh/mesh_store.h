@@ -66,11 +66,14 @@ enum MeshStoreMode { meshStoreWhole, keepGeometry };
 // faceVertices untouched. Every new array is had before an old one is
 // released: when one cannot be had, "Memory fail." is shown, the new ones go
 // back and the store keeps its previous arrays (sized for the counts they
-// were made for); false then.
+// were made for); false then. Without MESH: meshStore.
+bool allocateMeshStore(MeshStore& mesh, MeshStoreMode mode);
 bool allocateMeshStore(MeshStoreMode mode);
 // True when every array of the store is there with room for the current
 // counts' records and 16 spare bytes after the last.
+bool meshStoreHoldsCounts(const MeshStore& mesh);
 bool meshStoreHoldsCounts();
+void releaseMeshStore(MeshStore& mesh, MeshStoreMode mode);
 void releaseMeshStore(MeshStoreMode mode);
 
 // Installs new position and face arrays (page memory of the given byte

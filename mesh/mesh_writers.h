@@ -12,19 +12,20 @@
 #include <cstddef>
 
 #include "mesh/mesh_geometry.h"
+#include "mesh/mesh_store.h"
 
-// `save obj.`: the current mesh as last drawn (viewVertexPositions) into the
+// `save obj.`: MESH as last drawn (viewVertexPositions) into the
 // working directory. Writes "object.asc".
-void saveAsc();
+void saveAsc(const MeshStore& mesh);
 // Writes "object.3ds". Leaves vertexCount and faceCount as they were.
-void save3ds();
+void save3ds(const MeshStore& mesh);
 
 // The same into the file at `path`; true when it was written.
-bool saveAscTo(const char* path);
-bool save3dsTo(const char* path);
+bool saveAscTo(const MeshStore& mesh, const char* path);
+bool save3dsTo(const MeshStore& mesh, const char* path);
 
-// The current mesh as last drawn: viewVertexPositions and faceVertices.
-MeshView viewedMesh();
+// MESH as last drawn: its viewVertexPositions and faceVertices.
+MeshView viewedMesh(const MeshStore& mesh);
 
 // Any mesh into the file at `path`.
 bool saveAscMesh(const char* path, const MeshView& mesh);

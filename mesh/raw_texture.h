@@ -12,7 +12,8 @@ constexpr size_t rawTextureBytes = 512 * 512 * 3;
 // The open-file dialog record for RAW files, separate from the mesh files'
 // one: the remembered path and the filter list, ending with a null.
 // With it, the bytes of the last RAW file loaded (page memory from
-// readWholeFile), replaced by each successful load.
+// readWholeFile), replaced by each successful load. Written only by the
+// RAW loading below (the dialog's path by the dialog).
 struct RawTextureDialog {
   char path[260];
   const FileFilter* filters;

@@ -8,7 +8,7 @@
 #include "mesh/mesh_store.h"
 #include "platform/platform.h"
 
-bool recreateMeshStore(int32_t vertices, int32_t faces) {
+bool recreateMeshStore(MeshStore& mesh, int32_t vertices, int32_t faces) {
   const size_t positionBytes = vertexPositionsBytes(vertices);
   const size_t faceBytes = faceVerticesBytes(faces);
   Vec3* positions = static_cast<Vec3*>(allocateMeshArray(positionBytes));
@@ -18,17 +18,17 @@ bool recreateMeshStore(int32_t vertices, int32_t faces) {
     pageFree(positions, positionBytes);
     return false;
   }
-  const int32_t oldVertexCount = meshStore.vertexCount, oldFaceCount = meshStore.faceCount;
-  meshStore.vertexCount = vertices;
-  meshStore.faceCount = faces;
-  if (allocateMeshStore(keepGeometry)) {
-    installGeometry(positions, positionBytes, triangles, faceBytes);
+  const int32_t oldVertexCount = mesh.vertexCount, oldFaceCount = mesh.faceCount;
+  mesh.vertexCount = vertices;
+  mesh.faceCount = faces;
+  if (allocateMeshStore(mesh, keepGeometry)) {
+    installGeometry(mesh, positions, positionBytes, triangles, faceBytes);
     return true;
   }
   // The store has kept the current mesh's arrays, derived ones included.
   pageFree(positions, positionBytes);
   pageFree(triangles, faceBytes);
-  meshStore.vertexCount = oldVertexCount;
-  meshStore.faceCount = oldFaceCount;
+  mesh.vertexCount = oldVertexCount;
+  mesh.faceCount = oldFaceCount;
   return false;
 }

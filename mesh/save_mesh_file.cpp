@@ -9,7 +9,9 @@
 #include "core/progress.h"
 #include "platform/platform.h"
 
-MeshView viewedMesh() { return MeshView{meshStore.viewVertexPositions, meshStore.vertexCount, meshStore.faceVertices, meshStore.faceCount}; }
+MeshView viewedMesh(const MeshStore& mesh) {
+  return MeshView{mesh.viewVertexPositions, mesh.vertexCount, mesh.faceVertices, mesh.faceCount};
+}
 
 void reportUnwritten(const char* path, const char* reason) {
   const std::string text = "Cannot write " + std::string(path) + ".\n" + path + ": " + reason;

@@ -215,6 +215,6 @@ bool save3dsMesh(const char* path, const MeshView& m) {
   return written;
 }
 
-bool save3dsTo(const char* path) { return save3dsMesh(path, viewedMesh()); }
+bool save3dsTo(const MeshStore& mesh, const char* path) { return save3dsMesh(path, viewedMesh(mesh)); }
 
-void save3ds() { save3dsTo("object.3ds"); }
+void save3ds(const MeshStore& mesh) { save3dsTo(mesh, "object.3ds"); }

@@ -128,6 +128,6 @@ bool saveAscMesh(const char* path, const MeshView& m) {
   return written;
 }
 
-bool saveAscTo(const char* path) { return saveAscMesh(path, viewedMesh()); }
+bool saveAscTo(const MeshStore& mesh, const char* path) { return saveAscMesh(path, viewedMesh(mesh)); }
 
-void saveAsc() { saveAscTo("object.asc"); }
+void saveAsc(const MeshStore& mesh) { saveAscTo(mesh, "object.asc"); }

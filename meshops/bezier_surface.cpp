@@ -42,10 +42,10 @@ __m128 weightedSum(const BernsteinWeights& w, __m128 a, __m128 b, __m128 c, __m1
   return _mm_add_ps(sum, _mm_mul_ps(w.w3, d));
 }
 
-bool storeIsBezierSized() {
-  return meshStore.vertexPositionsCapacity == vertexPositionsBytes(bezierVertexCapacity) &&
-         meshStore.faceVerticesCapacity == faceVerticesBytes(bezierFaceCapacity) &&
-         meshStore.edgeListCapacity == edgeListBytes(bezierFaceCapacity);
+bool storeIsBezierSized(const MeshStore& mesh) {
+  return mesh.vertexPositionsCapacity == vertexPositionsBytes(bezierVertexCapacity) &&
+         mesh.faceVerticesCapacity == faceVerticesBytes(bezierFaceCapacity) &&
+         mesh.edgeListCapacity == edgeListBytes(bezierFaceCapacity);
 }
 
 }  // namespace
@@ -81,46 +81,48 @@ PatchCounts tessellatePatch(const Vec3* controlPoints, int32_t nU, int32_t nV, V
   return {written, faceTotal};
 }
 
-void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection) {
-  for (int32_t k = 0; k < 16 * bezier.bezierPatchCount; ++k) {
-    const int32_t index = bezier.bezierPatchIndices[k];
-    patchBuffer[k] = index == draggedPoint ? draggedPosition : bezier.bezierControlPoints[index];
+void tessellateBezierObject(MeshStore& mesh, const BezierState& state, int32_t draggedPoint, Vec3 draggedPosition,
+                            int texProjection) {
+  for (int32_t k = 0; k < 16 * state.bezierPatchCount; ++k) {
+    const int32_t index = state.bezierPatchIndices[k];
+    patchBuffer[k] = index == draggedPoint ? draggedPosition : state.bezierControlPoints[index];
   }
-  meshStore.vertexCount = 0;
-  meshStore.faceCount = 0;
-  progressTotal((uint64_t)bezier.bezierPatchCount);
-  for (int32_t patch = 0; patch < bezier.bezierPatchCount; ++patch) {
+  mesh.vertexCount = 0;
+  mesh.faceCount = 0;
+  progressTotal((uint64_t)state.bezierPatchCount);
+  for (int32_t patch = 0; patch < state.bezierPatchCount; ++patch) {
     if (progressAdvance(1)) return;  // part of a surface: the caller puts the mesh back
-    Face* faces = meshStore.faceVertices + meshStore.faceCount;
+    Face* faces = mesh.faceVertices + mesh.faceCount;
     const PatchCounts counts =
-        tessellatePatch(&patchBuffer[16 * patch], bezierSteps, bezierSteps, meshStore.vertexPositions + meshStore.vertexCount, faces);
+        tessellatePatch(&patchBuffer[16 * patch], bezierSteps, bezierSteps, mesh.vertexPositions + mesh.vertexCount, faces);
     for (int32_t f = 0; f < counts.faces; ++f) {
-      faces[f].a += meshStore.vertexCount;
-      faces[f].b += meshStore.vertexCount;
-      faces[f].c += meshStore.vertexCount;
+      faces[f].a += mesh.vertexCount;
+      faces[f].b += mesh.vertexCount;
+      faces[f].c += mesh.vertexCount;
     }
-    meshStore.vertexCount += counts.vertices;
-    meshStore.faceCount += counts.faces;
+    mesh.vertexCount += counts.vertices;
+    mesh.faceCount += counts.faces;
   }
   // The normal condition of the weld would compare normals and edges that
   // describe nothing yet (the store has just been refilled), so no patch
   // would be joined: weld by position alone here.
-  removeRedundantVertices(meshStore, bezierWeldTolerance, false);
-  computeMeshNormals(100);
-  generateTexCoords(texProjection);
-  meshStore.edgeCount = buildEdgeList();
+  removeRedundantVertices(mesh, bezierWeldTolerance, false);
+  computeMeshNormals(mesh, 100);
+  generateTexCoords(mesh, texProjection);
+  mesh.edgeCount = buildEdgeList(mesh);
 }
 
-bool buildBezierSurface(BezierSurface surface, int texProjection) {
-  if (!recreateMeshStore(bezierVertexCapacity, bezierFaceCapacity)) return false;
-  selectBezierSurface(surface);
-  fitMeshToUnitCube(bezier.bezierControlPoints, bezier.bezierControlPointCount);
-  tessellateBezierObject(-1, Vec3{0.0f, 0.0f, 0.0f}, texProjection);
+bool buildBezierSurface(MeshStore& mesh, BezierState& state, BezierSurface surface, int texProjection) {
+  if (!recreateMeshStore(mesh, bezierVertexCapacity, bezierFaceCapacity)) return false;
+  selectBezierSurface(state, surface);
+  fitMeshToUnitCube(state.bezierControlPoints, state.bezierControlPointCount);
+  tessellateBezierObject(mesh, state, -1, Vec3{0.0f, 0.0f, 0.0f}, texProjection);
   return true;
 }
 
-void retessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection) {
-  if (!bezier.bezierControlPoints) return;
-  if (!storeIsBezierSized() && !recreateMeshStore(bezierVertexCapacity, bezierFaceCapacity)) return;
-  tessellateBezierObject(draggedPoint, draggedPosition, texProjection);
+void retessellateBezierObject(MeshStore& mesh, const BezierState& state, int32_t draggedPoint, Vec3 draggedPosition,
+                              int texProjection) {
+  if (!state.bezierControlPoints) return;
+  if (!storeIsBezierSized(mesh) && !recreateMeshStore(mesh, bezierVertexCapacity, bezierFaceCapacity)) return;
+  tessellateBezierObject(mesh, state, draggedPoint, draggedPosition, texProjection);
 }

@@ -24,23 +24,25 @@ struct PatchCounts {
 // with indices counted from 0 within the patch.
 PatchCounts tessellatePatch(const Vec3* controlPoints, int32_t nU, int32_t nV, Vec3* vertices, Face* faces);
 
-// The `bezier sr.` build of `surface`: the MeshStore re-created for 32768
-// vertices and 1048576 faces, the published control points made current and
+// The `bezier sr.` build of `surface`: MESH re-created for 32768
+// vertices and 1048576 faces, the published control points made STATE's and
 // fitted to the unit cube, then tessellateBezierObject. The caller has run
 // releaseAnalysisData and cleared the merged counts. False after "Memory
 // fail.": the current mesh and Bezier data are then kept as they were.
-bool buildBezierSurface(BezierSurface surface, int texProjection);
+bool buildBezierSurface(MeshStore& mesh, BezierState& state, BezierSurface surface, int texProjection);
 
-// Rebuilds the mesh from the current Bezier data into the existing store
+// Rebuilds MESH from the Bezier data STATE into the existing store
 // (which must hold 32768 vertices and 1048576 faces): the patch control
 // points gathered, control point `draggedPoint` (-1: none) taken at
 // `draggedPosition`, every patch tessellated, the weld with tolerance 0.0009
 // by position alone, face and vertex normals (four workers from 100
 // records), texture coordinates by `texProjection` and the edge table. No refit.
-void tessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection);
+void tessellateBezierObject(MeshStore& mesh, const BezierState& state, int32_t draggedPoint, Vec3 draggedPosition,
+                            int texProjection);
 
-// For the control-point drag: tessellateBezierObject in the current store
+// For the control-point drag: tessellateBezierObject in MESH
 // when it is still the one buildBezierSurface made, otherwise (another
 // operation has replaced the arrays since) in a store re-created first; does
 // nothing when that fails.
-void retessellateBezierObject(int32_t draggedPoint, Vec3 draggedPosition, int texProjection);
+void retessellateBezierObject(MeshStore& mesh, const BezierState& state, int32_t draggedPoint, Vec3 draggedPosition,
+                              int texProjection);

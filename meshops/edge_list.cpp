@@ -54,6 +54,7 @@ struct IndexSpan {
 
 // The build in progress, shared with the jobs.
 struct EdgeBuild {
+  MeshStore* mesh = nullptr;  // the store whose faces are read and whose table is replaced
   IndexSpan span;
   uint64_t* keys;
   int restBits;  // key bits below the top digit
@@ -89,9 +90,9 @@ inline uint64_t edgeKey(int32_t p, int32_t q, const IndexSpan& span) {
 }
 
 void jobFaces(int job, int32_t* first, int32_t* end) {
-  int32_t share = meshStore.faceCount / build.jobCount;
+  int32_t share = build.mesh->faceCount / build.jobCount;
   *first = job * share;
-  *end = job == build.jobCount - 1 ? meshStore.faceCount : (job + 1) * share;
+  *end = job == build.jobCount - 1 ? build.mesh->faceCount : (job + 1) * share;
 }
 
 // ---------------------------------------------------------------- step 1
@@ -104,7 +105,7 @@ void countJob(int job) {
   int32_t first, end;
   jobFaces(job, &first, &end);
   for (int32_t f = first; f < end; ++f) {
-    Face face = meshStore.faceVertices[f];
+    Face face = build.mesh->faceVertices[f];
     ++counts[edgeKey(face.a, face.b, span) >> shift];
     ++counts[edgeKey(face.b, face.c, span) >> shift];
     ++counts[edgeKey(face.c, face.a, span) >> shift];
@@ -119,7 +120,7 @@ void spreadJob(int job) {
   int32_t first, end;
   jobFaces(job, &first, &end);
   for (int32_t f = first; f < end; ++f) {
-    Face face = meshStore.faceVertices[f];
+    Face face = build.mesh->faceVertices[f];
     uint64_t k0 = edgeKey(face.a, face.b, span);
     uint64_t k1 = edgeKey(face.b, face.c, span);
     uint64_t k2 = edgeKey(face.c, face.a, span);
@@ -250,24 +251,25 @@ void runJobs(void (*job)(int)) {
 
 }  // namespace
 
-int32_t buildEdgeList() {
+int32_t buildEdgeList(MeshStore& mesh) {
   announceProgress("Calculating edges ..");
-  const size_t keyCount = (size_t)meshStore.faceCount * 3;
-  const size_t freshBytes = edgeListBytes(meshStore.faceCount);
+  const size_t keyCount = (size_t)mesh.faceCount * 3;
+  const size_t freshBytes = edgeListBytes(mesh.faceCount);
   uint64_t* fresh = static_cast<uint64_t*>(pageAlloc(freshBytes));
   if (!fresh) {
     platformMessageBox("Memory fail.");
     clearProgress();
-    return meshStore.edgeCount;
+    return mesh.edgeCount;
   }
 
-  build.span = findIndexSpan(reinterpret_cast<const int32_t*>(meshStore.faceVertices), keyCount);
+  build.mesh = &mesh;
+  build.span = findIndexSpan(reinterpret_cast<const int32_t*>(mesh.faceVertices), keyCount);
   const int keyBits = 2 * build.span.bits;
   const int topBits = std::min(keyBits, maxTopBits);
   build.keys = fresh;
   build.restBits = keyBits - topBits;
   build.bucketCount = (uint32_t)1 << topBits;
-  build.jobCount = meshStore.faceCount >= workerFaceThreshold ? maxJobs : 1;
+  build.jobCount = mesh.faceCount >= workerFaceThreshold ? maxJobs : 1;
 
   runJobs(countJob);
   placeBuckets();
@@ -293,10 +295,11 @@ int32_t buildEdgeList() {
   }
   memset(fresh + distinct, 0, (keyCount - distinct) * sizeof(uint64_t));
 
-  if (meshStore.edgeList) pageFree(meshStore.edgeList, meshStore.edgeListCapacity);
-  meshStore.edgeList = reinterpret_cast<Edge*>(fresh);
-  meshStore.edgeListCapacity = freshBytes;
+  if (mesh.edgeList) pageFree(mesh.edgeList, mesh.edgeListCapacity);
+  mesh.edgeList = reinterpret_cast<Edge*>(fresh);
+  mesh.edgeListCapacity = freshBytes;
   build.keys = nullptr;
+  build.mesh = nullptr;
   clearProgress();
   return (int32_t)distinct;
 }

@@ -1,9 +1,11 @@
-// The table of distinct edges of the current mesh.
+// The table of distinct edges of a mesh store.
 #pragma once
 
 #include <cstdint>
 
-// Rebuilds edgeList from faceVertices; returns the new edge count (the caller
+#include "mesh/mesh_store.h"
+
+// Rebuilds MESH's edgeList from its faceVertices; returns the new edge count (the caller
 // stores it in edgeCount). On a failed allocation shows "Memory fail." and
 // leaves edgeList and edgeCount as they were, returning edgeCount.
-int32_t buildEdgeList();
+int32_t buildEdgeList(MeshStore& mesh);

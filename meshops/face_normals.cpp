@@ -15,12 +15,12 @@
 #include "meshops/normals.h"
 #include "meshops/normals_common.h"
 
-void computeFaceNormals(int jobIndex) {
+void computeFaceNormals(MeshStore& mesh, int jobIndex) {
   int32_t first, end;
-  normalJobRange(jobIndex, meshStore.faceCount, &first, &end);
-  const Face* faces = meshStore.faceVertices;
-  const float* positions = reinterpret_cast<const float*>(meshStore.vertexPositions);
-  float* normals = reinterpret_cast<float*>(meshStore.faceNormals);
+  normalJobRange(jobIndex, mesh.faceCount, &first, &end);
+  const Face* faces = mesh.faceVertices;
+  const float* positions = reinterpret_cast<const float*>(mesh.vertexPositions);
+  float* normals = reinterpret_cast<float*>(mesh.faceNormals);
   for (int32_t f = first; f < end; ++f) {
     Face face = faces[f];
     __m128 a = loadVec3(positions + (size_t)face.a * 3);

@@ -1,4 +1,4 @@
-// Both normal passes for the current mesh, announced on the progress line:
+// Both normal passes for a mesh store, announced on the progress line:
 // face normals first (joined), then vertex normals. Each pass runs on the
 // calling thread when its record count is below the threshold, otherwise on
 // four workers over quarter ranges; the results are the same either way.
@@ -7,15 +7,27 @@
 #include "core/progress.h"
 #include "core/worker_fanout.h"
 
-void computeMeshNormals(int threshold) {
+namespace {
+
+// The store of the fan-out under way (the workers' jobs take only their index).
+MeshStore* fanOutMesh = nullptr;
+
+void faceNormalsJob(int jobIndex) { computeFaceNormals(*fanOutMesh, jobIndex); }
+void vertexNormalsJob(int jobIndex) { computeVertexNormals(*fanOutMesh, jobIndex); }
+
+}  // namespace
+
+void computeMeshNormals(MeshStore& mesh, int threshold) {
   announceProgress("Calculating normals ..");
-  if (meshStore.faceCount < threshold)
-    computeFaceNormals(wholeMesh);
+  fanOutMesh = &mesh;
+  if (mesh.faceCount < threshold)
+    computeFaceNormals(mesh, wholeMesh);
   else
-    runOnWorkers(computeFaceNormals, 4);
-  if (meshStore.vertexCount < threshold)
-    computeVertexNormals(wholeMesh);
+    runOnWorkers(faceNormalsJob, 4);
+  if (mesh.vertexCount < threshold)
+    computeVertexNormals(mesh, wholeMesh);
   else
-    runOnWorkers(computeVertexNormals, 4);
+    runOnWorkers(vertexNormalsJob, 4);
+  fanOutMesh = nullptr;
   clearProgress();
 }

@@ -18,12 +18,12 @@ struct DerivedArrayOptions {
 };
 
 // Face and vertex normals, texture coordinates and the edge table of the
-// current mesh, its positions as they are (not fitted again: a mesh put back
+// store MESH, its positions as they are (not fitted again: a mesh put back
 // by undo or by a failed change is already fitted, or deliberately not).
 // The store must hold the counts (meshStoreHoldsCounts).
-void rebuildDerivedArrays(const DerivedArrayOptions& options);
+void rebuildDerivedArrays(MeshStore& mesh, const DerivedArrayOptions& options);
 
-// Fit, then rebuildDerivedArrays by `texProjection` (a TexProjection), with
+// Fit MESH, then rebuildDerivedArrays by `texProjection` (a TexProjection), with
 // the edge table unless skipEdges. Does nothing when the store does not hold
 // the counts or the change was asked to stop.
-void prepareMesh(bool skipEdges, int texProjection);
+void prepareMesh(MeshStore& mesh, bool skipEdges, int texProjection);

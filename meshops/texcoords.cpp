@@ -15,11 +15,11 @@ inline uint32_t packTexel(float u, float v) { return roundToWord(u) | (roundToWo
 
 }  // namespace
 
-void generateTexCoords(int projection) {
+void generateTexCoords(MeshStore& mesh, int projection) {
   const float twoPi = 6.28318530717958647692f;
   const float pi = 3.14159265358979323846f;
-  for (int32_t i = 0; i < meshStore.vertexCount; ++i) {
-    const Vec3 p = meshStore.vertexPositions[i];
+  for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+    const Vec3 p = mesh.vertexPositions[i];
     float u, v;
     switch (projection) {
       case texProjectionXY:
@@ -41,6 +41,6 @@ void generateTexCoords(int projection) {
         break;
       }
     }
-    meshStore.vertexTexCoords[i] = packTexel(u, v);
+    mesh.vertexTexCoords[i] = packTexel(u, v);
   }
 }

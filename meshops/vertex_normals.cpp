@@ -47,10 +47,10 @@ inline void addNormal(NormalSum& sum, const Vec3& normal) {
 
 // Adds every face normal into the accumulators of the vertices
 // [first, first + span) it names, in corner order. sums must be zero.
-void accumulateSums(int32_t first, uint32_t span, NormalSum* sums) {
-  const Face* faces = meshStore.faceVertices;
-  const Vec3* normals = meshStore.faceNormals;
-  int32_t count = meshStore.faceCount;
+void accumulateSums(const MeshStore& mesh, int32_t first, uint32_t span, NormalSum* sums) {
+  const Face* faces = mesh.faceVertices;
+  const Vec3* normals = mesh.faceNormals;
+  int32_t count = mesh.faceCount;
   for (int32_t f = 0; f < count; ++f) {
     Face face = faces[f];
     uint32_t ra = (uint32_t)face.a - (uint32_t)first;
@@ -66,8 +66,8 @@ void accumulateSums(int32_t first, uint32_t span, NormalSum* sums) {
 }
 
 // Writes the normals of vertices [first, first + span) from their sums.
-void finishNormals(int32_t first, uint32_t span, const NormalSum* sums) {
-  float* out = reinterpret_cast<float*>(meshStore.vertexNormals) + (size_t)first * 3;
+void finishNormals(MeshStore& mesh, int32_t first, uint32_t span, const NormalSum* sums) {
+  float* out = reinterpret_cast<float*>(mesh.vertexNormals) + (size_t)first * 3;
   for (uint32_t i = 0; i < span; ++i, out += 3) {
     const NormalSum& sum = sums[i];
     if (sum.count == 0) {
@@ -82,9 +82,9 @@ void finishNormals(int32_t first, uint32_t span, const NormalSum* sums) {
 
 }  // namespace
 
-void computeVertexNormals(int jobIndex) {
+void computeVertexNormals(MeshStore& mesh, int jobIndex) {
   int32_t first, end;
-  normalJobRange(jobIndex, meshStore.vertexCount, &first, &end);
+  normalJobRange(jobIndex, mesh.vertexCount, &first, &end);
   if (end <= first) return;
   uint32_t span = (uint32_t)(end - first);
   size_t bytes = (size_t)span * sizeof(NormalSum);
@@ -94,8 +94,8 @@ void computeVertexNormals(int jobIndex) {
     // shared zero page and make the first add a copy-on-write fault with a
     // TLB flush on every processor running a worker.
     memset(sums, 0, bytes);
-    accumulateSums(first, span, sums);
-    finishNormals(first, span, sums);
+    accumulateSums(mesh, first, span, sums);
+    finishNormals(mesh, first, span, sums);
     pageFree(sums, bytes);
     return;
   }
@@ -104,7 +104,7 @@ void computeVertexNormals(int jobIndex) {
     uint32_t blockSpan = (uint32_t)(end - blockFirst);
     if (blockSpan > (uint32_t)fallbackBlockVertices) blockSpan = fallbackBlockVertices;
     for (uint32_t i = 0; i < blockSpan; ++i) block[i] = NormalSum{0.0f, 0.0f, 0.0f, 0};
-    accumulateSums(blockFirst, blockSpan, block);
-    finishNormals(blockFirst, blockSpan, block);
+    accumulateSums(mesh, blockFirst, blockSpan, block);
+    finishNormals(mesh, blockFirst, blockSpan, block);
   }
 }

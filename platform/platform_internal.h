@@ -23,7 +23,13 @@ struct ClientImage {
   // the progress line and presents.
   std::mutex lock;
 };
+// The window's image. Made and released by the window's creation and
+// destruction (window.cpp); its pixels written by the platform's drawing
+// calls under the lock and presented by the window's thread.
 extern ClientImage clientImage;
+// True for a run without a window. Set once by the window's creation from
+// the start-up options; read by the platform's dialogs, message boxes and
+// message queue.
 extern bool headlessMode;
 
 // Draws text in the system font with the given colours, one 8 x 16 cell per

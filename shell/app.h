@@ -26,7 +26,8 @@ int frameLoop();
 void drawFrame();
 void shutdownSystem();
 
-// Time renderFrame took in the last frame, in seconds.
+// Time renderFrame took in the last frame, in seconds. Written by the frame
+// loop and by mode 22's one picture (drawModelAction); read by `perf`.
 extern double lastRenderSeconds;
 
 // Script driver: called once per frame loop iteration, before the message

@@ -132,8 +132,7 @@ const ButtonStart buttonStarts[buttonCount] = {
 
 }  // namespace
 
-ButtonRecord buttonTable[buttonCount + 1];
-uint16_t activeCommand = 0;
+ButtonPanel buttonPanel;
 
 const char renderModeNames[23 * 36 + 1] =
     "Shadow + spot light                 "
@@ -163,7 +162,7 @@ const char renderModeNames[23 * 36 + 1] =
 void resetButtonTable() {
   for (int i = 0; i < buttonCount; ++i) {
     const ButtonStart& s = buttonStarts[i];
-    ButtonRecord& b = buttonTable[i];
+    ButtonRecord& b = buttonPanel.table[i];
     b.pressed = 0;
     b.x1 = s.x1;
     b.y1 = s.y1;
@@ -178,19 +177,19 @@ void resetButtonTable() {
     b.key1 = s.key1;
     b.key2 = s.key2;
   }
-  buttonTable[buttonCount] = {};
-  buttonTable[buttonCount].pressed = 0xFFFF;
-  activeCommand = 0;
+  buttonPanel.table[buttonCount] = {};
+  buttonPanel.table[buttonCount].pressed = 0xFFFF;
+  buttonPanel.activeCommand = 0;
 }
 
 uint16_t findButtonByLabel(const char* label) {
   size_t length = std::strlen(label);
   while (length > 0 && label[length - 1] == ' ') --length;
-  for (int i = 0; buttonTable[i].pressed != 0xFFFF; ++i) {
-    const char* own = buttonTable[i].label;
+  for (int i = 0; buttonPanel.table[i].pressed != 0xFFFF; ++i) {
+    const char* own = buttonPanel.table[i].label;
     size_t ownLength = 10;
     while (ownLength > 0 && own[ownLength - 1] == ' ') --ownLength;
-    if (ownLength == length && std::memcmp(own, label, length) == 0) return buttonTable[i].id;
+    if (ownLength == length && std::memcmp(own, label, length) == 0) return buttonPanel.table[i].id;
   }
   return 0;
 }
@@ -243,5 +242,5 @@ void buttonKeyName(uint16_t id, char name[16]) {
 void activateButton(uint16_t id) {
   ButtonRecord& b = button(id);
   b.currentOption = (uint8_t)((b.currentOption + 1) % b.optionCount);
-  activeCommand = id;
+  buttonPanel.activeCommand = id;
 }

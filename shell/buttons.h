@@ -17,8 +17,17 @@ struct ButtonRecord {
 };
 
 constexpr int buttonCount = 42;
-// 42 records in id order, then a terminator whose `pressed` is 0xFFFF.
-extern ButtonRecord buttonTable[buttonCount + 1];
+// The command panel: its buttons and the command waiting to be run.
+struct ButtonPanel {
+  // 42 records in id order, then a terminator whose `pressed` is 0xFFFF.
+  ButtonRecord table[buttonCount + 1];
+  // The id of the button activated last (activateButton), 0 once its action
+  // has run (the window procedure) or none is waiting.
+  uint16_t activeCommand = 0;
+};
+// Written by resetButtonTable, the panel's clicks and keys (activateButton),
+// the window procedure and the actions that set options; read by the shell.
+extern ButtonPanel buttonPanel;
 
 enum ButtonId : uint16_t {
   buttonRotary = 1,
@@ -86,11 +95,11 @@ ButtonGroup buttonGroup(uint16_t id);
 // not sent by ordinary keyboards. At most 15 characters and a NUL.
 void buttonKeyName(uint16_t id, char name[16]);
 
-inline ButtonRecord& button(uint16_t id) { return buttonTable[id - 1]; }
-inline int buttonOption(uint16_t id) { return buttonTable[id - 1].currentOption; }
+inline ButtonRecord& button(uint16_t id) { return buttonPanel.table[id - 1]; }
+inline int buttonOption(uint16_t id) { return buttonPanel.table[id - 1].currentOption; }
 
 // The render mode is the current option of `dr. model`.
-inline int renderMode() { return buttonTable[buttonDrawModel - 1].currentOption; }
+inline int renderMode() { return buttonPanel.table[buttonDrawModel - 1].currentOption; }
 
 // The 23 render-mode names, 36 characters each, one after another.
 extern const char renderModeNames[23 * 36 + 1];
@@ -101,6 +110,5 @@ void resetButtonTable();
 uint16_t findButtonByLabel(const char* label);
 
 // Activation: advance the current option cyclically and record the id in
-// activeCommand, for the window procedure to act on.
-extern uint16_t activeCommand;
+// buttonPanel.activeCommand, for the window procedure to act on.
 void activateButton(uint16_t id);

@@ -59,7 +59,7 @@ void moveControlPoint(int16_t x, int16_t y) {
   const float dx = (float)(int16_t)(editing.controlPointDragPoint[0] - editing.controlPointDragStart[0]);
   const float dy = (float)(int16_t)(editing.controlPointDragPoint[1] - editing.controlPointDragStart[1]);
   const Vec3 position = backToModel(bezier.bezierScreenPoints[editing.draggedControlPoint], dx * perPixel, dy * perPixel);
-  retessellateBezierObject(editing.draggedControlPoint, position, texProjectionSetting());
+  retessellateBezierObject(meshStore, bezier, editing.draggedControlPoint, position, texProjectionSetting());
 }
 
 void commitControlPoint() {

@@ -1,11 +1,24 @@
 // State of the viewport editing tools: the element being dragged and its
 // drag points, the Bezier control-point drag, the target-area corner drag,
-// and the placement markers that place the merged mesh.
+// the placement markers that place the merged mesh, and the window
+// procedure's rotation and right-button drags.
 #pragma once
 
 #include <cstdint>
 
 #include "render/pick_buffer.h"  // handleYellow
+
+// The window procedure's own mouse drags: the custom rotation, which turns
+// the object by cursor travel, and the right-button drag.
+struct WindowDrags {
+  // Where a rotation drag began; x = 0 means no drag.
+  int16_t rotateDragAnchor[2] = {0, 0};
+  // The drag's cursor offset shifted right by 2 as 16-bit values; its low 8
+  // bits are the custom rotation's angles (x part to angleX, y part to angleY).
+  int16_t rotateDragVector[2] = {0, 0};
+  bool rightDragActive = false;
+  int16_t rightDragLast[2] = {0, 0};  // cursor at the last right-button step
+};
 
 struct EditingState {
   // Element drag: draggedVertex and draggedEdge hold 1 + the index,
@@ -32,6 +45,9 @@ struct EditingState {
   int16_t placementScale = 200;               // marker 3, rest 200
   int16_t placementRotation[2] = {400, -10};  // marker 4, start (400, -10)
   int32_t draggedMarker = 0;
+
+  // Written by the window procedure; the frame loop reads the rotation.
+  WindowDrags windowDrags;
 };
 
 // The editing tools' state. Written by the shell's editing tools and the

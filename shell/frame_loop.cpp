@@ -6,6 +6,7 @@
 #include "shell/app.h"
 #include "shell/button_hover.h"
 #include "shell/buttons.h"
+#include "shell/editing_state.h"
 #include "shell/editing_tools.h"
 #include "shell/help_overlay.h"
 #include "shell/long_pipe.h"
@@ -36,8 +37,8 @@ void rotationStep() {
       default: break;
     }
   }
-  viewTransform.angleY = windowDrags.rotateDragVector[1] & 255;
-  viewTransform.angleX = windowDrags.rotateDragVector[0] & 255;
+  viewTransform.angleY = editing.windowDrags.rotateDragVector[1] & 255;
+  viewTransform.angleX = editing.windowDrags.rotateDragVector[0] & 255;
 }
 
 }  // namespace

@@ -143,6 +143,11 @@ void samplePipeCurve(int32_t n, int32_t segments, const Vec3* P, Vec3* out, Pipe
   }
 }
 
+PipeTubeCurve editorPipeCurve() {
+  return {reinterpret_cast<const Vec3*>(screen.pipeCurvePoints), pipeCurveSegments(pipeBasis()),
+          actionSettings.pipeSamplesPerSegment};
+}
+
 void transformPipeControlPoints() {
   buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
   for (int i = 0; i < 9; ++i) viewTransform.viewMatrix[i] = viewTransform.rotationMatrix[i];

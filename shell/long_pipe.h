@@ -61,8 +61,17 @@ void pipeEditFrame();
 // The 3 x 3 rotation about the unit axis a for s = sin(phi), c = cos(phi),
 // computed at extended precision and stored as floats.
 void axisRotationMatrix(const Vec3& a, long double s, long double c, float* matrix);
-// Replaces the mesh by a four-sided tube of radius pipeTubeRadius around
-// the curve of the last editor frame (pipeCurvePoints); prepareMesh is the
-// caller's.
-void buildPipeTube();
+// A sampled pipe curve: segments x samplesPerSegment points.
+struct PipeTubeCurve {
+  const Vec3* points;
+  int32_t segments;
+  int32_t samplesPerSegment;
+};
+// The curve of the last editor frame (screen.pipeCurvePoints, the current
+// basis and samples per segment).
+PipeTubeCurve editorPipeCurve();
+
+// Replaces the mesh in MESH by a four-sided tube of radius pipeTubeRadius
+// around CURVE; prepareMesh is the caller's.
+void buildPipeTube(MeshStore& mesh, const PipeTubeCurve& curve);
 

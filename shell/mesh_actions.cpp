@@ -33,7 +33,7 @@
 void displaceAction() {
   if (!beginMeshChange("do displ.")) return;
   makeDisplacement(meshStore, displacementSetting());
-  prepareMesh(true, texProjectionSetting());  // the faces are unchanged, so are the edges
+  prepareMesh(meshStore, true, texProjectionSetting());  // the faces are unchanged, so are the edges
   endMeshChange();
 }
 
@@ -42,7 +42,7 @@ void removeUnusedAction() {
   if (!beginMeshChange("Rm unu ver")) return;
   removeUnusedVertices(meshStore);
   if (meshStore.vertexCount == vertices) dropLastUndoStep();  // nothing unused, or "Memory fail."
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   endMeshChange();
 }
 
@@ -52,7 +52,7 @@ void removeRedundantAction() {
   removeRedundantVertices(meshStore, weldTolerances[buttonOption(buttonSetWeldTolerance)], normalCareSetting());
   // Every weld removes a vertex: equal counts mean no weld or "Memory fail.".
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   endMeshChange();
 }
 
@@ -60,7 +60,7 @@ void currentObjectAction() {
   if (!beginMeshChange("cur object")) return;
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   releaseAnalysisData();
-  buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());  // re-created store, then prepareMesh with edges
+  buildCurrentObject(meshStore, buttonOption(buttonCurrentObject), texProjectionSetting());  // re-created store, then prepareMesh with edges
   if (buttonOption(buttonCurrentObject) == 0)  // the file's mesh read again
     reportSetAsideVertices(countNonFiniteVertices(meshStore.vertexPositions, meshStore.vertexCount));
   endMeshChange();
@@ -70,7 +70,7 @@ void bezierSurfaceAction() {
   if (!beginMeshChange("bezier sr.")) return;
   releaseAnalysisData();
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
-  buildBezierObject(buttonOption(buttonBezierSurface), buttonOption(buttonCurrentObject), texProjectionSetting());  // "off" rebuilds the `cur object` choice
+  buildBezierObject(meshStore, bezier, buttonOption(buttonBezierSurface), buttonOption(buttonCurrentObject), texProjectionSetting());  // "off" rebuilds the `cur object` choice
   endMeshChange();
 }
 
@@ -88,11 +88,11 @@ void triangulateAction() {
   removeUnusedVertices(meshStore);
   // Without derived arrays for the refined counts nothing further can run.
   if (allocateMeshStore(keepGeometry)) {
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     removeDegenerateFaces(meshStore);
     removeCracks(meshStore);
     removeDegenerateFaces(meshStore);
-    if (allocateMeshStore(keepGeometry)) prepareMesh(false, texProjectionSetting());
+    if (allocateMeshStore(keepGeometry)) prepareMesh(meshStore, false, texProjectionSetting());
   }
   endMeshChange();
 }
@@ -126,7 +126,7 @@ void searchChunksAction(int option) {
 void smoothInsideAction() {
   if (!beginMeshChange("Sm ins edg")) return;
   smoothInsideEdges(meshStore);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   endMeshChange();
 }
 
@@ -137,7 +137,7 @@ void deleteChunkAction(int option) {
   removeDegenerateFaces(meshStore);
   removeUnusedVertices(meshStore);
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   if (endMeshChange()) releaseAnalysisData();
   drawStatistics();
 }
@@ -149,7 +149,7 @@ void removeInsideAction() {
   if (!beginMeshChange("Rm ins fac")) return;
   if (removeInsideFaces(meshStore)) {
     removeUnusedVertices(meshStore);
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
   }
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();  // no face went
   endMeshChange();
@@ -160,7 +160,7 @@ void cropFrontAction() {
   if (!beginMeshChange("Crop front")) return;
   if (cropFront(meshStore)) {
     removeUnusedVertices(meshStore);
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
   }
   if (meshStore.vertexCount == vertices && meshStore.faceCount == faces) dropLastUndoStep();  // no face went
   endMeshChange();
@@ -172,7 +172,7 @@ void clipFacesAction() {
   clipFacesToArea(meshStore, targetAreaSetting());
   if (meshStore.faceCount != before) {
     removeUnusedVertices(meshStore);
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
   } else {
     dropLastUndoStep();  // every face inside the area
   }

@@ -42,7 +42,7 @@ bool loadMeshFrom(MeshLoadMode mode, const char* path, std::string* reason) {
     if (reason) *reason = "Memory fail.";
     return false;
   }
-  MeshFileAdded added = path ? loadMeshFileAt(path, mode, reason) : MeshFileAdded{0, 0};
+  MeshFileAdded added = path ? loadMeshFileAt(meshStore, path, mode, reason) : MeshFileAdded{0, 0};
   const bool loaded = added.vertices > 0;
   if (!loaded) dropLastUndoStep();
   // (Once the file is read in, the load has settled: its preparation runs
@@ -51,7 +51,7 @@ bool loadMeshFrom(MeshLoadMode mode, const char* path, std::string* reason) {
     meshStore.mergedVertexCount = added.vertices;
     meshStore.mergedFaceCount = added.faces;
   }
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   if (mode == meshLoadReplace) meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   if (loaded)
     reportSetAsideVertices(countNonFiniteVertices(meshStore.vertexPositions + (meshStore.vertexCount - added.vertices), added.vertices));
@@ -72,7 +72,7 @@ bool loadFurtherMesh(MeshLoadMode mode, const char* path, std::string* reason) {
   if (reason) reason->clear();
   clearResultLine();
   // The dialog belongs to the window's thread; the load goes on beside it.
-  if (!path && chooseMeshFile()) path = meshFileDialog.path;
+  if (!path && chooseMeshFile()) path = meshFiles.dialog.path;
   if (!path) return loadMeshFrom(mode, nullptr, reason);
   bool loaded = false;
   if (!runLongWork(mode == meshLoadMerge ? "Merge (M)" : "Load (N)",
@@ -86,9 +86,9 @@ bool loadFurtherMesh(MeshLoadMode mode, const char* path, std::string* reason) {
 bool saveMeshAs(const char* path) {
   clearResultLine();
   if (!path) {
-    if (savePath[0] == 0 && !loadedMeshFile.path.empty()) {
+    if (savePath[0] == 0 && !meshFiles.loaded.path.empty()) {
       // Beside the mesh file, named like it, the extension to be chosen.
-      std::string start = loadedMeshFile.path.substr(0, loadedMeshFile.path.rfind('.'));
+      std::string start = meshFiles.loaded.path.substr(0, meshFiles.loaded.path.rfind('.'));
       if (start.size() < sizeof savePath) std::memcpy(savePath, start.c_str(), start.size() + 1);
     }
     if (!platformChooseSaveFile(savePath, (int)sizeof savePath, saveFilters)) return false;
@@ -116,7 +116,7 @@ std::string windowTitle() {
 #else
   std::string title = "Taminel";
 #endif
-  if (!loadedMeshFile.path.empty()) title += " - " + chooserBaseName(loadedMeshFile.path);
+  if (!meshFiles.loaded.path.empty()) title += " - " + chooserBaseName(meshFiles.loaded.path);
   return title;
 }
 

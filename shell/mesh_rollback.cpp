@@ -62,7 +62,7 @@ void putBack() {
   options.texProjection = texProjectionSetting();
   options.keptEdges = kept.edgeTable;
   options.keptEdgeCount = kept.edges;
-  rebuildDerivedArrays(options);
+  rebuildDerivedArrays(meshStore, options);
 }
 
 }  // namespace
@@ -86,9 +86,9 @@ bool beginMeshChange(const char* undoLabel) {
   }
   if (edges > 0) std::memcpy(kept.edgeTable, meshStore.edgeList, sizeof(Edge) * (size_t)edges);
   kept.edges = edges;
-  if (activeCommand != 0) {
-    const ButtonRecord& b = button(activeCommand);
-    kept.button = activeCommand;
+  if (buttonPanel.activeCommand != 0) {
+    const ButtonRecord& b = button(buttonPanel.activeCommand);
+    kept.button = buttonPanel.activeCommand;
     kept.option = b.optionCount == 0 || b.optionCount == 255
                       ? b.currentOption
                       : (uint8_t)((b.currentOption + b.optionCount - 1) % b.optionCount);

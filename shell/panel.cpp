@@ -44,7 +44,7 @@ int scrollBase = 0;
 
 // The first button, in id order, whose rectangle holds the panel point.
 ButtonRecord* buttonAt(int16_t px, int16_t py) {
-  for (ButtonRecord* b = buttonTable; b->pressed != 0xFFFF; ++b)
+  for (ButtonRecord* b = buttonPanel.table; b->pressed != 0xFFFF; ++b)
     if (pointInRect(px, py, b->x1, b->y1, b->x2, b->y2)) return b;
   return nullptr;
 }
@@ -124,13 +124,13 @@ void showPanelWindow() {
 void drawPanel() {
   fillWords(panelBuffer, panelWidth * panelHeight, 0);
   fillWords(scrollStrip, stripWidth * stripHeight, 0);
-  for (const ButtonRecord* b = buttonTable; b->pressed != 0xFFFF; ++b) {
+  for (const ButtonRecord* b = buttonPanel.table; b->pressed != 0xFFFF; ++b) {
     drawRectOutline(b->x1, b->y1, b->x2, b->y2, outlineColour, panelBuffer, panelWidth, panelHeight);
     drawText(b->x1 + 3, b->y1, panelBuffer, panelWidth, panelHeight, b->label);
     if (b->optionLabels)
       drawText(b->x1 + 93, b->y1, panelBuffer, panelWidth, panelHeight, b->optionLabels + 5 * b->currentOption);
   }
-  for (const ButtonRecord* b = buttonTable; b->pressed != 0xFFFF; ++b) drawKeyHint(*b);
+  for (const ButtonRecord* b = buttonPanel.table; b->pressed != 0xFFFF; ++b) drawKeyHint(*b);
   const int s = scrollOffset();
   drawRectOutline(5, 5 + s, 15, 25 + s, outlineColour, scrollStrip, stripWidth, stripHeight);
   if (s + windowRows < buttonRowsEnd) drawMoreBelowArrow();
@@ -206,7 +206,7 @@ void panelRelease(int16_t x, int16_t y) {
 }
 
 void pressHotkey(uint16_t code) {
-  for (const ButtonRecord* b = buttonTable; b->pressed != 0xFFFF; ++b) {
+  for (const ButtonRecord* b = buttonPanel.table; b->pressed != 0xFFFF; ++b) {
     if (b->key1 == code || b->key2 == code) {
       activateButton(b->id);
       drawPanel();

@@ -14,8 +14,6 @@
 #include "core/progress.h"
 #include "render/transform.h"
 #include "shell/long_pipe.h"
-#include "render/screen.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -57,16 +55,16 @@ void axisRotationMatrix(const Vec3& a, long double s, long double c, float* m) {
   m[8] = (float)(z * z + (1.0L - z * z) * c);
 }
 
-void buildPipeTube() {
-  const int32_t n = actionSettings.pipeSamplesPerSegment, m = pipeRingSides;
-  const int32_t rings = (pipeCurveSegments(pipeBasis()) - 1) * n;
-  const Vec3* P = reinterpret_cast<const Vec3*>(screen.pipeCurvePoints);
-  releaseMeshStore(meshStoreWhole);
-  meshStore.vertexCount = tubeVertexCapacity;
-  meshStore.faceCount = tubeFaceCapacity;
-  if (!allocateMeshStore(meshStoreWhole)) {
-    releaseMeshStore(meshStoreWhole);
-    meshStore.vertexCount = meshStore.faceCount = meshStore.edgeCount = 0;
+void buildPipeTube(MeshStore& mesh, const PipeTubeCurve& curve) {
+  const int32_t n = curve.samplesPerSegment, m = pipeRingSides;
+  const int32_t rings = (curve.segments - 1) * n;
+  const Vec3* P = curve.points;
+  releaseMeshStore(mesh, meshStoreWhole);
+  mesh.vertexCount = tubeVertexCapacity;
+  mesh.faceCount = tubeFaceCapacity;
+  if (!allocateMeshStore(mesh, meshStoreWhole)) {
+    releaseMeshStore(mesh, meshStoreWhole);
+    mesh.vertexCount = mesh.faceCount = mesh.edgeCount = 0;
     return;
   }
 
@@ -97,7 +95,7 @@ void buildPipeTube() {
       axisRotationMatrix(t2, cosl(theta), sinl(theta), R);
       Vec3 turned[2];
       transformPoints(offset, turned, 1, R);
-      Vec3& v = meshStore.vertexPositions[j * m + k];
+      Vec3& v = mesh.vertexPositions[j * m + k];
       v = {turned[0].x + P[j].x, turned[0].y + P[j].y, turned[0].z + P[j].z};
     }
   }
@@ -107,12 +105,12 @@ void buildPipeTube() {
     const int32_t b0 = j * m;
     for (int32_t k = 0; k < m - 1; ++k) {
       const int32_t a = b0 + k;
-      meshStore.faceVertices[f++] = {a, a + 1, a + m};
-      meshStore.faceVertices[f++] = {a + m + 1, a + m, a + 1};
+      mesh.faceVertices[f++] = {a, a + 1, a + m};
+      mesh.faceVertices[f++] = {a + m + 1, a + m, a + 1};
     }
-    meshStore.faceVertices[f++] = {b0 + m - 1, b0 + m, b0 + 2 * m - 1};
-    meshStore.faceVertices[f++] = {b0, b0 + m, b0 + m - 1};
+    mesh.faceVertices[f++] = {b0 + m - 1, b0 + m, b0 + 2 * m - 1};
+    mesh.faceVertices[f++] = {b0, b0 + m, b0 + m - 1};
   }
-  meshStore.vertexCount = m * rings;
-  meshStore.faceCount = f;
+  mesh.vertexCount = m * rings;
+  mesh.faceCount = f;
 }

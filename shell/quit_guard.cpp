@@ -13,9 +13,9 @@
 #include "shell/status.h"
 #include "shell/window_procedure.h"
 
-bool quitGuardInHeadless = false;
-
 namespace {
+
+bool asksInHeadless = false;  // set by tests only
 
 constexpr uint32_t frameColour = 0x00FF00;  // the panel's outlines
 const char question[] = "Quit without saving? (Y/N)";
@@ -32,7 +32,8 @@ bool isModifier(uint32_t key) { return key == keyShift || key == keyControl; }
 
 }  // namespace
 
-bool quitGuardAsks() { return !platformIsHeadless() || quitGuardInHeadless; }
+bool quitGuardAsks() { return !platformIsHeadless() || asksInHeadless; }
+void setQuitGuardInHeadless(bool asks) { asksInHeadless = asks; }
 
 bool askQuitWithoutSaving() {
   showQuestion();

@@ -3,9 +3,9 @@
 #pragma once
 
 // Whether quitting asks at all: in the window, never headless (tests of the
-// window's behaviour set quitGuardInHeadless).
+// window's behaviour make it ask headless too).
 bool quitGuardAsks();
-extern bool quitGuardInHeadless;
+void setQuitGuardInHeadless(bool asks);
 
 // Asks and waits for the answer, serving repaints meanwhile. True for Y
 // (quit); any other key, a click or a second close goes back.

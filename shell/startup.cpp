@@ -71,11 +71,11 @@ bool startSystem(const StartupOptions& options, int* exitCode) {
   if (chosen != startupMeshFileRead) return false;
   // The mesh was read when it was chosen; what can fail here is the memory
   // (already reported).
-  if (!buildMeshFromFileData()) {
+  if (!buildMeshFromFileData(meshStore)) {
     *exitCode = 1;
     return false;
   }
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   showMeshFileInTitle();
   prepareLightsAndImages(buttonOption(buttonBumps));
   drawPanel();

@@ -30,9 +30,9 @@
 #include "shell/status.h"
 #include "shell/window_procedure.h"
 
-size_t undoMemoryLimit = (size_t)1 << 30;
-
 namespace {
+
+size_t memoryLimit = (size_t)1 << 30;
 
 // A step: the mesh snapshot and the current object it belongs to.
 struct UndoStep {
@@ -105,7 +105,7 @@ void settle() {
 // activation runs the action has already advanced its option.
 uint8_t optionBeforeActivation(uint16_t id) {
   const ButtonRecord& b = button(id);
-  if (activeCommand != id || b.optionCount == 0 || b.optionCount == 255) return b.currentOption;
+  if (buttonPanel.activeCommand != id || b.optionCount == 0 || b.optionCount == 255) return b.currentOption;
   return (uint8_t)((b.currentOption + b.optionCount - 1) % b.optionCount);
 }
 
@@ -124,7 +124,7 @@ void putBackObjectState(const UndoStep& s) {
   button(buttonCurrentObject).currentOption = s.currentObject;
   button(buttonBezierSurface).currentOption = s.bezierOption;
   if (s.hasBezierData) {
-    if (!bezier.bezierControlPoints || bezier.bezierSurface != s.surface) selectBezierSurface(s.surface);
+    if (!bezier.bezierControlPoints || bezier.bezierSurface != s.surface) selectBezierSurface(bezier, s.surface);
     std::memcpy(bezier.bezierControlPoints, s.controlPoints, sizeof(Vec3) * (size_t)s.controlPointCount);
   } else {
     bezier.bezierControlPoints = nullptr;  // as before the first surface
@@ -148,7 +148,7 @@ void installStep(UndoStep& s) {
 void rebuildRestoredMesh() {
   DerivedArrayOptions options;
   options.texProjection = texProjectionSetting();
-  rebuildDerivedArrays(options);
+  rebuildDerivedArrays(meshStore, options);
 }
 
 // Moves the top step of `from` into the mesh and the replaced mesh onto
@@ -190,8 +190,8 @@ bool swapStep(UndoStep* from, int* fromCount, UndoStep* to, int* toCount, const 
   // The replaced arrays may be larger than the restored ones: the oldest
   // undo steps make room, and a mesh beyond the bound by itself is not kept.
   const int keep = to == undoSteps ? 1 : 0;
-  while (keptBytes() > undoMemoryLimit && undoCount > keep) dropOldestUndoStep();
-  if (keptBytes() > undoMemoryLimit) {
+  while (keptBytes() > memoryLimit && undoCount > keep) dropOldestUndoStep();
+  if (keptBytes() > memoryLimit) {
     releaseMeshSnapshot(to[--*toCount].mesh);
     if (to == undoSteps) changedWithoutStep = true;  // the step that named the mesh went
     platformMessageBox("Memory fail.");
@@ -210,13 +210,13 @@ void recordUndoStep(const char* label) {
   redoStepsStale = redoCount > 0;
   lastRecord = recordFailed;
   const size_t need = vertexPositionsBytes(meshStore.vertexCount) + faceVerticesBytes(meshStore.faceCount);
-  if (need > undoMemoryLimit) {
+  if (need > memoryLimit) {
     changedWithoutStep = true;
     platformMessageBox("Memory fail.");
     return;
   }
   // Make room: the stale redo steps first, then the oldest undo steps.
-  while (undoCount + redoCount >= undoStepLimit || keptBytes() + need > undoMemoryLimit) {
+  while (undoCount + redoCount >= undoStepLimit || keptBytes() + need > memoryLimit) {
     if (redoCount > 0)
       freeRedoSteps();
     else
@@ -292,5 +292,8 @@ bool meshChangedSinceSaved() { return changedWithoutStep || currentSerial() != s
 
 int undoStepCount() { return undoCount; }
 int redoStepCount() { return redoStepsStale ? 0 : redoCount; }
+size_t undoMemoryLimit() { return memoryLimit; }
+void setUndoMemoryLimit(size_t bytes) { memoryLimit = bytes; }
+
 size_t undoSnapshotBytes() { return keptBytes(); }
 const char* nextUndoLabel() { return undoCount > 0 ? undoSteps[undoCount - 1].label : ""; }

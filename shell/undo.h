@@ -14,7 +14,9 @@ struct MeshSnapshot;
 // Bounds of the kept snapshots (undo and redo steps together); the oldest
 // undo step goes first when a new one needs room.
 constexpr int undoStepLimit = 32;
-extern size_t undoMemoryLimit;  // bytes of snapshot arrays, 1 GiB
+// Bytes of snapshot arrays kept at most: 1 GiB unless a test sets less.
+size_t undoMemoryLimit();
+void setUndoMemoryLimit(size_t bytes);
 
 // Keeps a snapshot of the current mesh under LABEL (the button label or key
 // name shown as "Undo: LABEL"), to be called right before a change. A

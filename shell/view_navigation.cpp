@@ -10,6 +10,7 @@
 #include "shell/buttons.h"
 #include "shell/panel.h"
 #include "render/screen.h"
+#include "shell/editing_state.h"
 #include "shell/window_procedure.h"
 
 namespace {
@@ -58,8 +59,8 @@ void orbitMove(int16_t x, int16_t y) {
     orbitRotary = true;
     drawPanel();  // the option label shows "cust" at once
   }
-  windowDrags.rotateDragAnchor[0] = anchorFor(orbitStart[0], viewTransform.angleX, true);
-  windowDrags.rotateDragAnchor[1] = anchorFor(orbitStart[1], viewTransform.angleY, false);
+  editing.windowDrags.rotateDragAnchor[0] = anchorFor(orbitStart[0], viewTransform.angleX, true);
+  editing.windowDrags.rotateDragAnchor[1] = anchorFor(orbitStart[1], viewTransform.angleY, false);
 }
 
 void orbitRelease() { orbitWaiting = false; }
@@ -80,8 +81,8 @@ void resetView() {
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = startZoom();
   // With `rotary` on "cust" the frame takes the angles from the drag vector.
-  windowDrags.rotateDragVector[0] = windowDrags.rotateDragVector[1] = 0;
-  windowDrags.rotateDragAnchor[0] = 0;
+  editing.windowDrags.rotateDragVector[0] = editing.windowDrags.rotateDragVector[1] = 0;
+  editing.windowDrags.rotateDragAnchor[0] = 0;
   orbitWaiting = false;
 }
 

@@ -47,7 +47,6 @@
 #include "shell/undo.h"
 #include "shell/view_navigation.h"
 
-WindowDrags windowDrags;
 
 namespace {
 
@@ -136,7 +135,7 @@ void leftPress(int16_t x, int16_t y) {
     chunkClicked = true;
     if (beginMeshChange(analysis.faceChunkIds ? "Invert chn" : nullptr)) {
       invertChunk(chunk);
-      prepareMesh(false, texProjectionSetting());
+      prepareMesh(meshStore, false, texProjectionSetting());
       endMeshChange();
     }
   }
@@ -150,8 +149,8 @@ void leftPress(int16_t x, int16_t y) {
   bool inViewTools = true;
   if (!pipeEditorActive()) {
     if (buttonOption(buttonRotary) == rotaryCustom && !orbitOwnsRotary()) {
-      windowDrags.rotateDragAnchor[0] = x;
-      windowDrags.rotateDragAnchor[1] = y;
+      editing.windowDrags.rotateDragAnchor[0] = x;
+      editing.windowDrags.rotateDragAnchor[1] = y;
     }
     if (buttonOption(buttonSetTargetArea) == targetAreaOff && buttonOption(buttonEditMesh) == editMeshOff)
       inViewTools = false;
@@ -187,16 +186,16 @@ bool cursorMove(int16_t x, int16_t y) {
     return false;
   }
   orbitMove(x, y);
-  if ((pipeEditorActive() || buttonOption(buttonRotary) == rotaryCustom) && windowDrags.rotateDragAnchor[0] != 0) {
-    windowDrags.rotateDragVector[0] = (int16_t)((uint16_t)(x - windowDrags.rotateDragAnchor[0]) >> 2);
-    windowDrags.rotateDragVector[1] = (int16_t)((uint16_t)(y - windowDrags.rotateDragAnchor[1]) >> 2);
+  if ((pipeEditorActive() || buttonOption(buttonRotary) == rotaryCustom) && editing.windowDrags.rotateDragAnchor[0] != 0) {
+    editing.windowDrags.rotateDragVector[0] = (int16_t)((uint16_t)(x - editing.windowDrags.rotateDragAnchor[0]) >> 2);
+    editing.windowDrags.rotateDragVector[1] = (int16_t)((uint16_t)(y - editing.windowDrags.rotateDragAnchor[1]) >> 2);
   }
   if (editing.draggedCorner != 0) moveAreaCorner(x, y);
-  if (windowDrags.rightDragActive) {
+  if (editing.windowDrags.rightDragActive) {
     // The texture moves by the step (rightDragLast - cursor).
-    const int16_t dx = (int16_t)(windowDrags.rightDragLast[0] - x), dy = (int16_t)(windowDrags.rightDragLast[1] - y);
-    windowDrags.rightDragLast[0] = x;
-    windowDrags.rightDragLast[1] = y;
+    const int16_t dx = (int16_t)(editing.windowDrags.rightDragLast[0] - x), dy = (int16_t)(editing.windowDrags.rightDragLast[1] - y);
+    editing.windowDrags.rightDragLast[0] = x;
+    editing.windowDrags.rightDragLast[1] = y;
     shiftTexture(dx, dy);
   }
   if (elementDragActive()) {
@@ -210,7 +209,7 @@ void leftRelease(int16_t x, int16_t y) {
   panelEndScrollDrag();
   if (editing.controlPointDragActive) commitControlPoint();
   editing.draggedMarker = 0;
-  if (!pipeEditorActive()) windowDrags.rotateDragAnchor[0] = 0;
+  if (!pipeEditorActive()) editing.windowDrags.rotateDragAnchor[0] = 0;
   orbitRelease();
   editing.draggedCorner = 0;
   if (elementDragActive()) {
@@ -228,17 +227,17 @@ void leftRelease(int16_t x, int16_t y) {
 
 void rightPress(int16_t x, int16_t y) {
   if (pipeEditorActive()) {
-    windowDrags.rotateDragAnchor[0] = x;
-    windowDrags.rotateDragAnchor[1] = y;
+    editing.windowDrags.rotateDragAnchor[0] = x;
+    editing.windowDrags.rotateDragAnchor[1] = y;
   }
-  windowDrags.rightDragActive = true;
-  windowDrags.rightDragLast[0] = x;
-  windowDrags.rightDragLast[1] = y;
+  editing.windowDrags.rightDragActive = true;
+  editing.windowDrags.rightDragLast[0] = x;
+  editing.windowDrags.rightDragLast[1] = y;
 }
 
 void rightRelease() {
-  windowDrags.rightDragActive = false;
-  if (pipeEditorActive()) windowDrags.rotateDragAnchor[0] = 0;
+  editing.windowDrags.rightDragActive = false;
+  if (pipeEditorActive()) editing.windowDrags.rotateDragAnchor[0] = 0;
 }
 
 void drawModelAction(int mode) {
@@ -271,24 +270,24 @@ void longPipeAction(int option) {
   }
   if (!beginMeshChange("Long pipe")) return;
   if (option == 2) {
-    buildPipeTube();
+    buildPipeTube(meshStore, editorPipeCurve());
     meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     if (endMeshChange()) releaseAnalysisData();
     return;
   }
   // The file's mesh is built beside the tube and takes its place when it is
   // all there, so running out of memory keeps the tube.
-  buildMeshFromFileData();
+  buildMeshFromFileData(meshStore);
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   endMeshChange();
 }
 
 void saveObjectAction() {
-  saveAsc();
+  saveAsc(meshStore);
   const int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
-  save3ds();
+  save3ds(meshStore);
   meshStore.vertexCount = vertices;
   meshStore.faceCount = faces;
 }
@@ -321,7 +320,7 @@ void runAction(uint16_t id, int option) {
     case buttonRotary: rotaryChosen(); break;  // its "cust" is the user's own
     case buttonZoomIn: viewTransform.zoom = viewTransform.zoom * zoomInFactor; break;
     case buttonZoomOut: viewTransform.zoom = viewTransform.zoom * zoomOutFactor; break;
-    case buttonTexMapping: generateTexCoords(texProjectionSetting()); break;
+    case buttonTexMapping: generateTexCoords(meshStore, texProjectionSetting()); break;
     case buttonRandomLight: randomizeLights(); break;
     case buttonDrawModel: drawModelAction(option); break;
     case buttonBumps: buildBumpMap(buttonOption(buttonBumps)); break;
@@ -409,7 +408,7 @@ void releaseAnalysisData() {
 }
 
 void runButtonAction() {
-  const uint16_t id = activeCommand;
+  const uint16_t id = buttonPanel.activeCommand;
   if (id == 0) return;
   clearResultLine();
   const int option = buttonOption(id);
@@ -430,7 +429,7 @@ void runButtonAction() {
       (meshStore.faceVertices != facesBefore || meshStore.faceCount != facesCountBefore || meshStore.vertexCount != verticesBefore ||
        meshStore.edgeCount != edgesBefore))
     releaseAnalysisData();
-  activeCommand = 0;
+  buttonPanel.activeCommand = 0;
 }
 
 intptr_t windowProcedure(uint32_t message, uint32_t first, uint32_t second) {

@@ -163,7 +163,7 @@ TEST_F(Bezier, PatchTablesAreZeroBasedOnceAndInRange) {
     int32_t points, patches;
   } cases[] = {{bezierTeapot, 306, 32}, {bezierTeacup, 251, 26}, {bezierTeaspoon, 256, 16}};
   for (const Case& c : cases) {
-    selectBezierSurface(c.surface);
+    selectBezierSurface(bezier, c.surface);
     EXPECT_EQ(bezier.bezierControlPointCount, c.points);
     EXPECT_EQ(bezier.bezierPatchCount, c.patches);
     const auto [lo, hi] = std::minmax_element(bezier.bezierPatchIndices, bezier.bezierPatchIndices + 16 * c.patches);
@@ -171,13 +171,13 @@ TEST_F(Bezier, PatchTablesAreZeroBasedOnceAndInRange) {
     EXPECT_EQ(*hi, c.points - 1) << c.surface;
   }
   // The teapot's first patch, the rim: published points 1..16.
-  selectBezierSurface(bezierTeapot);
+  selectBezierSurface(bezier, bezierTeapot);
   for (int k = 0; k < 16; ++k) EXPECT_EQ(bezier.bezierPatchIndices[k], k);
   EXPECT_EQ(bezier.bezierControlPoints[1].y, -0.784f);
 }
 
 TEST_F(Bezier, TeapotIsTessellatedPerPatchThenWelded) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeapot, texProjectionSetting()));
   const MeshSnapshot built = snapshot();
   // The same from the (fitted) control points by hand: 32 x 81 vertices and
   // 32 x 128 faces, then the weld.
@@ -220,7 +220,7 @@ TEST_F(Bezier, WeldedSurfacesAreOpenOnlyWhereTheDataIs) {
     int borderEdges;
   } cases[] = {{bezierTeapot, 2081, 4032, 8 * 16}, {bezierTeacup, 1711, 3328, 8 * 12}, {bezierTeaspoon, 1024, 2032, 14}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(buildBezierSurface(c.surface, texProjectionSetting()));
+    ASSERT_TRUE(buildBezierSurface(meshStore, bezier, c.surface, texProjectionSetting()));
     EXPECT_EQ(meshStore.vertexCount, c.vertices) << c.surface;
     EXPECT_EQ(meshStore.faceCount, c.faces) << c.surface;
     int border = 0, overused = 0;
@@ -236,7 +236,7 @@ TEST_F(Bezier, WeldedSurfacesAreOpenOnlyWhereTheDataIs) {
 }
 
 TEST_F(Bezier, ControlPointsAreFittedAndRebuildsGiveTheSameBytes) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeapot, texProjectionSetting()));
   const MeshSnapshot first = snapshot();
   float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
   for (int32_t i = 0; i < bezier.bezierControlPointCount; ++i) {
@@ -256,35 +256,35 @@ TEST_F(Bezier, ControlPointsAreFittedAndRebuildsGiveTheSameBytes) {
         break;
       }
   EXPECT_GE(onControlPoints, 8);
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeapot, texProjectionSetting()));
   EXPECT_TRUE(snapshot() == first);
-  ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeacup, texProjectionSetting()));
   EXPECT_EQ(bezier.bezierPatchCount, 26);
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeapot, texProjectionSetting()));
   EXPECT_TRUE(snapshot() == first) << "after another surface";
   EXPECT_EQ(meshStore.vertexPositionsCapacity, vertexPositionsBytes(32768));
   EXPECT_EQ(meshStore.faceVerticesCapacity, faceVerticesBytes(1048576));
 }
 
 TEST_F(Bezier, NormalCareDoesNotKeepThePatchesApart) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeacup, texProjectionSetting()));
   const MeshSnapshot byPosition = snapshot();
   button(buttonNormalCare).currentOption = 1;
-  ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeacup, texProjectionSetting()));
   EXPECT_TRUE(snapshot() == byPosition);
   EXPECT_EQ(buttonOption(buttonNormalCare), 1);
 }
 
 TEST_F(Bezier, DraggedControlPointShapesTheSurfaceOnly) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeapot, texProjectionSetting()));
   const MeshSnapshot before = snapshot();
   const std::vector<Vec3> points(bezier.bezierControlPoints, bezier.bezierControlPoints + bezier.bezierControlPointCount);
   // Dragged to where it is: nothing changes.
-  retessellateBezierObject(5, bezier.bezierControlPoints[5], texProjectionSetting());
+  retessellateBezierObject(meshStore, bezier, 5, bezier.bezierControlPoints[5], texProjectionSetting());
   EXPECT_TRUE(snapshot() == before);
   // Lifted: the rim bulges near it and nowhere else; the stored point stays.
   const Vec3 lifted{points[5].x, points[5].y, points[5].z + 0.3f};
-  retessellateBezierObject(5, lifted, texProjectionSetting());
+  retessellateBezierObject(meshStore, bezier, 5, lifted, texProjectionSetting());
   EXPECT_EQ(std::memcmp(bezier.bezierControlPoints, points.data(), points.size() * 12), 0);
   ASSERT_EQ(meshStore.vertexCount, before.vertices);
   const Vec3* old = (const Vec3*)before.positions.data();
@@ -300,7 +300,7 @@ TEST_F(Bezier, DraggedControlPointShapesTheSurfaceOnly) {
   EXPECT_GT(largestLift, 0.05f);
   // After another operation has replaced the store, the drag re-creates it.
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
-  retessellateBezierObject(-1, Vec3{}, texProjectionSetting());
+  retessellateBezierObject(meshStore, bezier, -1, Vec3{}, texProjectionSetting());
   EXPECT_TRUE(snapshot() == before);
 }
 
@@ -308,34 +308,34 @@ TEST_F(Bezier, OffRestoresTheCurrentObject) {
   uint8_t* data = nullptr;
   size_t size = 0;
   ASSERT_TRUE(readWholeFile((std::string(sourceDir) + "/samples/torus.3ds").c_str(), &data, &size));
-  loadedMeshFile.data = data;
-  loadedMeshFile.size = size;
-  loadedMeshFile.kind = threeDs;
+  meshFiles.loaded.data = data;
+  meshFiles.loaded.size = size;
+  meshFiles.loaded.kind = threeDs;
   struct Case {
     int object;
     int32_t vertices;
   } cases[] = {{0, 2048}, {2, 4}, {1, 76}};
   for (const Case& c : cases) {
     button(buttonCurrentObject).currentOption = (uint8_t)c.object;
-    buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());
+    buildCurrentObject(meshStore, buttonOption(buttonCurrentObject), texProjectionSetting());
     const MeshSnapshot object = snapshot();
     EXPECT_EQ(object.vertices, c.vertices);
     for (int option : {1, 2, 3, 0}) {
       button(buttonBezierSurface).currentOption = (uint8_t)option;
-      buildBezierObject(buttonOption(buttonBezierSurface), buttonOption(buttonCurrentObject), texProjectionSetting());
+      buildBezierObject(meshStore, bezier, buttonOption(buttonBezierSurface), buttonOption(buttonCurrentObject), texProjectionSetting());
     }
     EXPECT_TRUE(snapshot() == object) << c.object;
   }
 }
 
 TEST_F(Bezier, MemoryFailureKeepsTheCurrentMeshAndSurface) {
-  ASSERT_TRUE(buildBezierSurface(bezierTeacup, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeacup, texProjectionSetting()));
   const MeshSnapshot cup = snapshot();
   const std::vector<Vec3> points(bezier.bezierControlPoints, bezier.bezierControlPoints + bezier.bezierControlPointCount);
   for (int failing = 1; failing <= 9; ++failing) {
     testing::internal::CaptureStderr();
     pageAllocFailAfter(failing);
-    EXPECT_FALSE(buildBezierSurface(bezierTeapot, texProjectionSetting())) << failing;
+    EXPECT_FALSE(buildBezierSurface(meshStore, bezier, bezierTeapot, texProjectionSetting())) << failing;
     pageAllocFailAfter(0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n") << failing;
     EXPECT_TRUE(snapshot() == cup) << failing;

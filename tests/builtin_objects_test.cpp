@@ -40,7 +40,7 @@ MeshSnapshot snapshot() {
 
 void chooseObject(int option) {
   button(buttonCurrentObject).currentOption = (uint8_t)option;
-  buildCurrentObject(buttonOption(buttonCurrentObject), texProjectionSetting());
+  buildCurrentObject(meshStore, buttonOption(buttonCurrentObject), texProjectionSetting());
 }
 
 // Keeps the torus sample's bytes as the start-up mesh file.
@@ -48,9 +48,9 @@ void keepSampleAsMeshFile() {
   uint8_t* data = nullptr;
   size_t size = 0;
   ASSERT_TRUE(readWholeFile((std::string(sourceDir) + "/samples/torus.3ds").c_str(), &data, &size));
-  loadedMeshFile.data = data;
-  loadedMeshFile.size = size;
-  loadedMeshFile.kind = threeDs;
+  meshFiles.loaded.data = data;
+  meshFiles.loaded.size = size;
+  meshFiles.loaded.kind = threeDs;
 }
 
 class BuiltinObjects : public ::testing::Test {
@@ -93,13 +93,13 @@ TEST_F(BuiltinObjects, CountsAndEdgesAfterPreparation) {
 }
 
 TEST_F(BuiltinObjects, TablesAreWrittenUnfitted) {
-  ASSERT_TRUE(loadTetrahedron());
+  ASSERT_TRUE(loadTetrahedron(meshStore));
   const Vec3 tetrahedron[] = {{-1, -1, 1}, {1, -1, 1}, {0, 1, 0}, {0, -1, -1}};
   const Face tetrahedronFaces[] = {{0, 1, 2}, {2, 3, 0}, {2, 1, 3}, {1, 0, 3}};
   EXPECT_EQ(std::memcmp(meshStore.vertexPositions, tetrahedron, sizeof tetrahedron), 0);
   EXPECT_EQ(std::memcmp(meshStore.faceVertices, tetrahedronFaces, sizeof tetrahedronFaces), 0);
 
-  ASSERT_TRUE(loadHeart());
+  ASSERT_TRUE(loadHeart(meshStore));
   struct VertexCase {
     int index;
     Vec3 p;
@@ -147,8 +147,8 @@ TEST_F(BuiltinObjects, SwitchingReCreatesTheArraysForTheNewCounts) {
 
 TEST_F(BuiltinObjects, FileRestoresTheLoadedMesh) {
   keepSampleAsMeshFile();
-  ASSERT_TRUE(buildMeshFromFileData());
-  prepareMesh(false, texProjectionSetting());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
+  prepareMesh(meshStore, false, texProjectionSetting());
   const MeshSnapshot file = snapshot();
   EXPECT_EQ(file.vertices, 2048);
   chooseObject(1);

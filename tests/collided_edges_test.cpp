@@ -355,8 +355,8 @@ class CollidedEdgesTest : public testing::Test {
   // Installs the mesh as it stands (no fit), with its edge table and normals.
   void install(const TestMesh& m) {
     installTestMesh(m.positions, m.faces);
-    meshStore.edgeCount = buildEdgeList();
-    computeMeshNormals(200);
+    meshStore.edgeCount = buildEdgeList(meshStore);
+    computeMeshNormals(meshStore, 200);
   }
 
   std::vector<uint8_t> detect() {

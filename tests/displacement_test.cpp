@@ -161,7 +161,7 @@ TEST_F(DisplacementTest, FacingOnlyMovesTheNearHalfOfASphere) {
   makeSphere(2000, &positions, &faces);
   for (Face& f : faces) std::swap(f.b, f.c);  // outward normals
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   std::memcpy(meshStore.viewVertexNormals, meshStore.vertexNormals, (size_t)meshStore.vertexCount * sizeof(Vec3));  // an unrotated view
   std::fill(screen.texture, screen.texture + 512 * 512, 0xFFFFFFu);
   actionSettings.targetColour = 0;

@@ -104,7 +104,7 @@ std::string describe(const std::vector<Edge>& edges) {
 // checks the array it installed: the capacity for the face count, and zero
 // bytes after the last record (up to the 3 x faceCount records it sorted in).
 void buildAndCheckArray() {
-  meshStore.edgeCount = buildEdgeList();
+  meshStore.edgeCount = buildEdgeList(meshStore);
   EXPECT_EQ(meshStore.edgeListCapacity, edgeListBytes(meshStore.faceCount));
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(meshStore.edgeList);
   size_t used = (size_t)meshStore.edgeCount * sizeof(Edge), sorted = (size_t)meshStore.faceCount * 3 * sizeof(Edge);
@@ -276,7 +276,7 @@ TEST_F(EdgeListTest, WorksWhenThePreviousArrayIsTooSmallOrMissing) {
 
 TEST_F(EdgeListTest, FailedAllocationKeepsThePreviousTable) {
   setFaces(tetrahedron);
-  meshStore.edgeCount = buildEdgeList();
+  meshStore.edgeCount = buildEdgeList(meshStore);
   Edge* before = meshStore.edgeList;
   size_t capacityBefore = meshStore.edgeListCapacity;
   // New faces, then the final array (the first allocation) fails.
@@ -289,7 +289,7 @@ TEST_F(EdgeListTest, FailedAllocationKeepsThePreviousTable) {
   meshStore.faceCount = (int32_t)faces.size();
   pageAllocFailAfter(1);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(buildEdgeList(), 6);
+  EXPECT_EQ(buildEdgeList(meshStore), 6);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
   pageAllocFailAfter(0);
   EXPECT_EQ(meshStore.edgeList, before);

@@ -53,7 +53,7 @@ class EditingTest : public HeadlessShellTest {
 
   static void useMesh(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
     installTestMesh(positions, faces);
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
   }
   static void mouse(uint32_t kind, int x, int y) { windowProcedure(kind, 0, packPoint(x, y)); }
   static std::vector<Vec3> positions() { return {meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount}; }
@@ -375,7 +375,7 @@ TEST_F(EditingTest, RightDragShiftsTheTextureWithTheCursor) {
 
 TEST_F(EditingTest, ControlPointDragRetessellatesAndCommitsWhereShown) {
   button(buttonBezierSurface).currentOption = bezierTeapot;
-  ASSERT_TRUE(buildBezierSurface(bezierTeapot, texProjectionSetting()));
+  ASSERT_TRUE(buildBezierSurface(meshStore, bezier, bezierTeapot, texProjectionSetting()));
   button(buttonBezierEdit).currentOption = 0;  // "on"
   auto showFrame = [] {
     buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);

@@ -22,7 +22,7 @@ class GeneratedImagesTest : public ::testing::Test {
     randomSeed = savedSeed;
     resetButtonTable();
   }
-  static void choose(uint16_t id, int option) { buttonTable[id - 1].currentOption = (uint8_t)option; }
+  static void choose(uint16_t id, int option) { buttonPanel.table[id - 1].currentOption = (uint8_t)option; }
 
   SavedImages savedImages;
   uint16_t savedSeed;

@@ -62,9 +62,9 @@ Mesh3dsCounts writeTorus3ds(int rings, int sides, const std::string& path) {
   makeTorus(rings, sides, &positions, &faces);
   setUpTestScreen();
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   renderFrame(meshStore, currentRenderSettings());
-  EXPECT_TRUE(save3dsTo(path.c_str())) << path;
+  EXPECT_TRUE(save3dsTo(meshStore, path.c_str())) << path;
   const std::string bytes = readFileBytes(path);
   std::vector<uint8_t> image(bytes.begin(), bytes.end());
   image.resize(image.size() + 16);
@@ -87,7 +87,7 @@ TEST(LargeMeshes, DISABLED_OneMillionFaces3dsAndAsc) {
   EXPECT_TRUE(counts.accepted);
   EXPECT_EQ(counts.faces, 1000000);
   const std::string asc = dir + "/torus-1m.asc";
-  ASSERT_TRUE(saveAscTo(asc.c_str()));
+  ASSERT_TRUE(saveAscTo(meshStore, asc.c_str()));
   const std::string bytes = readFileBytes(asc);
   std::vector<uint8_t> image(bytes.begin(), bytes.end());
   image.resize(image.size() + 16);

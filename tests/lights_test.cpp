@@ -225,7 +225,7 @@ TEST_F(LightsTest, RandomizeLightsDrawOrderRangesAndRepeatability) {
 
 TEST_F(LightsTest, StartUpNormalisesThenBuildsMapsBumpsOnceAndStripes) {
   std::memcpy(sceneLights.sources, savedSources, sizeof sceneLights.sources);
-  buttonTable[buttonTexture - 1].currentOption = 1;  // not what start-up draws
+  buttonPanel.table[buttonTexture - 1].currentOption = 1;  // not what start-up draws
   randomSeed = 0xF2A6;
   prepareLightsAndImages(buttonOption(buttonBumps));
 

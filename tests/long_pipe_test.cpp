@@ -229,7 +229,7 @@ TEST_F(LongPipeTest, DraggingAHandleMovesTheControlPointAndTheRightButtonTurnsTh
   EXPECT_EQ(viewTransform.angleY, 0);
   EXPECT_EQ(viewTransform.angleX, 10);
   windowProcedure(messageRightUp, 0, packPoint(340, 300));
-  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 0);
+  EXPECT_EQ(editing.windowDrags.rotateDragAnchor[0], 0);
 }
 
 bool finiteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -266,7 +266,7 @@ TEST_F(LongPipeTest, TubeCountsAndRingsFollowTheCurve) {
     actionSettings.pipeSamplesPerSegment = c.samples;
     fitMeshToUnitCube(pipeCurve.controlPoints, pipeControlPointTotal());
     pipeEditFrame();
-    buildPipeTube();
+    buildPipeTube(meshStore, editorPipeCurve());
     EXPECT_EQ(meshStore.vertexCount, 4 * c.rings);
     EXPECT_EQ(meshStore.faceCount, 8 * (c.rings - 2));
     for (int32_t f = 0; f < meshStore.faceCount; ++f) {
@@ -301,7 +301,7 @@ TEST_F(LongPipeTest, StraightPiecesGiveNoNotANumber) {
       if (!shape.straightAll && (i < 3 || i > 9)) pipeCurve.controlPoints[i].z = 0.3f * std::sin((float)i);
     }
     pipeEditFrame();
-    buildPipeTube();
+    buildPipeTube(meshStore, editorPipeCurve());
     const int rings = meshStore.vertexCount / 4;
     EXPECT_EQ(rings, 36);
     expectRings(rings, shape.what);
@@ -309,7 +309,7 @@ TEST_F(LongPipeTest, StraightPiecesGiveNoNotANumber) {
   // Coinciding points (every control point alike) still give finite vertices.
   for (int i = 0; i < n; ++i) pipeCurve.controlPoints[i] = {0.1f, 0.1f, 0.1f};
   pipeEditFrame();
-  buildPipeTube();
+  buildPipeTube(meshStore, editorPipeCurve());
   for (int32_t v = 0; v < meshStore.vertexCount; ++v) ASSERT_TRUE(finiteVec(meshStore.vertexPositions[v])) << v;
 }
 

@@ -82,7 +82,7 @@ class LongWorkTest : public HeadlessShellTest {
   void TearDown() override {
     progressStopAtCheck(0);
     setProgressReporter(nullptr);
-    quitGuardInHeadless = false;
+    setQuitGuardInHeadless(false);
     platformChooserAnswerSource = nullptr;
     clearUndoHistory();
     releaseAnalysisData();
@@ -181,10 +181,10 @@ TEST_F(LongWorkTest, CancelledActionsLeaveTheMeshAsItWas) {
       c.setUp();
       const MeshStoreBytes before = MeshStoreBytes::take();
       std::vector<uint8_t> options;
-      for (int i = 0; i < buttonCount; ++i) options.push_back(buttonTable[i].currentOption);
+      for (int i = 0; i < buttonCount; ++i) options.push_back(buttonPanel.table[i].currentOption);
       const int steps = undoStepCount();
       const bool changed = meshChangedSinceSaved();
-      const std::string file = loadedMeshFile.path;
+      const std::string file = meshFiles.loaded.path;
       progressStopAtCheck(k);
       testing::internal::CaptureStderr();
       c.act();
@@ -198,13 +198,13 @@ TEST_F(LongWorkTest, CancelledActionsLeaveTheMeshAsItWas) {
       EXPECT_TRUE(MeshStoreBytes::take() == before);
       // (A plain command's option only counts its activations.)
       for (int i = 0; i < buttonCount; ++i) {
-        if (buttonTable[i].optionCount != 255) {
-          EXPECT_EQ(buttonTable[i].currentOption, options[i]) << "button " << i;
+        if (buttonPanel.table[i].optionCount != 255) {
+          EXPECT_EQ(buttonPanel.table[i].currentOption, options[i]) << "button " << i;
         }
       }
       EXPECT_EQ(undoStepCount(), steps);
       EXPECT_EQ(meshChangedSinceSaved(), changed);
-      EXPECT_EQ(loadedMeshFile.path, file);
+      EXPECT_EQ(meshFiles.loaded.path, file);
       EXPECT_EQ(messages.find("message:"), std::string::npos) << messages;
       // A detection stopped part-way keeps no half result.
       if (std::string(c.name) == "Srch Chunk") {
@@ -392,13 +392,13 @@ TEST_F(LongWorkTest, QuitAsksOnlyForAChangedMeshInTheWindow) {
       SCOPED_TRACE(testing::Message() << c.name << ", quit by " << quitKey);
       freshMesh();
       c.setUp();
-      quitGuardInHeadless = c.window;
+      setQuitGuardInHeadless(c.window);
       for (const PlatformMessage& m : c.answer) platformPostMessage(m);
       if (quitKey == messageDestroy)
         windowProcedure(messageDestroy, 0, 0);
       else
         key(quitKey);
-      quitGuardInHeadless = false;
+      setQuitGuardInHeadless(false);
       PlatformMessage m{};
       bool quit = false;
       while (platformPeekMessage(&m)) quit = quit || m.kind == messageQuit;

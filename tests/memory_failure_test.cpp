@@ -80,7 +80,7 @@ void activateTo(uint16_t id, int n) {
 // and unused vertices for the clean-up actions.
 void deleteSomeFaces() {
   for (int32_t f = 0; f < meshStore.faceCount / 3; ++f) meshStore.faceVertices[f] = {0, 0, 0};
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   drawFrame();
 }
 
@@ -313,7 +313,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
   for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 7 / 3);
   writeFileBytes(raw, bytes);
   const std::vector<uint32_t> pictureBefore(screen.texture, screen.texture + 512 * 512);
-  const std::string fileBefore(reinterpret_cast<const char*>(loadedMeshFile.data), loadedMeshFile.size);
+  const std::string fileBefore(reinterpret_cast<const char*>(meshFiles.loaded.data), meshFiles.loaded.size);
   const MeshStoreBytes before = MeshStoreBytes::take();
   platformChooserAnswerSource = nullptr;
   for (int startUp = 0; startUp < 2; ++startUp) {
@@ -329,7 +329,7 @@ TEST_F(MemoryFailureTest, FileImagesOfKeyXAndTheStartUpChoice) {
     EXPECT_FALSE(pageAllocFailPending());
     pageAllocFailAfter(0);
     EXPECT_TRUE(std::equal(pictureBefore.begin(), pictureBefore.end(), screen.texture));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(loadedMeshFile.data), loadedMeshFile.size), fileBefore);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(meshFiles.loaded.data), meshFiles.loaded.size), fileBefore);
     EXPECT_TRUE(MeshStoreBytes::take() == before);
   }
   renderEveryMode();

@@ -1,24 +1,35 @@
-// The repairs, the chunk detection, front cropping and the frame work on
-// the records they are given: run on a second store while meshStore holds
-// another mesh, each gives exactly what it gives on meshStore (the same
-// mesh, the same picture), and leaves meshStore (and, for the chunk
-// detection, the global analysis record) as it was.
+// The repairs, the chunk detection, front cropping, the object builders,
+// the builders of the derived arrays and the frame work on the records they
+// are given: run on a second store while meshStore holds another mesh, each
+// gives exactly what it gives on meshStore (the same mesh, the same
+// picture), and leaves meshStore (and, for the chunk detection, the global
+// analysis record) as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "mesh/analysis.h"
+#include "mesh/bezier_state.h"
+#include "mesh/builtin_objects.h"
+#include "mesh/mesh_file.h"
+#include "mesh/mesh_writers.h"
 #include "mesh/mesh_store.h"
+#include "meshops/bezier_surface.h"
 #include "meshops/detect_chunks.h"
+#include "meshops/edge_list.h"
 #include "meshops/face_removal.h"
 #include "meshops/make_displacement.h"
+#include "meshops/normals.h"
+#include "meshops/object_actions.h"
 #include "meshops/mesh_cleanup.h"
 #include "meshops/prepare_mesh.h"
 #include "meshops/remove_cracks.h"
 #include "meshops/remove_redundant_vertices.h"
+#include "meshops/texcoords.h"
 #include "meshops/triangulate.h"
 #include "render/crop_front.h"
 #include "render/frame_driver.h"
@@ -27,6 +38,7 @@
 #include "render/screen.h"
 #include "render/transform.h"
 #include "shell/buttons.h"
+#include "shell/long_pipe.h"
 #include "shell/settings.h"
 #include "tests/test_support.h"
 
@@ -71,14 +83,14 @@ void installSubdividedSphere() {
   std::vector<Face> faces;
   makeSphere(1200, &positions, &faces);
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   setFrameView();
   screen.targetCornerA[0] = 0.0f, screen.targetCornerA[1] = 0.0f;
   screen.targetCornerB[0] = screen.viewWidth * 0.5f, screen.targetCornerB[1] = (float)screen.viewHeight;
   ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
   for (int32_t f : {5, 17, 40}) meshStore.faceVertices[f] = {0, 0, 0};
   ASSERT_TRUE(allocateMeshStore(keepGeometry));
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   setFrameView();
 }
 
@@ -87,7 +99,7 @@ void installOtherMesh() {
   std::vector<Face> faces;
   makeRandomMesh(77, 300, 500, &positions, &faces);
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
 }
 
 class MeshArgumentsTest : public testing::Test {
@@ -162,6 +174,187 @@ TEST_F(MeshArgumentsTest, EachOperationWorksOnTheStoreItIsGiven) {
     if (op.changesMesh) {
       EXPECT_FALSE(expected == start);
     }
+
+    releaseMeshStore(meshStoreWhole);
+    meshStore = second;
+    releaseMeshStore(meshStoreWhole);
+    meshStore = MeshStore{};
+  }
+}
+
+// ------------------------------------------------------------ builders
+
+// Everything a builder may write: counts, geometry and every derived array
+// but the view arrays (which the frame writes), byte for byte.
+struct StoreBytes {
+  int32_t vertexCount, faceCount, edgeCount;
+  std::string positions, faces, edges, faceNormals, vertexNormals, texCoords;
+  bool operator==(const StoreBytes&) const = default;
+};
+
+template <typename T>
+std::string bytesAt(const T* array, int32_t count) {
+  return array ? std::string(reinterpret_cast<const char*>(array), sizeof(T) * (size_t)count) : std::string();
+}
+
+StoreBytes storeBytesOf(const MeshStore& m) {
+  return {m.vertexCount,
+          m.faceCount,
+          m.edgeCount,
+          bytesAt(m.vertexPositions, m.vertexCount),
+          bytesAt(m.faceVertices, m.faceCount),
+          bytesAt(m.edgeList, m.edgeCount),
+          bytesAt(m.faceNormals, m.faceCount),
+          bytesAt(m.vertexNormals, m.vertexCount),
+          bytesAt(m.vertexTexCoords, m.vertexCount)};
+}
+
+// A prepared sphere whose derived arrays are then spoilt, so that a builder
+// that wrote into another store leaves them visibly wrong, and whose view
+// positions are set for the writers.
+void installSpoiltSphere() {
+  installPreparedSphere(600);
+  std::memset(meshStore.faceNormals, 0x7b, sizeof(Vec3) * (size_t)meshStore.faceCount);
+  std::memset(meshStore.vertexNormals, 0x7c, sizeof(Vec3) * (size_t)meshStore.vertexCount);
+  std::memset(meshStore.vertexTexCoords, 0x7d, 4 * (size_t)meshStore.vertexCount);
+  std::memset(meshStore.edgeList, 0x7e, sizeof(Edge) * (size_t)meshStore.edgeCount);
+  for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+    const Vec3 p = meshStore.vertexPositions[v];
+    meshStore.viewVertexPositions[v] = {300.0f * p.x + 400.0f, 300.0f * p.y + 300.0f, 300.0f * p.z};
+  }
+}
+
+// A winding curve of `segments` x `samples` points for the tube.
+std::vector<Vec3> pipeTestCurve(int32_t segments, int32_t samples) {
+  std::vector<Vec3> points((size_t)(segments * samples) + 2);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const float t = 0.05f * (float)i;
+    points[i] = {200.0f * std::cos(t), 200.0f * std::sin(t), 40.0f * t};
+  }
+  return points;
+}
+
+// The same arrays (no array of the store replaced).
+bool sameArrays(const MeshStore& a, const MeshStore& b) {
+  return a.vertexPositions == b.vertexPositions && a.faceVertices == b.faceVertices && a.edgeList == b.edgeList &&
+         a.faceNormals == b.faceNormals && a.vertexNormals == b.vertexNormals &&
+         a.viewVertexPositions == b.viewVertexPositions && a.viewVertexNormals == b.viewVertexNormals &&
+         a.viewFaceNormals == b.viewFaceNormals && a.vertexTexCoords == b.vertexTexCoords &&
+         a.vertexPositionsCapacity == b.vertexPositionsCapacity && a.faceVerticesCapacity == b.faceVerticesCapacity &&
+         a.edgeListCapacity == b.edgeListCapacity && a.mergedVertexCount == b.mergedVertexCount &&
+         a.mergedFaceCount == b.mergedFaceCount;
+}
+
+struct Builder {
+  const char* name;
+  // Builds in MESH; gives what it wrote besides the store (a saved file).
+  std::string (*run)(MeshStore& mesh, const std::string& dir);
+};
+
+std::string noFile(void (*build)(MeshStore&), MeshStore& m) {
+  build(m);
+  return {};
+}
+
+const Builder builders[] = {
+    {"heart", [](MeshStore& m, const std::string&) { return noFile([](MeshStore& s) { ASSERT_TRUE(loadHeart(s)); }, m); }},
+    {"tetrahedron",
+     [](MeshStore& m, const std::string&) { return noFile([](MeshStore& s) { ASSERT_TRUE(loadTetrahedron(s)); }, m); }},
+    {"heart prepared", [](MeshStore& m, const std::string&) {
+       buildCurrentObject(m, objectHeart, texProjectionSphere);
+       return std::string();
+     }},
+    {"file replacing", [](MeshStore& m, const std::string&) {
+       EXPECT_GT(loadMeshFileAt(m, sample("torus.3ds").c_str(), meshLoadReplace).faces, 0);
+       return std::string();
+     }},
+    {"file merged", [](MeshStore& m, const std::string&) {
+       EXPECT_GT(loadMeshFileAt(m, sample("box_and_dome.3ds").c_str(), meshLoadMerge).faces, 0);
+       return std::string();
+     }},
+    {"file rebuilt", [](MeshStore& m, const std::string&) {
+       EXPECT_GT(loadMeshFileAt(m, sample("torus.3ds").c_str(), meshLoadReplace).faces, 0);
+       EXPECT_TRUE(buildMeshFromFileData(m));
+       return std::string();
+     }},
+    {"Bezier teacup", [](MeshStore& m, const std::string&) {
+       EXPECT_TRUE(buildBezierSurface(m, bezier, bezierTeacup, texProjectionXY));
+       return std::string();
+     }},
+    {"Bezier drag", [](MeshStore& m, const std::string&) {
+       EXPECT_TRUE(buildBezierSurface(m, bezier, bezierTeapot, texProjectionXY));
+       Vec3 lifted = bezier.bezierControlPoints[7];
+       lifted.y += 0.25f;
+       retessellateBezierObject(m, bezier, 7, lifted, texProjectionYZ);
+       return std::string();
+     }},
+    {"pipe tube", [](MeshStore& m, const std::string&) {
+       const std::vector<Vec3> curve = pipeTestCurve(5, 16);
+       buildPipeTube(m, PipeTubeCurve{curve.data(), 5, 16});
+       prepareMesh(m, false, texProjectionXZ);
+       return std::string();
+     }},
+    {"prepare", [](MeshStore& m, const std::string&) {
+       prepareMesh(m, false, texProjectionSphere);
+       return std::string();
+     }},
+    {"derived arrays", [](MeshStore& m, const std::string&) {
+       DerivedArrayOptions options;
+       options.texProjection = texProjectionXZ;
+       rebuildDerivedArrays(m, options);
+       return std::string();
+     }},
+    {"normals on workers", [](MeshStore& m, const std::string&) {
+       computeMeshNormals(m, 0);
+       return std::string();
+     }},
+    {"normals on the caller", [](MeshStore& m, const std::string&) {
+       computeMeshNormals(m, 1 << 30);
+       return std::string();
+     }},
+    {"texture coordinates", [](MeshStore& m, const std::string&) {
+       generateTexCoords(m, texProjectionSphere);
+       return std::string();
+     }},
+    {"edge table", [](MeshStore& m, const std::string&) {
+       m.edgeCount = buildEdgeList(m);
+       return std::string();
+     }},
+    {"save asc", [](MeshStore& m, const std::string& dir) {
+       EXPECT_TRUE(saveAscTo(m, (dir + "/saved.asc").c_str()));
+       return readFileBytes(dir + "/saved.asc");
+     }},
+    {"save 3ds", [](MeshStore& m, const std::string& dir) {
+       EXPECT_TRUE(save3dsTo(m, (dir + "/saved.3ds").c_str()));
+       return readFileBytes(dir + "/saved.3ds");
+     }},
+};
+
+TEST_F(MeshArgumentsTest, EachBuilderWorksOnTheStoreItIsGiven) {
+  const std::string dir = makeTempDir("mesh_arguments");
+  for (const Builder& builder : builders) {
+    SCOPED_TRACE(builder.name);
+    // On meshStore: the expected result.
+    installSpoiltSphere();
+    const StoreBytes start = storeBytesOf(meshStore);
+    const std::string expectedFile = builder.run(meshStore, dir);
+    const StoreBytes expected = storeBytesOf(meshStore);
+    releaseMeshStore(meshStoreWhole);
+    meshStore = MeshStore{};
+
+    // The same start in a second store, another mesh in meshStore.
+    installSpoiltSphere();
+    MeshStore second = std::exchange(meshStore, MeshStore{});
+    installOtherMesh();
+    const StoreBytes other = storeBytesOf(meshStore);
+    const MeshStore otherArrays = meshStore;
+    const std::string file = builder.run(second, dir);
+
+    EXPECT_TRUE(storeBytesOf(second) == expected);
+    EXPECT_EQ(file, expectedFile);
+    EXPECT_FALSE(expected == start && file.empty());  // the builder did something
+    EXPECT_TRUE(storeBytesOf(meshStore) == other);
+    EXPECT_TRUE(sameArrays(meshStore, otherArrays));
 
     releaseMeshStore(meshStoreWhole);
     meshStore = second;

@@ -90,8 +90,8 @@ struct State {
 
 State currentState() {
   State s{meshStore.vertexCount, meshStore.faceCount, meshStore.vertexPositions, meshStore.faceVertices, points(meshStore.vertexPositions, meshStore.vertexCount),
-          triangles(meshStore.faceVertices, meshStore.faceCount), loadedMeshFile.data, loadedMeshFile.size, loadedMeshFile.kind,
-          std::string((const char*)loadedMeshFile.data, loadedMeshFile.size)};
+          triangles(meshStore.faceVertices, meshStore.faceCount), meshFiles.loaded.data, meshFiles.loaded.size, meshFiles.loaded.kind,
+          std::string((const char*)meshFiles.loaded.data, meshFiles.loaded.size)};
   return s;
 }
 
@@ -124,7 +124,7 @@ class MeshFileTest : public testing::Test {
     std::string path = write("start.3ds", startFile.image);
     platformQueueChooserAnswer(path.c_str());
     ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-    ASSERT_TRUE(buildMeshFromFileData());
+    ASSERT_TRUE(buildMeshFromFileData(meshStore));
   }
   void TearDown() override {
     pageAllocFailAfter(0);
@@ -154,11 +154,11 @@ TEST_F(MeshFileTest, StartupChoiceKeepsTheFileAndBuildsTheMesh) {
   std::string path = write("chosen.3ds", f.image);
   platformQueueChooserAnswer(path.c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-  EXPECT_EQ(loadedMeshFile.kind, threeDs);
-  EXPECT_EQ(std::string((const char*)loadedMeshFile.data, loadedMeshFile.size), asString(f.image));
-  EXPECT_STREQ(meshFileDialog.path, path.c_str());
+  EXPECT_EQ(meshFiles.loaded.kind, threeDs);
+  EXPECT_EQ(std::string((const char*)meshFiles.loaded.data, meshFiles.loaded.size), asString(f.image));
+  EXPECT_STREQ(meshFiles.dialog.path, path.c_str());
 
-  ASSERT_TRUE(buildMeshFromFileData());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
   EXPECT_EQ(meshStore.vertexCount, 50);
   EXPECT_EQ(meshStore.faceCount, 80);
   EXPECT_EQ(points(meshStore.vertexPositions, meshStore.vertexCount), points(f.positions.data(), 50));
@@ -180,9 +180,9 @@ TEST_F(MeshFileTest, StartupChoiceReadsAscTexts) {
   writeFileBytes(path, text);
   platformQueueChooserAnswer(path.c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-  EXPECT_EQ(loadedMeshFile.kind, asc);
-  EXPECT_EQ(std::string((const char*)loadedMeshFile.data, loadedMeshFile.size), text);
-  ASSERT_TRUE(buildMeshFromFileData());
+  EXPECT_EQ(meshFiles.loaded.kind, asc);
+  EXPECT_EQ(std::string((const char*)meshFiles.loaded.data, meshFiles.loaded.size), text);
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
   EXPECT_EQ(meshStore.vertexCount, 3);
   EXPECT_EQ(meshStore.faceCount, 1);
 
@@ -194,7 +194,7 @@ TEST_F(MeshFileTest, StartupChoiceReadsAscTexts) {
   EXPECT_EQ(chooseStartupMeshFile(&reason), startupMeshFileUnreadable);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(reason, "not a mesh file: ASC text without a count line and whole vertex and face lists");
-  EXPECT_EQ(std::string((const char*)loadedMeshFile.data, loadedMeshFile.size), text);
+  EXPECT_EQ(std::string((const char*)meshFiles.loaded.data, meshFiles.loaded.size), text);
 }
 
 TEST_F(MeshFileTest, StartupFailuresKeepTheFileThatWasKept) {
@@ -219,7 +219,7 @@ TEST_F(MeshFileTest, StartupFailuresKeepTheFileThatWasKept) {
     platformQueueChooserAnswer(c.answer.c_str());
     EXPECT_EQ(chooseStartupMeshFile(), c.result);
     expectUnchanged(before);
-    EXPECT_TRUE(buildMeshFromFileData());
+    EXPECT_TRUE(buildMeshFromFileData(meshStore));
   }
 }
 
@@ -231,7 +231,7 @@ TEST_F(MeshFileTest, MergeAddsTheFileAfterTheCurrentMesh) {
   std::string path = write("merge.3ds", f.image);
 
   platformQueueChooserAnswer(path.c_str());
-  MeshFileAdded added = loadMeshFile(meshLoadMerge);
+  MeshFileAdded added = loadMeshFile(meshStore, meshLoadMerge);
   EXPECT_EQ(added.vertices, 100);
   EXPECT_EQ(added.faces, 180);
   ASSERT_EQ(meshStore.vertexCount, 600);
@@ -252,8 +252,8 @@ TEST_F(MeshFileTest, MergeAddsTheFileAfterTheCurrentMesh) {
     }
   }
   // The loaded file is now the kept one; the derived arrays fit the new counts.
-  EXPECT_EQ(loadedMeshFile.kind, threeDs);
-  EXPECT_EQ(std::string((const char*)loadedMeshFile.data, loadedMeshFile.size), asString(f.image));
+  EXPECT_EQ(meshFiles.loaded.kind, threeDs);
+  EXPECT_EQ(std::string((const char*)meshFiles.loaded.data, meshFiles.loaded.size), asString(f.image));
   EXPECT_NE(meshStore.edgeList, nullptr);
   EXPECT_NE(meshStore.viewFaceNormals, nullptr);
 }
@@ -263,16 +263,16 @@ TEST_F(MeshFileTest, ReplaceTakesTheFileAlone) {
   TestFile f = makeFile(6, 70, 30, 50);
   std::string path = write("replace.3ds", f.image);
   platformQueueChooserAnswer(path.c_str());
-  MeshFileAdded added = loadMeshFile(meshLoadReplace);
+  MeshFileAdded added = loadMeshFile(meshStore, meshLoadReplace);
   EXPECT_EQ(added.vertices, 100);
   EXPECT_EQ(added.faces, 100);
   ASSERT_EQ(meshStore.vertexCount, 100);
   ASSERT_EQ(meshStore.faceCount, 100);
   EXPECT_EQ(points(meshStore.vertexPositions, 100), fitted(f.positions));
   EXPECT_EQ(triangles(meshStore.faceVertices, 100), f.faces);
-  EXPECT_EQ(std::string((const char*)loadedMeshFile.data, loadedMeshFile.size), asString(f.image));
+  EXPECT_EQ(std::string((const char*)meshFiles.loaded.data, meshFiles.loaded.size), asString(f.image));
   // The kept file now rebuilds the replaced mesh (unfitted, as read).
-  ASSERT_TRUE(buildMeshFromFileData());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
   EXPECT_EQ(points(meshStore.vertexPositions, 100), points(f.positions.data(), 100));
 }
 
@@ -301,7 +301,7 @@ TEST_F(MeshFileTest, FailedLoadsLeaveEverythingAsItWas) {
       SCOPED_TRACE(testing::Message() << c.what << (mode == meshLoadMerge ? " (merge)" : " (replace)"));
       State before = currentState();
       platformQueueChooserAnswer(c.answer.c_str());
-      MeshFileAdded added = loadMeshFile(mode);
+      MeshFileAdded added = loadMeshFile(meshStore, mode);
       EXPECT_EQ(added.vertices, 0);
       EXPECT_EQ(added.faces, 0);
       expectUnchanged(before);
@@ -320,7 +320,7 @@ TEST_F(MeshFileTest, AllocationFailureAtAnyStepLeavesEverythingAsItWas) {
     State before = currentState();
     platformQueueChooserAnswer(path.c_str());
     pageAllocFailAfter(n);
-    MeshFileAdded added = loadMeshFile(meshLoadMerge);
+    MeshFileAdded added = loadMeshFile(meshStore, meshLoadMerge);
     pageAllocFailAfter(0);
     if (added.vertices == 0) {
       failures++;

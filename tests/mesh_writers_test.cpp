@@ -111,9 +111,9 @@ class MeshWritersTest : public testing::Test {
   }
 
   static void saveBoth() {
-    saveAsc();
+    saveAsc(meshStore);
     int32_t vertices = meshStore.vertexCount, faces = meshStore.faceCount;
-    save3ds();
+    save3ds(meshStore);
     EXPECT_EQ(meshStore.vertexCount, vertices);
     EXPECT_EQ(meshStore.faceCount, faces);
   }
@@ -220,7 +220,7 @@ TEST_F(MeshWritersTest, TetrahedronFiles) {
 
 TEST_F(MeshWritersTest, VertexLineSigns) {
   installViewMesh({{1.5f, -2.25f, 2.0f}}, {});
-  saveAsc();
+  saveAsc(meshStore);
   std::string asc = readFileBytes("object.asc");
   EXPECT_NE(asc.find("\r\nVertex  0:  X:  1.5 Y: -2.25 Z:  2.0\r\nFace list: \r\n"), std::string::npos) << asc;
 }
@@ -270,7 +270,7 @@ TEST_F(MeshWritersTest, LargeMeshesAreSplitIntoObjects) {
     std::vector<Face> faces;
     makeViewMesh(23 + c.vertices, c.vertices, c.faces, &view, &faces);
     installViewMesh(view, faces);
-    save3ds();
+    save3ds(meshStore);
 
     ReadBack back = read3dsFile("object.3ds");
     ASSERT_TRUE(back.accepted);
@@ -316,7 +316,7 @@ TEST_F(MeshWritersTest, NoMemoryForTheImageKeepsTheOldFile) {
   for (int which = 0; which < 2; ++which) {
     testing::internal::CaptureStderr();
     pageAllocFailAfter(1);
-    if (which == 0) saveAsc(); else save3ds();
+    if (which == 0) saveAsc(meshStore); else save3ds(meshStore);
     pageAllocFailAfter(0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "message: Memory fail.\n");
   }
@@ -350,11 +350,11 @@ TEST(MeshWriterSamples, ReadBackAlike) {
 TEST_F(MeshWritersTest, DISABLED_WriteSamples) {
   const std::string samples = std::string(sourceDir) + "/samples/";
   auto save = [&](const std::string& name, bool with3ds) {
-    saveAsc();
+    saveAsc(meshStore);
     std::filesystem::copy_file("object.asc", samples + name + ".asc",
                                std::filesystem::copy_options::overwrite_existing);
     if (with3ds) {
-      save3ds();
+      save3ds(meshStore);
       std::filesystem::copy_file("object.3ds", samples + name + ".3ds",
                                  std::filesystem::copy_options::overwrite_existing);
     }

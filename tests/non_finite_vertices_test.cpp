@@ -287,8 +287,8 @@ class NonFiniteVerticesPicture : public HeadlessShellTest {
     writeFileBytes(path, text);
     platformQueueChooserAnswer(path.c_str());
     if (chooseStartupMeshFile() != startupMeshFileRead) return false;
-    if (!buildMeshFromFileData()) return false;
-    prepareMesh(false, texProjectionSetting());
+    if (!buildMeshFromFileData(meshStore)) return false;
+    prepareMesh(meshStore, false, texProjectionSetting());
     return true;
   }
 
@@ -338,11 +338,11 @@ TEST_F(NonFiniteVerticesPicture, OneBadVertexHidesOnlyItsFaces) {
     } else {
       const AscMesh rest = without(sphere, k);
       installTestMesh(rest.positions, rest.faces);
-      prepareMesh(false, texProjectionSetting());
+      prepareMesh(meshStore, false, texProjectionSetting());
       for (int mode : pictureModes) expected.push_back(frameOf(mode));
       bad.positions[k].x = inf;  // no ASC number says so: straight into the store
       installTestMesh(bad.positions, bad.faces);
-      prepareMesh(false, texProjectionSetting());
+      prepareMesh(meshStore, false, texProjectionSetting());
     }
     ASSERT_EQ(countNonFiniteVertices(meshStore.vertexPositions, meshStore.vertexCount), 1);
     for (size_t i = 0; i < std::size(pictureModes); ++i) {
@@ -371,14 +371,14 @@ TEST_F(NonFiniteVerticesPicture, HugeCoordinatesDrawTheMeshAsTheScaledCopy) {
   AscMesh sphere;
   makeSphere(900, &sphere.positions, &sphere.faces);
   installTestMesh(sphere.positions, sphere.faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   std::vector<Frame> expected;
   for (int mode : pictureModes) expected.push_back(frameOf(mode));
 
   std::vector<Vec3> scaled = sphere.positions;
   for (Vec3& p : scaled) p = {std::ldexp(p.x, 126), std::ldexp(p.y, 126), std::ldexp(p.z, 126)};
   installTestMesh(scaled, sphere.faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   for (size_t i = 0; i < std::size(pictureModes); ++i) {
     SCOPED_TRACE(pictureModes[i]);
     EXPECT_EQ(frameOf(pictureModes[i]).picture, expected[i].picture);
@@ -433,8 +433,8 @@ TEST_F(NonFiniteVerticesPicture, MeshWithoutAFiniteVertexIsRefused) {
   writeFileBytes(broken3ds, std::string(image.begin(), image.end()));
   platformQueueChooserAnswer(sample("torus.3ds").c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-  ASSERT_TRUE(buildMeshFromFileData());
-  prepareMesh(false, texProjectionSetting());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
+  prepareMesh(meshStore, false, texProjectionSetting());
   const std::vector<Vec3> positions(meshStore.vertexPositions, meshStore.vertexPositions + meshStore.vertexCount);
   const int32_t faces = meshStore.faceCount;
   for (const char key : {'N', 'M'}) {
@@ -469,8 +469,8 @@ TEST_F(NonFiniteVerticesPicture, ProgressLineCountsTheVerticesSetAside) {
   writeFileBytes(path, std::string(image.begin(), image.end()));
   platformQueueChooserAnswer(sample("torus.3ds").c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-  ASSERT_TRUE(buildMeshFromFileData());
-  prepareMesh(false, texProjectionSetting());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
+  prepareMesh(meshStore, false, texProjectionSetting());
   for (const char key : {'N', 'M'}) {
     SCOPED_TRACE(key);
     fillWords(statusBuffer, 500 * 30, 0);
@@ -528,7 +528,7 @@ TEST_F(NonFiniteVerticesPicture, RepairsDoNotSpreadTheValuesSetAside) {
     SCOPED_TRACE(c.name);
     resetButtonTable();
     installTestMesh(v, f);
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     frameOf(1);  // the view the area tools work from
     c.run();
     std::vector<bool> used(meshStore.vertexCount, false);

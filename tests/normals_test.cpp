@@ -143,7 +143,7 @@ void expectNear(Vec3 got, Vec3 want) {
 
 TEST_F(NormalsTest, FaceNormalFollowsCornerOrder) {
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}});
-  computeMeshNormals(200);
+  computeMeshNormals(meshStore, 200);
   expectNear(meshStore.faceNormals[0], {0, 0, 1});
   expectNear(meshStore.faceNormals[1], {0, 0, -1});
   // The vertices are shared by both faces: their normals cancel.
@@ -154,7 +154,7 @@ TEST_F(NormalsTest, SharedVertexAveragesItsFaces) {
   // Face 0 lies in z = 0 (normal +z), face 1 in x = 0 (normal +x); vertex 0
   // is on both.
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}, {0, 2, 3}});
-  computeMeshNormals(200);
+  computeMeshNormals(meshStore, 200);
   expectNear(meshStore.faceNormals[0], {0, 0, 1});
   expectNear(meshStore.faceNormals[1], {1, 0, 0});
   expectNear(meshStore.vertexNormals[0], {0.70710678f, 0, 0.70710678f});
@@ -170,7 +170,7 @@ TEST_F(NormalsTest, DegenerateFacesAndUnusedVerticesGiveZero) {
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f},
            {1e-21f, 0, 0}, {0, 1e-21f, 0}, {1, 1, 1}},
           {{0, 0, 0}, {1, 2, 1}, {3, 4, 3}, {0, 5, 6}});
-  computeMeshNormals(200);
+  computeMeshNormals(meshStore, 200);
   for (int f = 0; f < 4; ++f) EXPECT_TRUE(sameBytes({meshStore.faceNormals[f]}, {{0, 0, 0}})) << "face " << f;
   for (int v = 0; v < 8; ++v) EXPECT_TRUE(sameBytes({meshStore.vertexNormals[v]}, {{0, 0, 0}})) << "vertex " << v;
 }
@@ -191,7 +191,7 @@ class RandomNormalsTest : public NormalsTest, public ::testing::WithParamInterfa
 TEST_P(RandomNormalsTest, MatchesReferenceBitForBit) {
   const RandomCase& c = GetParam();
   installRandomMesh(c.seed, c.shape);
-  computeMeshNormals(c.threshold);
+  computeMeshNormals(meshStore, c.threshold);
   std::vector<Vec3> wantFaces = referenceFaceNormals();
   std::vector<Vec3> gotFaces = faceNormalsNow();
   ASSERT_TRUE(sameBytes(gotFaces, wantFaces)) << firstDifference(gotFaces, wantFaces);
@@ -217,16 +217,16 @@ TEST_F(NormalsTest, CallingThreadAndWorkersGiveTheSameBytes) {
   // 200 faces and 203 vertices: a threshold of 204 keeps both passes on the
   // calling thread, 200 puts both on workers, 201 only the vertex pass.
   installRandomMesh(11, {203, 200, 203});
-  computeMeshNormals(204);
+  computeMeshNormals(meshStore, 204);
   std::vector<Vec3> singleFaces = faceNormalsNow(), singleVertices = vertexNormalsNow();
   memset(meshStore.faceNormals, 0, (size_t)meshStore.faceCount * sizeof(Vec3));
   memset(meshStore.vertexNormals, 0, (size_t)meshStore.vertexCount * sizeof(Vec3));
-  computeMeshNormals(200);
+  computeMeshNormals(meshStore, 200);
   EXPECT_TRUE(sameBytes(faceNormalsNow(), singleFaces));
   EXPECT_TRUE(sameBytes(vertexNormalsNow(), singleVertices));
   // Faces on the calling thread, vertices on workers.
   memset(meshStore.vertexNormals, 0, (size_t)meshStore.vertexCount * sizeof(Vec3));
-  computeMeshNormals(201);
+  computeMeshNormals(meshStore, 201);
   EXPECT_TRUE(sameBytes(vertexNormalsNow(), singleVertices));
 }
 
@@ -235,7 +235,7 @@ TEST_F(NormalsTest, CallingThreadAndWorkersGiveTheSameBytes) {
 // marker pattern.
 TEST_F(NormalsTest, EachJobWritesOnlyItsRange) {
   installRandomMesh(12, {203, 203, 203});
-  computeMeshNormals(1 << 30);
+  computeMeshNormals(meshStore, 1 << 30);
   std::vector<Vec3> wholeFaces = faceNormalsNow(), wholeVertices = vertexNormalsNow();
   const int32_t ranges[4][2] = {{0, 50}, {50, 100}, {100, 150}, {150, 203}};
   const uint8_t marker = 0xA5;
@@ -243,9 +243,9 @@ TEST_F(NormalsTest, EachJobWritesOnlyItsRange) {
     // Face normals must be whole while one vertex job runs.
     memcpy(meshStore.faceNormals, wholeFaces.data(), wholeFaces.size() * sizeof(Vec3));
     memset(meshStore.vertexNormals, marker, (size_t)meshStore.vertexCount * sizeof(Vec3));
-    computeVertexNormals(job);
+    computeVertexNormals(meshStore, job);
     memset(meshStore.faceNormals, marker, (size_t)meshStore.faceCount * sizeof(Vec3));
-    computeFaceNormals(job);
+    computeFaceNormals(meshStore, job);
     for (int32_t i = 0; i < 203; ++i) {
       bool inside = i >= ranges[job][0] && i < ranges[job][1];
       Vec3 markerRecord;
@@ -262,11 +262,11 @@ TEST_F(NormalsTest, WithoutWorkingMemoryVertexNormalsAreTheSame) {
   // More vertices than one fallback block holds, so the block loop runs
   // several passes.
   installRandomMesh(13, {10000, 12000, 10000});
-  computeMeshNormals(1 << 30);
+  computeMeshNormals(meshStore, 1 << 30);
   std::vector<Vec3> want = vertexNormalsNow();
   memset(meshStore.vertexNormals, 0, (size_t)meshStore.vertexCount * sizeof(Vec3));
   pageAllocFailAfter(1);
-  computeVertexNormals(wholeMesh);
+  computeVertexNormals(meshStore, wholeMesh);
   // The hook has fired: the next allocation works again.
   void* probe = pageAlloc(1);
   EXPECT_NE(probe, nullptr);

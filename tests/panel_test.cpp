@@ -313,7 +313,7 @@ TEST_F(PanelTest, KeyHintsSitRightAlignedUnderTheLabels) {
   for (int y = 0; y < 450; ++y) {
     for (int x = 0; x < 400; ++x) {
       if (panelBuffer[y * 400 + x] != keyHintColour) continue;
-      const ButtonRecord* b = buttonTable;
+      const ButtonRecord* b = buttonPanel.table;
       while (b->pressed != 0xFFFF && !(b->x1 < x && x < b->x2 && b->y1 < y && y < b->y2)) ++b;
       ASSERT_NE(b->pressed, 0xFFFF) << x << "," << y;
     }
@@ -323,7 +323,7 @@ TEST_F(PanelTest, KeyHintsSitRightAlignedUnderTheLabels) {
   // below it (but a hint with a "Q", whose tail needs every row under the
   // letters, may meet their foot from below), and buttons without a key show
   // no hint.
-  for (const ButtonRecord* b = buttonTable; b->pressed != 0xFFFF; ++b) {
+  for (const ButtonRecord* b = buttonPanel.table; b->pressed != 0xFFFF; ++b) {
     std::vector<uint32_t> label(400 * 450, 0);
     drawText(b->x1 + 3, b->y1, label.data(), 400, 450, b->label);
     char keys[16];
@@ -387,25 +387,25 @@ TEST_F(PanelTest, PressArmsReleaseOverTheArmedButtonActivates) {
   panelPress(insideX(id), insideY(id));
   EXPECT_EQ(button(id).pressed, 1);
   EXPECT_EQ(panelBuffer[(button(id).y1 + 2) * 400 + button(id).x1 + 2], green);
-  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
   // Release elsewhere (another button, the viewport): it stays armed.
   panelRelease(insideX(buttonBumps), insideY(buttonBumps));
   panelRelease(100, 300);
   EXPECT_EQ(button(id).pressed, 1);
   EXPECT_EQ(renderMode(), 18);
-  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
   // A later press anywhere and a release over it: activated, disarmed.
   panelPress(100, 300);
   panelRelease(insideX(id), insideY(id));
   EXPECT_EQ(button(id).pressed, 0);
   EXPECT_EQ(renderMode(), 19);
-  EXPECT_EQ(activeCommand, id);
+  EXPECT_EQ(buttonPanel.activeCommand, id);
   // The redraw drops the pressed look.
   EXPECT_EQ(panelBuffer[(button(id).y1 + 2) * 400 + button(id).x1 + 2], 0u);
   // A release over an unarmed button does nothing.
-  activeCommand = 0;
+  buttonPanel.activeCommand = 0;
   panelRelease(insideX(id), insideY(id));
-  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
   EXPECT_EQ(renderMode(), 19);
 }
 
@@ -423,16 +423,16 @@ TEST_F(PanelTest, PressOutsideThePanelWindowIsIgnoredReleaseReachesRow450) {
   // A release below the window still finds the armed button...
   panelRelease(insideX(id), 255);
   EXPECT_EQ(buttonOption(id), 1);
-  EXPECT_EQ(activeCommand, id);
+  EXPECT_EQ(buttonPanel.activeCommand, id);
   // ...but not below row 450 or left of the panel.
-  activeCommand = 0;
+  buttonPanel.activeCommand = 0;
   const uint16_t del = buttonDeleteChunk;  // rows 342 .. 359
   button(del).pressed = 1;
   panelRelease(insideX(del), 451);
   panelRelease((int16_t)(screen.viewWidth - 1), 350);
-  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
   panelRelease(insideX(del), 350);
-  EXPECT_EQ(activeCommand, del);
+  EXPECT_EQ(buttonPanel.activeCommand, del);
 }
 
 TEST_F(PanelTest, ButtonsBelowRow250NeedScrolling) {
@@ -440,10 +440,10 @@ TEST_F(PanelTest, ButtonsBelowRow250NeedScrolling) {
   std::set<uint16_t> reached;
   for (int column : {10, 140, 270}) {
     for (int y = 0; y <= 260; ++y) {
-      activeCommand = 0;
+      buttonPanel.activeCommand = 0;
       panelPress(clientX(column), (int16_t)y);
       panelRelease(clientX(column), (int16_t)y);
-      if (activeCommand) reached.insert(activeCommand);
+      if (buttonPanel.activeCommand) reached.insert(buttonPanel.activeCommand);
       if (scrollDragActive()) FAIL();
     }
   }
@@ -455,11 +455,11 @@ TEST_F(PanelTest, ButtonsBelowRow250NeedScrolling) {
   scrollBy(200);
   ASSERT_EQ(scrollOffset(), 200);
   for (uint16_t id = 37; id <= 42; ++id) {
-    activeCommand = 0;
+    buttonPanel.activeCommand = 0;
     ASSERT_LE(insideY(id), 250);
     panelPress(insideX(id), insideY(id));
     panelRelease(insideX(id), insideY(id));
-    EXPECT_EQ(activeCommand, id);
+    EXPECT_EQ(buttonPanel.activeCommand, id);
   }
 }
 
@@ -541,24 +541,24 @@ TEST_F(PanelTest, SharedHotkeysReachOnlyTheFirstButton) {
                {keyF1 + 11, buttonRotary}, {keySpace, buttonDrawModel}};
   for (const Case& c : cases) {
     resetButtonTable();
-    activeCommand = 0;
+    buttonPanel.activeCommand = 0;
     const std::vector<uint8_t> before = buttonOptions();
     pressHotkey(c.key);
     const std::vector<uint8_t> after = buttonOptions();
-    EXPECT_EQ(activeCommand, c.id) << c.key;
+    EXPECT_EQ(buttonPanel.activeCommand, c.id) << c.key;
     for (int i = 0; i < buttonCount; ++i) {
-      const int expected = i + 1 == c.id ? (before[i] + 1) % buttonTable[i].optionCount : before[i];
+      const int expected = i + 1 == c.id ? (before[i] + 1) % buttonPanel.table[i].optionCount : before[i];
       EXPECT_EQ(after[i], expected) << "key " << c.key << " button " << i + 1;
     }
   }
   // Keys that no button carries change nothing.
   for (uint16_t key : {(uint16_t)'M', (uint16_t)'N', (uint16_t)'X', (uint16_t)keyUp}) {
     resetButtonTable();
-    activeCommand = 0;
+    buttonPanel.activeCommand = 0;
     const std::vector<uint8_t> before = buttonOptions();
     pressHotkey(key);
     EXPECT_EQ(buttonOptions(), before) << key;
-    EXPECT_EQ(activeCommand, 0) << key;
+    EXPECT_EQ(buttonPanel.activeCommand, 0) << key;
   }
 }
 

@@ -138,7 +138,7 @@ TEST_F(RawTextureTest, KeyXLoadsThroughItsOwnDialogRecord) {
   setUpTestScreen(1366, 768);
   ASSERT_TRUE(platformCreateWindow("raw", screen.screenWidth, screen.screenHeight + 30));
   char meshPath[260];
-  std::memcpy(meshPath, meshFileDialog.path, sizeof meshPath);
+  std::memcpy(meshPath, meshFiles.dialog.path, sizeof meshPath);
   EXPECT_STREQ(rawTextureDialog.filters[0].pattern, "*.raw");
   EXPECT_STREQ(rawTextureDialog.filters[1].pattern, "*.*");
   EXPECT_EQ(rawTextureDialog.filters[2].shown, nullptr);
@@ -146,7 +146,7 @@ TEST_F(RawTextureTest, KeyXLoadsThroughItsOwnDialogRecord) {
   platformQueueChooserAnswer(path.c_str());
   windowProcedure(messageKeyDown, 'X', 0);
   EXPECT_TRUE(textureIs(9));
-  EXPECT_EQ(std::memcmp(meshPath, meshFileDialog.path, sizeof meshPath), 0);
+  EXPECT_EQ(std::memcmp(meshPath, meshFiles.dialog.path, sizeof meshPath), 0);
   // The load asks for a repaint.
   PlatformMessage m;
   bool repaint = false;

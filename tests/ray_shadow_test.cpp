@@ -211,7 +211,7 @@ TEST_F(RayShadowTest, TreePictureEqualsTheReferenceVersion) {
     for (size_t v = 0; scene.brokenVertices && v < positions.size(); v += scene.brokenVertices)
       positions[v].y = std::numeric_limits<float>::quiet_NaN();
     installTestMesh(positions, faces);
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     std::mt19937 random(scene.seed);
     viewTransform.angleX = (int32_t)(random() % 256), viewTransform.angleY = (int32_t)(random() % 256), viewTransform.angleZ = (int32_t)(random() % 256);
     viewTransform.zoom = (float)(screen.viewHeight / 2) * 0.8f;
@@ -259,7 +259,7 @@ TEST_F(RayShadowTest, TorusPictureEqualsTheReferenceVersion) {
   positions.resize(read.vertices);
   faces.resize(read.faces);
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   viewTransform.zoom = 50.0f;
   for (const int angle : {0, 40, 90}) {
     SCOPED_TRACE(angle);
@@ -289,7 +289,7 @@ TEST_F(RayShadowTest, NoIsolatedBlackPixelsUnderAGrazingLight) {
   std::vector<Face> faces;
   makeSphere(2000, &positions, &faces);
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   viewTransform.zoom = (float)(screen.viewHeight / 2) * 0.9f;
   const float cx = (float)screen.viewWidth / 2, cy = (float)screen.viewHeight / 2;
   struct Light {
@@ -605,7 +605,7 @@ TEST_F(RayShadowTest, RowZeroStaysWhite) {
   std::vector<Face> faces;
   makeSphere(200, &positions, &faces);
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = (float)screen.viewHeight;  // the sphere reaches past the top and bottom
   renderFrame(meshStore, currentRenderSettings());

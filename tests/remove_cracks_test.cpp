@@ -227,8 +227,8 @@ class RemoveCracksTest : public MeshStoreTest {
   // the positions stay exactly as given).
   static void install(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
     installTestMesh(positions, faces);
-    meshStore.edgeCount = buildEdgeList();
-    computeFaceNormals(wholeMesh);
+    meshStore.edgeCount = buildEdgeList(meshStore);
+    computeFaceNormals(meshStore, wholeMesh);
   }
 
   static void expectMatchesReference(const std::string& what) {
@@ -252,7 +252,7 @@ TEST_F(RemoveCracksTest, CrackedGridsMatchTheReferenceVersion) {
     for (int variant = 0; variant < 4; ++variant, ++run) {
       TestMesh mesh = crackedGrid(500 + run, side, variant & 1, variant & 2);
       installTestMesh(mesh.positions, mesh.faces);
-      prepareMesh(false, texProjectionSetting());  // the unit-cube fit, as in the subdivision sequence
+      prepareMesh(meshStore, false, texProjectionSetting());  // the unit-cube fit, as in the subdivision sequence
       int32_t before = meshStore.faceCount;
       expectMatchesReference("grid run " + std::to_string(run));
       splitRuns += meshStore.faceCount > before;
@@ -297,7 +297,7 @@ TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchTheReferenceVersion) {
       if (shape == 1) mesh = crackedGrid(300 + run, 15 + 5 * variant, true, variant == 1);
       if (shape == 2) mesh = crowdedRandomMesh(310 + run, 300, 900);
       installTestMesh(mesh.positions, mesh.faces);
-      prepareMesh(false, texProjectionSetting());
+      prepareMesh(meshStore, false, texProjectionSetting());
       buildRotationMatrix((int)(random() % 256), (int)(random() % 256), 0, viewTransform.viewMatrix);
       scaleMatrix3(viewTransform.viewMatrix, screen.viewHeight * 0.4f);
       std::uniform_real_distribution<float> x(0.0f, screen.viewWidth), y(0.0f, screen.viewHeight);
@@ -309,7 +309,7 @@ TEST_F(RemoveCracksTest, PartlySubdividedMeshesMatchTheReferenceVersion) {
       ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
       removeUnusedVertices(meshStore);
       allocateMeshStore(keepGeometry);
-      prepareMesh(false, texProjectionSetting());
+      prepareMesh(meshStore, false, texProjectionSetting());
       removeDegenerateFaces(meshStore);
       int32_t before = meshStore.faceCount;
       expectMatchesReference("subdivided run " + std::to_string(run));
@@ -380,7 +380,7 @@ TEST_F(RemoveCracksTest, AMeshWithoutTJunctionsIsLeftAlone) {
       faces.push_back({v, v + n + 1, v + n});
     }
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   Face* array = meshStore.faceVertices;
   std::vector<Face> before = currentFaces();
   removeCracks(meshStore);
@@ -406,7 +406,7 @@ TEST_F(RemoveCracksTest, WithoutMemoryTheMeshStaysAsItWas) {
   int failing = 1;
   for (; failing < 40; ++failing) {
     installTestMesh(mesh.positions, mesh.faces);
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     std::vector<Face> before = currentFaces();
     Face* array = meshStore.faceVertices;
     pageAllocFailAfter(failing);

@@ -139,11 +139,11 @@ TEST(MeshStore, FailedAllocationReportsAndLeavesArrayNull) {
 TEST(ButtonTable, StartOptionsLabelsAndLookup) {
   resetButtonTable();
   EXPECT_EQ(renderMode(), 18);
-  EXPECT_EQ(buttonTable[buttonCount].pressed, 0xFFFF);
+  EXPECT_EQ(buttonPanel.table[buttonCount].pressed, 0xFFFF);
   for (int i = 0; i < buttonCount; ++i) {
-    EXPECT_EQ(buttonTable[i].id, i + 1);
-    EXPECT_EQ(std::strlen(buttonTable[i].label), 10u);
-    EXPECT_LT(buttonTable[i].currentOption, buttonTable[i].optionCount);
+    EXPECT_EQ(buttonPanel.table[i].id, i + 1);
+    EXPECT_EQ(std::strlen(buttonPanel.table[i].label), 10u);
+    EXPECT_LT(buttonPanel.table[i].currentOption, buttonPanel.table[i].optionCount);
   }
   EXPECT_EQ(findButtonByLabel("dr. model"), buttonDrawModel);
   EXPECT_EQ(findButtonByLabel("dr. model "), buttonDrawModel);
@@ -156,7 +156,7 @@ TEST(ButtonTable, StartOptionsLabelsAndLookup) {
   button(buttonDrawModel).currentOption = 22;
   activateButton(buttonDrawModel);
   EXPECT_EQ(renderMode(), 0);
-  EXPECT_EQ(activeCommand, buttonDrawModel);
+  EXPECT_EQ(buttonPanel.activeCommand, buttonDrawModel);
   button(buttonRandomShadow).currentOption = 254;
   activateButton(buttonRandomShadow);
   EXPECT_EQ(buttonOption(buttonRandomShadow), 0);
@@ -176,7 +176,7 @@ TEST(FormatDecimal, Extremes) {
 TEST(FrameDriver, ClearsByModeAndDepthFormat) {
   setUpTestScreen(800, 500);
   installTestMesh({{0, 0, 0}}, {});
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   struct Case {
     int mode;
@@ -236,7 +236,7 @@ TEST(FrameDriver, MotionBlurMatchesTheReferenceVersionAndKeepsLastRows) {
 TEST(FrameDriver, ScreenOffsetCentresTheView) {
   setUpTestScreen(800, 500);
   installTestMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = 100.0f;
   button(buttonDrawModel).currentOption = 14;

@@ -57,8 +57,7 @@ void setUpTestScreen(int desktopWidth, int desktopHeight) {
 static void resetShellState() {
   resetPanelScroll();
   resetEditingState();
-  activeCommand = 0;
-  windowDrags = WindowDrags();
+  buttonPanel.activeCommand = 0;
   pageAllocFailAfter(0);
 }
 
@@ -117,7 +116,7 @@ TemporaryWorkingDirectory::~TemporaryWorkingDirectory() {
 
 std::vector<uint8_t> buttonOptions() {
   std::vector<uint8_t> options;
-  for (int i = 0; i < buttonCount; ++i) options.push_back(buttonTable[i].currentOption);
+  for (int i = 0; i < buttonCount; ++i) options.push_back(buttonPanel.table[i].currentOption);
   return options;
 }
 
@@ -142,7 +141,7 @@ void installPreparedSphere(int faceTarget) {
   std::vector<Face> faces;
   makeSphere(faceTarget, &positions, &faces);
   installTestMesh(positions, faces);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
 }
 
 void makeRandomMesh(uint32_t seed, int vertices, int faceTotal, std::vector<Vec3>* positions,
@@ -239,14 +238,14 @@ void HeadlessShellTest::startFromSphereSample() {
   releaseAnalysisData();
   resetButtonTable();
   resetEditingState();
-  activeCommand = 0;
+  buttonPanel.activeCommand = 0;
   viewTransform.angleX = viewTransform.angleY = viewTransform.angleZ = 0;
   viewTransform.zoom = (float)(screen.viewHeight / 2);
   meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
   platformQueueChooserAnswer(sample("sphere.3ds").c_str());
   ASSERT_EQ(chooseStartupMeshFile(), startupMeshFileRead);
-  ASSERT_TRUE(buildMeshFromFileData());
-  prepareMesh(false, texProjectionSetting());
+  ASSERT_TRUE(buildMeshFromFileData(meshStore));
+  prepareMesh(meshStore, false, texProjectionSetting());
   generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));
   drawPanel();
   drawFrame();

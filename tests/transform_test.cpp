@@ -143,7 +143,7 @@ TEST(TexCoords, PlanarAndSphericalProjections) {
   };
   for (const Case& c : cases) {
     button(buttonTexMapping).currentOption = (uint8_t)c.option;
-    generateTexCoords(texProjectionSetting());
+    generateTexCoords(meshStore, texProjectionSetting());
     EXPECT_EQ(meshStore.vertexTexCoords[0] & 0xFFFF, c.u0) << c.option;
     EXPECT_EQ(meshStore.vertexTexCoords[0] >> 16, c.v0) << c.option;
     EXPECT_EQ(meshStore.vertexTexCoords[1] & 0xFFFF, c.u1) << c.option;
@@ -151,11 +151,11 @@ TEST(TexCoords, PlanarAndSphericalProjections) {
   }
   // 256 * 0.001953125 + 256 = 256.5 rounds to the even 256.
   button(buttonTexMapping).currentOption = 0;
-  generateTexCoords(texProjectionSetting());
+  generateTexCoords(meshStore, texProjectionSetting());
   EXPECT_EQ(meshStore.vertexTexCoords[3] & 0xFFFF, 256u);
   // Spherical: the +z axis is the image centre.
   button(buttonTexMapping).currentOption = 3;
-  generateTexCoords(texProjectionSetting());
+  generateTexCoords(meshStore, texProjectionSetting());
   EXPECT_EQ(meshStore.vertexTexCoords[2] & 0xFFFF, 256u);
   EXPECT_EQ(meshStore.vertexTexCoords[2] >> 16, 256u);
   resetButtonTable();

@@ -133,7 +133,7 @@ class TriangulateTest : public MeshStoreTest {
   // cube, as the current mesh always is).
   static void prepare(const std::vector<Vec3>& positions, const std::vector<Face>& faces) {
     installTestMesh(positions, faces);
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
   }
 
   // Adds the number of faces refined and kept whole to the tallies.
@@ -239,12 +239,12 @@ void subdivisionSequence() {
   ASSERT_TRUE(triangulate(meshStore, triangulateSetting()));
   removeUnusedVertices(meshStore);
   allocateMeshStore(keepGeometry);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
   removeDegenerateFaces(meshStore);
   removeCracks(meshStore);
   removeDegenerateFaces(meshStore);
   allocateMeshStore(keepGeometry);
-  prepareMesh(false, texProjectionSetting());
+  prepareMesh(meshStore, false, texProjectionSetting());
 }
 
 // One of two neighbours in the area: it becomes four faces, the other is

@@ -76,13 +76,13 @@ class UndoTest : public HeadlessShellTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(startHeadlessShell("undo"));
-    undoMemoryLimit = (size_t)1 << 30;
+    setUndoMemoryLimit((size_t)1 << 30);
     ASSERT_TRUE(freshMesh());
   }
   void TearDown() override {
     clearUndoHistory();
     pageAllocFailAfter(0);
-    undoMemoryLimit = (size_t)1 << 30;
+    setUndoMemoryLimit((size_t)1 << 30);
     releaseAnalysisData();
     HeadlessShellTest::TearDown();
   }
@@ -98,8 +98,8 @@ class UndoTest : public HeadlessShellTest {
     viewTransform.zoom = (float)(screen.viewHeight / 2);
     meshStore.mergedVertexCount = meshStore.mergedFaceCount = 0;
     platformQueueChooserAnswer(sample("sphere.3ds").c_str());
-    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData()) return false;
-    prepareMesh(false, texProjectionSetting());
+    if (chooseStartupMeshFile() != startupMeshFileRead || !buildMeshFromFileData(meshStore)) return false;
+    prepareMesh(meshStore, false, texProjectionSetting());
     generateTexture(buttonOption(buttonTexture), buttonOption(buttonBumps));  // the stripes move the vertices of "do displ."
     drawPanel();
     drawFrame();
@@ -154,14 +154,14 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
          std::vector<Face> f(meshStore.faceVertices, meshStore.faceVertices + meshStore.faceCount);
          p.push_back({5, 5, 5});  // used by no face
          installTestMesh(p, f);
-         prepareMesh(false, texProjectionSetting());
+         prepareMesh(meshStore, false, texProjectionSetting());
        },
        [] { key('H'); }},
       {"Del. chunk calc",
        [] {
          meshStore.faceVertices[3] = {0, 0, 0};
          meshStore.faceVertices[9] = {1, 1, 2};
-         prepareMesh(false, texProjectionSetting());
+         prepareMesh(meshStore, false, texProjectionSetting());
          button(buttonDeleteChunk).currentOption = 1;
        },
        [] { activate(buttonDeleteChunk); }},
@@ -175,7 +175,7 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
          for (int32_t i = 0; i < n; ++i) p.push_back({p[i].x * 0.3f, p[i].y * 0.3f, p[i].z * 0.3f});
          for (int32_t i = 0; i < m; ++i) f.push_back({f[i].a + n, f[i].b + n, f[i].c + n});
          installTestMesh(p, f);
-         prepareMesh(false, texProjectionSetting());
+         prepareMesh(meshStore, false, texProjectionSetting());
        },
        [] { activate(buttonRemoveInside); }},
       {"Crop front", [] {}, [] { activate(buttonCropFront); }},
@@ -276,7 +276,7 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
     EXPECT_TRUE(MeshState::take() == before) << describe(MeshState::take()) << " / " << describe(before);
     EXPECT_EQ(buttonOption(buttonSearchChunks), 0);  // the analyses describe the old mesh
     EXPECT_EQ(buttonOption(buttonMarkCollided), 0);
-    EXPECT_EQ(meshStore.edgeCount, buildEdgeList());
+    EXPECT_EQ(meshStore.edgeCount, buildEdgeList(meshStore));
     EXPECT_EQ(redoStepCount(), 1);
 
     redoKey();
@@ -358,8 +358,8 @@ TEST_F(UndoTest, TheKeysNeedCtrlAndLeaveThePanelAlone) {
     EXPECT_TRUE(MeshState::take() == displaced) << k;
     EXPECT_EQ(undoStepCount(), 1);
   }
-  for (int i = 0; i < buttonCount; ++i) EXPECT_EQ(buttonTable[i].currentOption, options[i]) << i;
-  EXPECT_EQ(activeCommand, 0);
+  for (int i = 0; i < buttonCount; ++i) EXPECT_EQ(buttonPanel.table[i].currentOption, options[i]) << i;
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
   // While a drag is under way the keys do nothing.
   editing.draggedVertex = 1;
   undoKey();
@@ -396,17 +396,17 @@ TEST_F(UndoTest, AtMost32StepsTheOldestDroppedFirst) {
 
 TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
   const size_t one = vertexPositionsBytes(meshStore.vertexCount) + faceVerticesBytes(meshStore.faceCount);
-  undoMemoryLimit = 3 * one + one / 2;
+  setUndoMemoryLimit(3 * one + one / 2);
   std::vector<MeshState> states = {MeshState::take()};
   for (int i = 0; i < 6; ++i) {
     key('D');
     states.push_back(MeshState::take());
-    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit);
+    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit());
   }
   EXPECT_EQ(undoStepCount(), 3);
   for (int i = 0; i < 3; ++i) {
     undoKey();
-    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit);
+    EXPECT_LE(undoSnapshotBytes(), undoMemoryLimit());
   }
   EXPECT_TRUE(MeshState::take() == states[3]);
   for (int i = 0; i < 3; ++i) redoKey();
@@ -420,7 +420,7 @@ TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
     int failAfter;
   } failures[] = {{one - 1, 0}, {(size_t)1 << 30, 1}, {(size_t)1 << 30, 2}};
   for (const Failure& f : failures) {
-    undoMemoryLimit = f.limit;
+    setUndoMemoryLimit(f.limit);
     const MeshState before = MeshState::take();
     testing::internal::CaptureStderr();
     pageAllocFailAfter(f.failAfter);
@@ -433,7 +433,7 @@ TEST_F(UndoTest, SnapshotMemoryStaysWithinItsBound) {
   }
 
   // An undo whose derived arrays cannot be had keeps the mesh and the step.
-  undoMemoryLimit = (size_t)1 << 30;
+  setUndoMemoryLimit((size_t)1 << 30);
   const MeshState before = MeshState::take();
   key('T');
   const MeshState refined = MeshState::take();
@@ -480,7 +480,7 @@ TEST_F(UndoTest, AChangeCopiesTheMeshOnceAndAFailedOnePutsItBack) {
     // The change moves every vertex and loses the last face, then fails.
     for (int32_t i = 0; i < meshStore.vertexCount; ++i) meshStore.vertexPositions[i].x += 1.0f;
     --meshStore.faceCount;
-    meshStore.edgeCount = buildEdgeList();
+    meshStore.edgeCount = buildEdgeList(meshStore);
     if (c.dropStepMidway) dropLastUndoStep();
     testing::internal::CaptureStderr();
     platformMessageBox("Memory fail.");

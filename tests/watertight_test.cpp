@@ -468,7 +468,7 @@ TEST_F(WatertightTest, ClosedMeshesShowNoBackgroundInsideTheirOutline) {
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     installTestMesh(shape.positions, shape.faces);
-    prepareMesh(false, texProjectionSetting());
+    prepareMesh(meshStore, false, texProjectionSetting());
     viewTransform.zoom = 150.0f;
     for (const auto& view : views) {
       SCOPED_TRACE(testing::Message() << "angles " << view[0] << " " << view[1] << " " << view[2]);

@@ -214,7 +214,7 @@ class WeldTest : public MeshStoreTest {
   void install(const MeshBytes& mesh, const std::vector<Vec3>& normals) {
     installTestMesh(mesh.positions, mesh.faces);
     if (!normals.empty()) std::memcpy(meshStore.vertexNormals, normals.data(), normals.size() * sizeof(Vec3));
-    meshStore.edgeCount = buildEdgeList();
+    meshStore.edgeCount = buildEdgeList(meshStore);
   }
 
   MeshBytes weld(float t, bool normalCare) {

@@ -95,16 +95,16 @@ TEST_F(WindowProcedureTest, KeysAndClicksRunTheActionWithinTheMessage) {
   const float start = viewTransform.zoom;
   EXPECT_EQ(key(keyF1 + 2), 0);  // F3, zoom in
   EXPECT_EQ(viewTransform.zoom, start * 1.2f);
-  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
   key(keyKeypadSubtract);  // zoom out by its second key
   EXPECT_EQ(viewTransform.zoom, start * 1.2f * 0.8f);
   click(buttonZoomIn);
   EXPECT_EQ(viewTransform.zoom, start * 1.2f * 0.8f * 1.2f);
-  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
   // A script activation acts like the click.
   windowProcedure(messageScriptButton, buttonZoomOut, 0);
   EXPECT_EQ(viewTransform.zoom, start * 1.2f * 0.8f * 1.2f * 0.8f);
-  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
 }
 
 TEST_F(WindowProcedureTest, SettingActionsFollowTheNewOption) {
@@ -138,7 +138,7 @@ TEST_F(WindowProcedureTest, UpArrowDoesNothing) {
   EXPECT_EQ(key(keyUp), 0);
   EXPECT_EQ(key((uint32_t)keyUp | keyModShift), 0);
   EXPECT_TRUE(Snapshot::take() == before);
-  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
   PlatformMessage m;
   EXPECT_FALSE(platformPeekMessage(&m));
 }
@@ -224,7 +224,7 @@ TEST_F(WindowProcedureTest, MergeAndReplaceKeys) {
   EXPECT_EQ(meshStore.mergedFaceCount, torus.faces);
   EXPECT_GT(meshStore.edgeCount, edgesBefore);  // the edge table was rebuilt
   EXPECT_EQ(buttonOption(buttonSearchChunks), 0);
-  EXPECT_EQ(activeCommand, 0);
+  EXPECT_EQ(buttonPanel.activeCommand, 0);
 }
 
 TEST_F(WindowProcedureTest, UnreadableFilesForMAndNLeaveTheMeshAlone) {
@@ -302,22 +302,22 @@ TEST_F(WindowProcedureTest, CustomRotationFollowsTheDrag) {
   // (the orbit of other options is in navigation_test.cpp).
   button(buttonRotary).currentOption = 3;
   mouse(messageLeftDown, 300, 300);
-  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 300);
+  EXPECT_EQ(editing.windowDrags.rotateDragAnchor[0], 300);
   mouse(messageMouseMove, 340, 292);
-  EXPECT_EQ(windowDrags.rotateDragVector[0], 10);
-  EXPECT_EQ(windowDrags.rotateDragVector[1], (int16_t)0x3FFE);  // -8 as 16 bits, shifted right by 2
+  EXPECT_EQ(editing.windowDrags.rotateDragVector[0], 10);
+  EXPECT_EQ(editing.windowDrags.rotateDragVector[1], (int16_t)0x3FFE);  // -8 as 16 bits, shifted right by 2
   mouse(messageMouseMove, 303, 1301);
-  EXPECT_EQ(windowDrags.rotateDragVector[0], 0);
-  EXPECT_EQ(windowDrags.rotateDragVector[1], 250);
+  EXPECT_EQ(editing.windowDrags.rotateDragVector[0], 0);
+  EXPECT_EQ(editing.windowDrags.rotateDragVector[1], 250);
   mouse(messageMouseMove, 339, 297);
   drawFrame();  // the frame loop's custom rotation takes the low 8 bits
   EXPECT_EQ(viewTransform.angleX, 9);
   EXPECT_EQ(viewTransform.angleY, 255);
   // The release ends the drag: later moves leave the angles alone.
   mouse(messageLeftUp, 339, 297);
-  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 0);
+  EXPECT_EQ(editing.windowDrags.rotateDragAnchor[0], 0);
   mouse(messageMouseMove, 500, 500);
-  EXPECT_EQ(windowDrags.rotateDragVector[0], 9);
+  EXPECT_EQ(editing.windowDrags.rotateDragVector[0], 9);
   drawFrame();
   EXPECT_EQ(viewTransform.angleX, 9);
   EXPECT_EQ(viewTransform.angleY, 255);
@@ -326,35 +326,35 @@ TEST_F(WindowProcedureTest, CustomRotationFollowsTheDrag) {
 TEST_F(WindowProcedureTest, PipeEditorTurnsTheViewWithTheRightButton) {
   button(buttonLongPipe).currentOption = 1;  // "edit"
   mouse(messageLeftDown, 300, 300);          // the left button starts no rotation
-  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 0);
+  EXPECT_EQ(editing.windowDrags.rotateDragAnchor[0], 0);
   mouse(messageLeftUp, 300, 300);
   mouse(messageRightDown, 400, 200);
-  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 400);
-  EXPECT_TRUE(windowDrags.rightDragActive);
+  EXPECT_EQ(editing.windowDrags.rotateDragAnchor[0], 400);
+  EXPECT_TRUE(editing.windowDrags.rightDragActive);
   mouse(messageMouseMove, 420, 204);
-  EXPECT_EQ(windowDrags.rotateDragVector[0], 5);
-  EXPECT_EQ(windowDrags.rotateDragVector[1], 1);
+  EXPECT_EQ(editing.windowDrags.rotateDragVector[0], 5);
+  EXPECT_EQ(editing.windowDrags.rotateDragVector[1], 1);
   mouse(messageLeftUp, 420, 204);  // a left release does not end it here
-  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 400);
+  EXPECT_EQ(editing.windowDrags.rotateDragAnchor[0], 400);
   mouse(messageRightUp, 420, 204);
-  EXPECT_EQ(windowDrags.rotateDragAnchor[0], 0);
-  EXPECT_FALSE(windowDrags.rightDragActive);
+  EXPECT_EQ(editing.windowDrags.rotateDragAnchor[0], 0);
+  EXPECT_FALSE(editing.windowDrags.rightDragActive);
   mouse(messageMouseMove, 480, 204);
-  EXPECT_EQ(windowDrags.rotateDragVector[0], 5);
+  EXPECT_EQ(editing.windowDrags.rotateDragVector[0], 5);
 }
 
 TEST_F(WindowProcedureTest, RightDragAndElementDragPoints) {
   mouse(messageRightDown, 100, 120);
-  EXPECT_TRUE(windowDrags.rightDragActive);
-  EXPECT_EQ(windowDrags.rightDragLast[0], 100);
-  EXPECT_EQ(windowDrags.rightDragLast[1], 120);
+  EXPECT_TRUE(editing.windowDrags.rightDragActive);
+  EXPECT_EQ(editing.windowDrags.rightDragLast[0], 100);
+  EXPECT_EQ(editing.windowDrags.rightDragLast[1], 120);
   mouse(messageMouseMove, 90, 150);
-  EXPECT_EQ(windowDrags.rightDragLast[0], 90);
-  EXPECT_EQ(windowDrags.rightDragLast[1], 150);
+  EXPECT_EQ(editing.windowDrags.rightDragLast[0], 90);
+  EXPECT_EQ(editing.windowDrags.rightDragLast[1], 150);
   mouse(messageRightUp, 90, 150);
-  EXPECT_FALSE(windowDrags.rightDragActive);
+  EXPECT_FALSE(editing.windowDrags.rightDragActive);
   mouse(messageMouseMove, 10, 10);
-  EXPECT_EQ(windowDrags.rightDragLast[0], 90);
+  EXPECT_EQ(editing.windowDrags.rightDragLast[0], 90);
 
   // An element drag's current point is the viewport point, clamped.
   struct Case {
