@@ -367,13 +367,12 @@ std::vector<uint32_t> picture() {
   return std::vector<uint32_t>(screen.frameBuffer, screen.frameBuffer + (size_t)screen.viewWidth * screen.viewHeight);
 }
 
-// Every mode but 22 (whose shadow tree is built over meshStore), with the
-// vertex normals drawn over it: the picture of a second store is the one
-// meshStore gives for the same mesh, and meshStore's view arrays are not
-// written.
+// Every mode, with the vertex normals drawn over it: the picture of a second
+// store is the one meshStore gives for the same mesh, and meshStore's view
+// arrays are not written.
 TEST_F(MeshArgumentsTest, TheFrameDrawsTheStoreItIsGiven) {
   viewTransform.zoom = screen.viewHeight * 0.4f;
-  for (int mode = 0; mode < renderModeCount - 1; ++mode) {
+  for (int mode = 0; mode < renderModeCount; ++mode) {
     SCOPED_TRACE(mode);
     RenderSettings settings = currentRenderSettings();
     settings.mode = mode;

@@ -255,19 +255,21 @@ void drawRayShadowSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, 
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const LitSpanContext* c = static_cast<const LitSpanContext*>(context);
   const int32_t drawnFace = c ? c->face : -1;
+  // The drawn face and the lights come from the picture's scene.
+  const RayShadowScene& scene = tree.scene;
+  if (scene.lights == nullptr) return;  // no picture is being drawn
   __m128 corners[3];
   const __m128* face = nullptr;
-  if (drawnFace >= 0 && drawnFace < meshStore.faceCount) {
-    const Face& g = meshStore.faceVertices[drawnFace];
-    const Vec3* view = meshStore.viewVertexPositions;
-    corners[0] = loadVec3(&view[g.a].x), corners[1] = loadVec3(&view[g.b].x), corners[2] = loadVec3(&view[g.c].x);
+  if (drawnFace >= 0 && drawnFace < scene.faceCount) {
+    const Face& g = scene.faces[drawnFace];
+    corners[0] = corner(scene, g.a), corners[1] = corner(scene, g.b), corners[2] = corner(scene, g.c);
     face = corners;
   }
   const SpanLights l = loadSpanLights();
   const __m128 limit = _mm_set1_ps(255.0f);
   const __m128 xyzMask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   __m128 light[3];
-  for (int i = 0; i < 3; ++i) light[i] = _mm_and_ps(_mm_load_ps(sceneLights.positions[i]), xyzMask);
+  for (int i = 0; i < 3; ++i) light[i] = _mm_and_ps(_mm_load_ps(scene.lights[i]), xyzMask);
   const size_t row = (size_t)y * screen.viewWidth;
   const float* depth = floatDepth() + row;
   uint32_t* frame = screen.frameBuffer + row;
