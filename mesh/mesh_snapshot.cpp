@@ -13,50 +13,50 @@ void forgetArrays(MeshSnapshot& s) {
   s.positionBytes = s.faceBytes = 0;
 }
 
-void takeCounts(MeshSnapshot& s) {
-  s.vertexCount = meshStore.vertexCount;
-  s.faceCount = meshStore.faceCount;
-  s.mergedVertexCount = meshStore.mergedVertexCount;
-  s.mergedFaceCount = meshStore.mergedFaceCount;
+void takeCounts(const MeshStore& mesh, MeshSnapshot& s) {
+  s.vertexCount = mesh.vertexCount;
+  s.faceCount = mesh.faceCount;
+  s.mergedVertexCount = mesh.mergedVertexCount;
+  s.mergedFaceCount = mesh.mergedFaceCount;
 }
 
 }  // namespace
 
-bool takeMeshSnapshot(MeshSnapshot& s) {
-  s.positionBytes = vertexPositionsBytes(meshStore.vertexCount);
-  s.faceBytes = faceVerticesBytes(meshStore.faceCount);
+bool takeMeshSnapshot(const MeshStore& mesh, MeshSnapshot& s) {
+  s.positionBytes = vertexPositionsBytes(mesh.vertexCount);
+  s.faceBytes = faceVerticesBytes(mesh.faceCount);
   s.positions = static_cast<Vec3*>(pageAlloc(s.positionBytes));
   s.faces = static_cast<Face*>(pageAlloc(s.faceBytes));
   if (!s.positions || !s.faces) {
     releaseMeshSnapshot(s);
     return false;
   }
-  if (meshStore.vertexCount > 0 && meshStore.vertexPositions)
-    std::memcpy(s.positions, meshStore.vertexPositions, sizeof(Vec3) * (size_t)meshStore.vertexCount);
-  if (meshStore.faceCount > 0 && meshStore.faceVertices)
-    std::memcpy(s.faces, meshStore.faceVertices, sizeof(Face) * (size_t)meshStore.faceCount);
-  takeCounts(s);
+  if (mesh.vertexCount > 0 && mesh.vertexPositions)
+    std::memcpy(s.positions, mesh.vertexPositions, sizeof(Vec3) * (size_t)mesh.vertexCount);
+  if (mesh.faceCount > 0 && mesh.faceVertices)
+    std::memcpy(s.faces, mesh.faceVertices, sizeof(Face) * (size_t)mesh.faceCount);
+  takeCounts(mesh, s);
   return true;
 }
 
-void takeLiveMesh(MeshSnapshot& s) {
-  s.positions = meshStore.vertexPositions;
-  s.positionBytes = meshStore.vertexPositions ? meshStore.vertexPositionsCapacity : 0;
-  s.faces = meshStore.faceVertices;
-  s.faceBytes = meshStore.faceVertices ? meshStore.faceVerticesCapacity : 0;
-  meshStore.vertexPositions = nullptr;
-  meshStore.faceVertices = nullptr;
-  meshStore.vertexPositionsCapacity = meshStore.faceVerticesCapacity = 0;
-  takeCounts(s);
+void takeLiveMesh(MeshStore& mesh, MeshSnapshot& s) {
+  s.positions = mesh.vertexPositions;
+  s.positionBytes = mesh.vertexPositions ? mesh.vertexPositionsCapacity : 0;
+  s.faces = mesh.faceVertices;
+  s.faceBytes = mesh.faceVertices ? mesh.faceVerticesCapacity : 0;
+  mesh.vertexPositions = nullptr;
+  mesh.faceVertices = nullptr;
+  mesh.vertexPositionsCapacity = mesh.faceVerticesCapacity = 0;
+  takeCounts(mesh, s);
 }
 
-void putBackMeshSnapshot(MeshSnapshot& s) {
-  installGeometry(s.positions, s.positionBytes, s.faces, s.faceBytes);
+void putBackMeshSnapshot(MeshStore& mesh, MeshSnapshot& s) {
+  installGeometry(mesh, s.positions, s.positionBytes, s.faces, s.faceBytes);
   forgetArrays(s);
-  meshStore.vertexCount = s.vertexCount;
-  meshStore.faceCount = s.faceCount;
-  meshStore.mergedVertexCount = s.mergedVertexCount;
-  meshStore.mergedFaceCount = s.mergedFaceCount;
+  mesh.vertexCount = s.vertexCount;
+  mesh.faceCount = s.faceCount;
+  mesh.mergedVertexCount = s.mergedVertexCount;
+  mesh.mergedFaceCount = s.mergedFaceCount;
 }
 
 void releaseMeshSnapshot(MeshSnapshot& s) {

@@ -18,16 +18,16 @@ struct MeshSnapshot {
   int32_t vertexCount = 0, faceCount = 0, mergedVertexCount = 0, mergedFaceCount = 0;
 };
 
-// Copies the positions, faces and counts of the current mesh into s (which
+// Copies the positions, faces and counts of the mesh into s (which
 // holds no arrays); false, with s empty and no message shown, when the
 // memory cannot be had.
-bool takeMeshSnapshot(MeshSnapshot& s);
+bool takeMeshSnapshot(const MeshStore& mesh, MeshSnapshot& s);
 // Moves the live position and face arrays and the counts into s; the store
 // is left without geometry arrays.
-void takeLiveMesh(MeshSnapshot& s);
-// Installs the arrays and counts of s as the mesh (the replaced geometry
+void takeLiveMesh(MeshStore& mesh, MeshSnapshot& s);
+// Installs the arrays and counts of s as the mesh's geometry (the replaced geometry
 // arrays are freed); s holds no arrays afterwards.
-void putBackMeshSnapshot(MeshSnapshot& s);
+void putBackMeshSnapshot(MeshStore& mesh, MeshSnapshot& s);
 // Frees the arrays of s.
 void releaseMeshSnapshot(MeshSnapshot& s);
 // Bytes of the arrays s holds.

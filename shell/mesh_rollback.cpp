@@ -49,7 +49,7 @@ void freeCopy() {
 void putBack() {
   MeshSnapshot* copy = kept.sharesStep ? heldRecordedMesh() : &kept.own;
   if (!copy) return;
-  putBackMeshSnapshot(*copy);
+  putBackMeshSnapshot(meshStore, *copy);
   if (!meshStoreHoldsCounts() && !allocateMeshStore(keepGeometry)) {
     // Not even the derived arrays of the old mesh: an empty mesh rather than
     // counts that point into absent storage.
@@ -77,7 +77,7 @@ bool beginMeshChange(const char* undoLabel) {
   }
   const int32_t edges = meshStore.edgeList && meshStore.edgeCount > 0 ? meshStore.edgeCount : 0;
   kept.edgeBytes = sizeof(Edge) * (size_t)edges + 16;
-  if (kept.sharesStep || takeMeshSnapshot(kept.own)) kept.edgeTable = static_cast<Edge*>(pageAlloc(kept.edgeBytes));
+  if (kept.sharesStep || takeMeshSnapshot(meshStore, kept.own)) kept.edgeTable = static_cast<Edge*>(pageAlloc(kept.edgeBytes));
   if (!kept.edgeTable) {
     platformMessageBox("Memory fail.");
     freeCopy();

@@ -134,13 +134,13 @@ void putBackObjectState(const UndoStep& s) {
 
 // Takes the live mesh and the current object into s.
 void takeLiveStep(UndoStep& s) {
-  takeLiveMesh(s.mesh);
+  takeLiveMesh(meshStore, s.mesh);
   takeObjectState(s, false);
 }
 
 // Installs the arrays of s as the mesh (s no longer owns them).
 void installStep(UndoStep& s) {
-  putBackMeshSnapshot(s.mesh);
+  putBackMeshSnapshot(meshStore, s.mesh);
   putBackObjectState(s);
 }
 
@@ -223,7 +223,7 @@ void recordUndoStep(const char* label) {
       dropOldestUndoStep();
   }
   UndoStep& s = undoSteps[undoCount];
-  if (!takeMeshSnapshot(s.mesh)) {
+  if (!takeMeshSnapshot(meshStore, s.mesh)) {
     changedWithoutStep = true;
     platformMessageBox("Memory fail.");
     return;
