@@ -17,13 +17,15 @@
 // over, so the rows are kept. The other rasterizers walk their edges the
 // same way.
 //
-// Spans of four pixels or more are filled in three phases: single pixels up
-// to a 16-byte frame address, groups of four with one vector depth comparison
-// and a masked select, then the rest singly — the same pixels as one at a time.
+// Spans go through the shared span skeleton (render/span_walk.h): single
+// pixels up to a 16-byte frame address, groups of four with one vector depth
+// comparison and a masked select, then the rest singly — the same pixels as
+// one at a time.
 #include <immintrin.h>
 
 #include "render/rasterizers.h"
 #include "render/screen.h"
+#include "render/span_walk.h"
 #include "render/triangle_walk.h"
 
 namespace {
@@ -47,61 +49,65 @@ FlatEdge makeEdge(const FlatCorner& from, const FlatCorner& to) {
   return e;
 }
 
-inline void flatPixel(uint32_t* frame, uint32_t* depth, int32_t z, uint32_t colour) {
-  if (z < (int32_t)*depth) {
-    *frame = colour;
-    *depth = (uint32_t)z;
+// One span of flat colour: depth stepped by a truncated per-pixel quotient.
+struct FlatSpanKernel {
+  static constexpr bool alignedGroups = true;
+  static constexpr bool enterAtZero = false;
+
+  int32_t z, zb, dz;
+  uint32_t colour;
+  uint32_t* frame;
+  uint32_t* depth;
+  __m128i zv, colourV, step4;
+
+  void setEnds(bool swapped, int32_t w) {
+    if (swapped) {
+      int32_t t = z;
+      z = zb;
+      zb = t;
+    }
+    dz = (int32_t)((uint32_t)zb - (uint32_t)z) / w;
   }
-}
+  void enter(int32_t k) { z = wrapStep(z, k, dz); }
+  void start(size_t offset) {
+    frame = screen.frameBuffer + offset;
+    depth = screen.depthBuffer + offset;
+  }
+  bool aligned() const { return ((uintptr_t)frame & 15) == 0; }
+  void pixel() {
+    if (z < (int32_t)*depth) {
+      *frame = colour;
+      *depth = (uint32_t)z;
+    }
+    ++frame, ++depth;
+    z = wrapAdd(z, dz);
+  }
+  void beginGroups() {
+    colourV = _mm_set1_epi32((int32_t)colour);
+    step4 = _mm_set1_epi32(wrapMul(dz, 4));
+    zv = _mm_set_epi32(wrapStep(z, 3, dz), wrapStep(z, 2, dz), wrapAdd(z, dz), z);
+  }
+  void group() {
+    __m128i stored = _mm_load_si128((const __m128i*)depth);
+    __m128i nearer = _mm_cmpgt_epi32(stored, zv);
+    __m128i oldColour = _mm_load_si128((const __m128i*)frame);
+    _mm_store_si128((__m128i*)depth, _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, stored)));
+    _mm_store_si128((__m128i*)frame, _mm_or_si128(_mm_and_si128(nearer, colourV), _mm_andnot_si128(nearer, oldColour)));
+    zv = _mm_add_epi32(zv, step4);
+    frame += 4, depth += 4;
+  }
+  void endGroups() { z = _mm_cvtsi128_si32(zv); }
+};
 
 }  // namespace
 
 void drawFlatSpan(int32_t leftDepth, int32_t rightDepth, int32_t leftX, int32_t rightX, int32_t y, uint32_t colour,
                   int32_t yStart, int32_t yEnd) {
-  if (y < yStart || y >= yEnd) return;
-  if (leftX == rightX) return;
-  int32_t xa = leftX, xb = rightX, za = leftDepth, zb = rightDepth;
-  if (xa > xb) {
-    xa = rightX, xb = leftX;
-    za = rightDepth, zb = leftDepth;
-  }
-  const int32_t w = screen.viewWidth;
-  if (xa >= w || xb <= 0) return;
-  const int32_t dz = (int32_t)((uint32_t)zb - (uint32_t)za) / (xb - xa);
-  if (xa < 0) {
-    za = wrapStep(za, -xa, dz);
-    xa = 0;
-  }
-  if (xb > w) xb = w;
-
-  const size_t row = (size_t)y * (size_t)w;
-  uint32_t* frame = screen.frameBuffer + row + xa;
-  uint32_t* depth = screen.depthBuffer + row + xa;
-  int32_t n = xb - xa, z = za;
-  if (n >= 4) {
-    while (((uintptr_t)frame & 15) != 0) {
-      flatPixel(frame++, depth++, z, colour);
-      z = wrapAdd(z, dz);
-      --n;
-    }
-    const __m128i colourV = _mm_set1_epi32((int32_t)colour);
-    const __m128i step4 = _mm_set1_epi32(wrapMul(dz, 4));
-    __m128i zv = _mm_set_epi32(wrapStep(z, 3, dz), wrapStep(z, 2, dz), wrapAdd(z, dz), z);
-    for (; n >= 4; n -= 4, frame += 4, depth += 4) {
-      __m128i stored = _mm_load_si128((const __m128i*)depth);
-      __m128i nearer = _mm_cmpgt_epi32(stored, zv);
-      __m128i oldColour = _mm_load_si128((const __m128i*)frame);
-      _mm_store_si128((__m128i*)depth, _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, stored)));
-      _mm_store_si128((__m128i*)frame,
-                      _mm_or_si128(_mm_and_si128(nearer, colourV), _mm_andnot_si128(nearer, oldColour)));
-      zv = _mm_add_epi32(zv, step4);
-    }
-    z = _mm_cvtsi128_si32(zv);
-  }
-  for (; n > 0; --n) {
-    flatPixel(frame++, depth++, z, colour);
-    z = wrapAdd(z, dz);
-  }
+  FlatSpanKernel kernel;
+  kernel.z = leftDepth;
+  kernel.zb = rightDepth;
+  kernel.colour = colour;
+  walkSpan(leftX, rightX, y, yStart, yEnd, screen.viewWidth, kernel);
 }
 
 void drawFlatTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, int16_t zA, int16_t zB, int16_t zC,
