@@ -6,13 +6,15 @@
 // steps are (32768 / width) * delta >> 15 for the depth and >> 7 for the
 // colours. A span starts from the integer end colours (the edges' fractions
 // are dropped); each pixel takes its colour accumulators >> 8, limited to
-// 0..255 by two saturating packs, and the top byte 0. Spans of four pixels or
-// more are filled four pixels at a time (one lane per pixel, masked select),
-// which gives the same pixels as one at a time.
+// 0..255 by two saturating packs, and the top byte 0. Spans go through the
+// shared span skeleton (render/span_walk.h): spans of four pixels or more are
+// filled four pixels at a time (one lane per pixel, masked select), which
+// gives the same pixels as one at a time.
 #include <immintrin.h>
 
 #include "render/rasterizers.h"
 #include "render/screen.h"
+#include "render/span_walk.h"
 #include "render/triangle_walk.h"
 
 namespace {
@@ -37,77 +39,84 @@ GouraudEdge makeEdge(const GouraudCorner& from, const GouraudCorner& to) {
   return e;
 }
 
-}  // namespace
+// One span of interpolated colour: depth and the three channels stepped by
+// per-pixel steps from the approximate reciprocal of the width.
+struct GouraudSpanKernel {
+  static constexpr bool alignedGroups = false;
+  static constexpr bool enterAtZero = true;
 
-void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t leftX, int32_t leftBlue,
-                     int32_t leftGreen, int32_t leftRed, int32_t rightX, int32_t rightBlue, int32_t rightGreen,
-                     int32_t rightRed, int32_t yStart, int32_t yEnd) {
-  if (y < yStart || y >= yEnd) return;
-  if (leftX == rightX) return;
-  int32_t xa = leftX, xb = rightX, za = leftDepth, zb = rightDepth;
-  int32_t ca[3] = {leftBlue, leftGreen, leftRed}, cb[3] = {rightBlue, rightGreen, rightRed};
-  if (xa > xb) {
-    xa = rightX, xb = leftX;
-    za = rightDepth, zb = leftDepth;
-    for (int i = 0; i < 3; ++i) {
-      int32_t t = ca[i];
-      ca[i] = cb[i];
-      cb[i] = t;
+  int32_t za, zb, dz, z;
+  int32_t ca[3], cb[3], dc[3], c[3];
+  uint32_t* frame;
+  uint32_t* depth;
+  __m128i zv, bv, gv, rv, zStep, bStep, gStep, rStep;
+  __m128i colour, step;
+
+  void setEnds(bool swapped, int32_t w) {
+    if (swapped) {
+      int32_t t = za;
+      za = zb;
+      zb = t;
+      for (int i = 0; i < 3; ++i) {
+        t = ca[i];
+        ca[i] = cb[i];
+        cb[i] = t;
+      }
     }
+    const int32_t r = 32768 / w;
+    dz = wrapMul((int32_t)((uint32_t)zb - (uint32_t)za), r) >> 15;
+    for (int i = 0; i < 3; ++i) dc[i] = wrapMul((int32_t)((uint32_t)cb[i] - (uint32_t)ca[i]), r) >> 7;
   }
-  const int32_t w = screen.viewWidth;
-  if (xa >= w || xb <= 0) return;
-  const int32_t r = 32768 / (xb - xa);
-  const int32_t dz = wrapMul((int32_t)((uint32_t)zb - (uint32_t)za), r) >> 15;
-  int32_t dc[3];
-  for (int i = 0; i < 3; ++i) dc[i] = wrapMul((int32_t)((uint32_t)cb[i] - (uint32_t)ca[i]), r) >> 7;
-  if (xa <= 0) {
-    const int32_t k = -xa;
+  void enter(int32_t k) {
     za = wrapStep(za, k, dz);
     for (int i = 0; i < 3; ++i) ca[i] = (int16_t)(uint16_t)wrapAdd(ca[i], wrapMul(k, dc[i]) >> 8);
-    xa = 0;
   }
-  if (xb >= w) xb = w;
-
-  const size_t row = (size_t)y * (size_t)w;
-  uint32_t* frame = screen.frameBuffer + row + xa;
-  uint32_t* depth = screen.depthBuffer + row + xa;
-  int32_t n = xb - xa, z = za;
-  int32_t c[3] = {wrapMul(ca[0], 256), wrapMul(ca[1], 256), wrapMul(ca[2], 256)};
-  if (n >= 4) {
-    // Four pixels at a time: one lane per pixel for the depth and for each
-    // channel, the same sums as pixel-by-pixel stepping.
-    auto lanes = [](int32_t v, int32_t d) {
-      return _mm_set_epi32(wrapStep(v, 3, d), wrapStep(v, 2, d), wrapAdd(v, d), v);
-    };
-    __m128i zv = lanes(z, dz), bv = lanes(c[0], dc[0]), gv = lanes(c[1], dc[1]), rv = lanes(c[2], dc[2]);
-    const __m128i zStep = _mm_set1_epi32(wrapMul(dz, 4)), bStep = _mm_set1_epi32(wrapMul(dc[0], 4));
-    const __m128i gStep = _mm_set1_epi32(wrapMul(dc[1], 4)), rStep = _mm_set1_epi32(wrapMul(dc[2], 4));
+  void start(size_t offset) {
+    frame = screen.frameBuffer + offset;
+    depth = screen.depthBuffer + offset;
+    z = za;
+    for (int i = 0; i < 3; ++i) c[i] = wrapMul(ca[i], 256);
+  }
+  bool aligned() const { return true; }
+  // Four pixels at a time: one lane per pixel for the depth and for each
+  // channel, the same sums as pixel-by-pixel stepping.
+  static __m128i lanes(int32_t v, int32_t d) {
+    return _mm_set_epi32(wrapStep(v, 3, d), wrapStep(v, 2, d), wrapAdd(v, d), v);
+  }
+  void beginGroups() {
+    zv = lanes(z, dz), bv = lanes(c[0], dc[0]), gv = lanes(c[1], dc[1]), rv = lanes(c[2], dc[2]);
+    zStep = _mm_set1_epi32(wrapMul(dz, 4)), bStep = _mm_set1_epi32(wrapMul(dc[0], 4));
+    gStep = _mm_set1_epi32(wrapMul(dc[1], 4)), rStep = _mm_set1_epi32(wrapMul(dc[2], 4));
+  }
+  void group() {
     const __m128i zero = _mm_setzero_si128();
-    for (; n >= 4; n -= 4, frame += 4, depth += 4) {
-      const __m128i stored = _mm_loadu_si128((const __m128i*)depth);
-      const __m128i nearer = _mm_cmpgt_epi32(stored, zv);
-      const __m128i blueGreen = _mm_packs_epi32(_mm_srai_epi32(bv, 8), _mm_srai_epi32(gv, 8));
-      const __m128i red = _mm_packs_epi32(_mm_srai_epi32(rv, 8), zero);
-      const __m128i bg = _mm_unpacklo_epi16(blueGreen, _mm_unpackhi_epi64(blueGreen, blueGreen));
-      const __m128i r0 = _mm_unpacklo_epi16(red, zero);
-      const __m128i pixels = _mm_packus_epi16(_mm_unpacklo_epi32(bg, r0), _mm_unpackhi_epi32(bg, r0));
-      const __m128i old = _mm_loadu_si128((const __m128i*)frame);
-      _mm_storeu_si128((__m128i*)depth, _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, stored)));
-      _mm_storeu_si128((__m128i*)frame, _mm_or_si128(_mm_and_si128(nearer, pixels), _mm_andnot_si128(nearer, old)));
-      zv = _mm_add_epi32(zv, zStep);
-      bv = _mm_add_epi32(bv, bStep);
-      gv = _mm_add_epi32(gv, gStep);
-      rv = _mm_add_epi32(rv, rStep);
-    }
+    const __m128i stored = _mm_loadu_si128((const __m128i*)depth);
+    const __m128i nearer = _mm_cmpgt_epi32(stored, zv);
+    const __m128i blueGreen = _mm_packs_epi32(_mm_srai_epi32(bv, 8), _mm_srai_epi32(gv, 8));
+    const __m128i red = _mm_packs_epi32(_mm_srai_epi32(rv, 8), zero);
+    const __m128i bg = _mm_unpacklo_epi16(blueGreen, _mm_unpackhi_epi64(blueGreen, blueGreen));
+    const __m128i r0 = _mm_unpacklo_epi16(red, zero);
+    const __m128i pixels = _mm_packus_epi16(_mm_unpacklo_epi32(bg, r0), _mm_unpackhi_epi32(bg, r0));
+    const __m128i old = _mm_loadu_si128((const __m128i*)frame);
+    _mm_storeu_si128((__m128i*)depth, _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, stored)));
+    _mm_storeu_si128((__m128i*)frame, _mm_or_si128(_mm_and_si128(nearer, pixels), _mm_andnot_si128(nearer, old)));
+    zv = _mm_add_epi32(zv, zStep);
+    bv = _mm_add_epi32(bv, bStep);
+    gv = _mm_add_epi32(gv, gStep);
+    rv = _mm_add_epi32(rv, rStep);
+    frame += 4, depth += 4;
+  }
+  void endGroups() {
     z = _mm_cvtsi128_si32(zv);
     c[0] = _mm_cvtsi128_si32(bv);
     c[1] = _mm_cvtsi128_si32(gv);
     c[2] = _mm_cvtsi128_si32(rv);
   }
-  __m128i colour = _mm_set_epi32(0, c[2], c[1], c[0]);
-  const __m128i step = _mm_set_epi32(0, dc[2], dc[1], dc[0]);
-  for (; n > 0; --n, ++frame, ++depth) {
+  void beginTail() {
+    colour = _mm_set_epi32(0, c[2], c[1], c[0]);
+    step = _mm_set_epi32(0, dc[2], dc[1], dc[0]);
+  }
+  void pixel() {
     if (z < (int32_t)*depth) {
       *depth = (uint32_t)z;
       __m128i packed = _mm_packs_epi32(_mm_srai_epi32(colour, 8), _mm_setzero_si128());
@@ -115,7 +124,20 @@ void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t l
     }
     z = wrapAdd(z, dz);
     colour = _mm_add_epi32(colour, step);
+    ++frame, ++depth;
   }
+};
+
+}  // namespace
+
+void drawGouraudSpan(int32_t leftDepth, int32_t rightDepth, int32_t y, int32_t leftX, int32_t leftBlue,
+                     int32_t leftGreen, int32_t leftRed, int32_t rightX, int32_t rightBlue, int32_t rightGreen,
+                     int32_t rightRed, int32_t yStart, int32_t yEnd) {
+  GouraudSpanKernel kernel;
+  kernel.za = leftDepth, kernel.zb = rightDepth;
+  kernel.ca[0] = leftBlue, kernel.ca[1] = leftGreen, kernel.ca[2] = leftRed;
+  kernel.cb[0] = rightBlue, kernel.cb[1] = rightGreen, kernel.cb[2] = rightRed;
+  walkSpan(leftX, rightX, y, yStart, yEnd, screen.viewWidth, kernel);
 }
 
 void drawGouraudTriangle(const GouraudCorner& a, const GouraudCorner& b, const GouraudCorner& c, int32_t yStart,
