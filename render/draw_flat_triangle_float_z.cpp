@@ -12,7 +12,8 @@
 // There is no band: the rows 0 .. height - 1 and columns 0 .. width - 1 of
 // the target are drawn in one call (rows above the target only advance the
 // edges). A triangle whose three corners all have a negative x, or all a
-// negative y, is rejected. Spans go four pixels at a time (four depths
+// negative y, is rejected. Spans go through the shared span skeleton
+// (render/span_walk.h), four pixels at a time (four depths
 // against four stored floats, the passing lanes written by a masked select),
 // the last one to three pixels singly; every pixel gets the
 // same depth as in the one-pixel rule, whatever the grouping. Nothing is kept
@@ -21,6 +22,7 @@
 
 #include <immintrin.h>
 
+#include "render/span_walk.h"
 #include "render/triangle_walk.h"
 
 namespace {
@@ -59,35 +61,51 @@ FloatZEdge makeEdge(const FloatZCorner& from, const FloatZCorner& to) {
   return e;
 }
 
-}  // namespace
+// One span of flat colour over float depths: pixel k from the clipped left
+// end has the depth za + k * dz, in the groups and singly alike.
+struct FloatZSpanKernel {
+  static constexpr bool alignedGroups = false;
+  static constexpr bool enterAtZero = false;
 
-void drawFlatSpanFloatZ(float leftDepth, float rightDepth, int32_t leftX, int32_t rightX, int32_t y,
-                        uint32_t value, int32_t width, int32_t height, uint32_t* target, float* depth) {
-  if (y < 0 || y >= height) return;
-  if (leftX == rightX) return;
-  int32_t xa = leftX, xb = rightX;
-  float za = leftDepth, zb = rightDepth;
-  if (xa > xb) {
-    xa = rightX, xb = leftX;
-    za = rightDepth, zb = leftDepth;
-  }
-  if (xa >= width || xb <= 0) return;
-  const float dz = (zb - za) / (float)(xb - xa);
-  if (xa < 0) {
-    za = za + (float)(-xa) * dz;
-    xa = 0;
-  }
-  if (xb >= width) xb = width;
+  float za, zb, dz;
+  uint32_t value;
+  uint32_t* target;
+  float* depth;
+  uint32_t* cell;
+  float* stored;
+  int32_t k;
+  __m128 zaV, dzV, kV;
+  __m128i valueV;
 
-  const size_t row = (size_t)y * (size_t)width;
-  uint32_t* cell = target + row + xa;
-  float* stored = depth + row + xa;
-  const int32_t n = xb - xa;
-  int32_t k = 0;
-  const __m128 zaV = _mm_set1_ps(za), dzV = _mm_set1_ps(dz), four = _mm_set1_ps(4.0f);
-  const __m128i valueV = _mm_set1_epi32((int32_t)value);
-  __m128 kV = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-  for (; k + 4 <= n; k += 4) {
+  void setEnds(bool swapped, int32_t w) {
+    if (swapped) {
+      float t = za;
+      za = zb;
+      zb = t;
+    }
+    dz = (zb - za) / (float)w;
+  }
+  void enter(int32_t skipped) { za = za + (float)skipped * dz; }
+  void start(size_t offset) {
+    cell = target + offset;
+    stored = depth + offset;
+    k = 0;
+  }
+  bool aligned() const { return true; }
+  void pixel() {
+    const float z = za + (float)k * dz;
+    if (z < stored[k]) {
+      cell[k] = value;
+      stored[k] = z;
+    }
+    ++k;
+  }
+  void beginGroups() {
+    zaV = _mm_set1_ps(za), dzV = _mm_set1_ps(dz);
+    valueV = _mm_set1_epi32((int32_t)value);
+    kV = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+  }
+  void group() {
     const __m128 z = _mm_add_ps(zaV, _mm_mul_ps(kV, dzV));
     const __m128 old = _mm_loadu_ps(stored + k);
     const __m128 nearer = _mm_cmplt_ps(z, old);
@@ -98,15 +116,21 @@ void drawFlatSpanFloatZ(float leftDepth, float rightDepth, int32_t leftX, int32_
                        _mm_or_si128(_mm_and_si128(mask, valueV), _mm_andnot_si128(mask, oldValues)));
       _mm_storeu_ps(stored + k, _mm_or_ps(_mm_and_ps(nearer, z), _mm_andnot_ps(nearer, old)));
     }
-    kV = _mm_add_ps(kV, four);
+    kV = _mm_add_ps(kV, _mm_set1_ps(4.0f));
+    k += 4;
   }
-  for (; k < n; ++k) {
-    const float z = za + (float)k * dz;
-    if (z < stored[k]) {
-      cell[k] = value;
-      stored[k] = z;
-    }
-  }
+  void endGroups() {}
+};
+
+}  // namespace
+
+void drawFlatSpanFloatZ(float leftDepth, float rightDepth, int32_t leftX, int32_t rightX, int32_t y,
+                        uint32_t value, int32_t width, int32_t height, uint32_t* target, float* depth) {
+  FloatZSpanKernel kernel;
+  kernel.za = leftDepth, kernel.zb = rightDepth;
+  kernel.value = value;
+  kernel.target = target, kernel.depth = depth;
+  walkSpan(leftX, rightX, y, 0, height, width, kernel);
 }
 
 void drawFlatTriangleFloatZ(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1, float z2,
