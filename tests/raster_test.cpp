@@ -638,3 +638,18 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
 }
 
 }  // namespace
+
+// A span that starts at or left of column 0 takes its clipped start colours
+// as 16-bit values; one that starts inside the image keeps them whole. With
+// an end colour beyond 16 bits the two give different first pixels.
+TEST_F(RasterTest, GouraudSpanStartColoursWrapOnlyWhenClipped) {
+  const struct {
+    int32_t xa;
+    uint32_t first;
+  } cases[] = {{-3, 0x000A0A0Au}, {0, 0x000A0A0Au}, {2, 0x00FFFFFFu}};
+  for (const auto& c : cases) {
+    clear();
+    drawGouraudSpan(0, 0, 40, c.xa, 65546, 65546, 65546, c.xa + 50, 65546, 65546, 65546, 0, h);
+    EXPECT_EQ(pixel(std::max(c.xa, 0), 40), c.first) << c.xa;
+  }
+}
