@@ -162,10 +162,8 @@ inline bool orderSpan(int32_t y, int32_t yStart, int32_t yEnd, int32_t leftX, in
 // lane vector (a, a + d, a + 2d, a + 3d) advanced by 4d per group: the same
 // wrapping sums as stepping pixel by pixel, so a group and four single
 // pixels give the same result. A group computes all four pixels and writes
-// those that pass the depth test with a masked select.
-inline __m128i laneSequence(int32_t a, int32_t d) {
-  return _mm_set_epi32(wrapStep(a, 3, d), wrapStep(a, 2, d), wrapAdd(a, d), a);
-}
+// those that pass the depth test with a masked select (laneSequence in
+// raster_common.h).
 
 inline __m128i gatherTexels(const uint32_t* image, __m128i index) {
   alignas(16) uint32_t i[4];

@@ -85,7 +85,7 @@ struct FlatSpanKernel {
   void beginGroups() {
     colourV = _mm_set1_epi32((int32_t)colour);
     step4 = _mm_set1_epi32(wrapMul(dz, 4));
-    zv = _mm_set_epi32(wrapStep(z, 3, dz), wrapStep(z, 2, dz), wrapAdd(z, dz), z);
+    zv = laneSequence(z, dz);
   }
   void group() {
     __m128i stored = _mm_load_si128((const __m128i*)depth);

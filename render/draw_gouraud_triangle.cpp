@@ -80,11 +80,9 @@ struct GouraudSpanKernel {
   bool aligned() const { return true; }
   // Four pixels at a time: one lane per pixel for the depth and for each
   // channel, the same sums as pixel-by-pixel stepping.
-  static __m128i lanes(int32_t v, int32_t d) {
-    return _mm_set_epi32(wrapStep(v, 3, d), wrapStep(v, 2, d), wrapAdd(v, d), v);
-  }
   void beginGroups() {
-    zv = lanes(z, dz), bv = lanes(c[0], dc[0]), gv = lanes(c[1], dc[1]), rv = lanes(c[2], dc[2]);
+    zv = laneSequence(z, dz), bv = laneSequence(c[0], dc[0]);
+    gv = laneSequence(c[1], dc[1]), rv = laneSequence(c[2], dc[2]);
     zStep = _mm_set1_epi32(wrapMul(dz, 4)), bStep = _mm_set1_epi32(wrapMul(dc[0], 4));
     gStep = _mm_set1_epi32(wrapMul(dc[1], 4)), rStep = _mm_set1_epi32(wrapMul(dc[2], 4));
   }

@@ -81,11 +81,8 @@ struct TexturedSpanKernel {
   // Four pixels at a time: one lane per pixel for depth, u and v (the same
   // sums as pixel-by-pixel stepping), the four texels read singly, then a
   // masked select of the new and old pixels and depths.
-  static __m128i lanes(int32_t a, int32_t d) {
-    return _mm_set_epi32(wrapStep(a, 3, d), wrapStep(a, 2, d), wrapAdd(a, d), a);
-  }
   void beginGroups() {
-    zv = lanes(za, dz), uv = lanes(ua, du), vv = lanes(va, dv);
+    zv = laneSequence(za, dz), uv = laneSequence(ua, du), vv = laneSequence(va, dv);
     zStep = _mm_set1_epi32(wrapMul(dz, 4)), uStep = _mm_set1_epi32(wrapMul(du, 4));
     vStep = _mm_set1_epi32(wrapMul(dv, 4));
   }

@@ -73,6 +73,12 @@ inline int32_t wrapMul(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (u
 // a + k * step, as k additions of step would give.
 inline int32_t wrapStep(int32_t a, int32_t k, int32_t step) { return wrapAdd(a, wrapMul(k, step)); }
 
+// The four pixels of a span group as lanes (a, a + d, a + 2d, a + 3d), the
+// same wrapping sums as stepping pixel by pixel.
+inline __m128i laneSequence(int32_t a, int32_t d) {
+  return _mm_set_epi32(wrapStep(a, 3, d), wrapStep(a, 2, d), wrapAdd(a, d), a);
+}
+
 // Sorts three items by the y of their ScreenPoint, ascending (signed):
 // exchange A, B if A is below B; exchange B, C if B is below C and start again.
 template <typename Corner>
