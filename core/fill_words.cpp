@@ -16,19 +16,36 @@ constexpr size_t streamingFillBytes = 256 * 1024;
 
 }  // namespace
 
-void fillWords(void* destination, size_t count, uint32_t value) {
+void fillWordsCached(void* destination, size_t count, uint32_t value) {
   uint32_t* p = static_cast<uint32_t*>(destination);
   const __m128i v = _mm_set1_epi32((int)value);
   size_t i = 0;
+  for (; i < count && ((uintptr_t)(p + i) & 63) != 0; ++i) p[i] = value;
+  // Whole 64-byte lines: stored only when one of their words differs, so a
+  // line that holds the value already is only read and stays clean.
+  for (; i + 16 <= count; i += 16) {
+    __m128i* line = (__m128i*)(p + i);
+    const __m128i a = _mm_load_si128(line), b = _mm_load_si128(line + 1);
+    const __m128i c = _mm_load_si128(line + 2), d = _mm_load_si128(line + 3);
+    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(a, v), _mm_cmpeq_epi32(b, v)),
+                                       _mm_and_si128(_mm_cmpeq_epi32(c, v), _mm_cmpeq_epi32(d, v)));
+    if (_mm_movemask_epi8(same) == 0xFFFF) continue;
+    _mm_store_si128(line, v);
+    _mm_store_si128(line + 1, v);
+    _mm_store_si128(line + 2, v);
+    _mm_store_si128(line + 3, v);
+  }
+  for (; i < count; ++i) p[i] = value;
+}
+
+void fillWords(void* destination, size_t count, uint32_t value) {
   if (count * 4 < streamingFillBytes) {
-    if ((value & 0xFF) * 0x01010101u == value) {
-      std::memset(p, (int)(value & 0xFF), count * 4);
-      return;
-    }
-    for (; i + 4 <= count; i += 4) _mm_storeu_si128((__m128i*)(p + i), v);
-    for (; i < count; ++i) p[i] = value;
+    fillWordsCached(destination, count, value);
     return;
   }
+  uint32_t* p = static_cast<uint32_t*>(destination);
+  const __m128i v = _mm_set1_epi32((int)value);
+  size_t i = 0;
   for (; i < count && ((uintptr_t)(p + i) & 15) != 0; ++i) p[i] = value;
   for (; i + 4 <= count; i += 4) _mm_stream_si128((__m128i*)(p + i), v);
   _mm_sfence();  // the streamed stores are ordered before anything that follows

@@ -6,3 +6,6 @@
 
 // `count` 32-bit words from `destination` (any alignment) set to `value`.
 void fillWords(void* destination, size_t count, uint32_t value);
+// The same by ordinary stores whatever the size, which leave the lines in the
+// cache: for a region that is drawn right after it is cleared.
+void fillWordsCached(void* destination, size_t count, uint32_t value);

@@ -1,6 +1,7 @@
 // The frame: a fixed sequence of stages run from the calling thread — clear
 // or fade the picture, clear the depth buffer for the mode's depth format
-// (the per-mode table in render_modes.cpp says what each mode needs),
+// (the per-mode table in render_modes.cpp says what each mode needs; the
+// two-band modes clear their rows in the raster stage instead),
 // build the rotation, transform on two workers, the mode's preparation,
 // rasterize on two or four workers (or here), then the overlays.
 #include "render/frame_driver.h"
@@ -9,6 +10,8 @@
 #include "platform/platform.h"
 #include "render/frame_stages.h"
 #include "render/advanced/ray_shadow_span.h"
+#include "render/clear_view.h"
+#include "render/frame_jobs.h"
 #include "render/lights.h"
 #include "render/raster_dispatch.h"
 #include "render/render_modes.h"
@@ -18,21 +21,14 @@
 
 namespace {
 
-void clearPicture(const RenderModeTraits& traits, bool fade) {
-  const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
-  if (!fade)
-    fillWords(screen.frameBuffer, pixels, traits.clearColour);
-  else
-    motionBlur();
-}
-
-void clearDepth(const RenderModeTraits& traits) {
-  const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
-  if (traits.depth == DepthFormat::fixed)
-    fillWords(screen.depthBuffer, pixels, farDepthFixed);
-  else
-    fillWords(screen.depthBuffer, traits.depth == DepthFormat::float4 ? pixels * 4 : pixels, farDepthFloatBits);
-  if (traits.depth == DepthFormat::float1Aux) fillWords(screen.auxDepthBuffer, pixels, farDepthFloatBits);
+// The clears of a frame whose raster stage does not clear its own rows: each
+// of the pinned pair clears half of the rows (two cores' stores reach the
+// memory sooner than one core's).
+void clearHalf(const FrameInput& input, int workerIndex) {
+  const RenderModeTraits& traits = renderModeTraits[input.settings.mode];
+  const int32_t rows = screen.viewHeight, middle = rows / 2;
+  clearViewRows(traits, !input.settings.motionBlur, workerIndex == 0 ? 0 : middle, workerIndex == 0 ? middle : rows,
+                ClearStores::streaming);
 }
 
 // Moves the dragged element's view positions by the drag offset, for display
@@ -97,11 +93,15 @@ class StageClock {
 
 void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameStageTimes* times) {
   StageClock clock(times);
-  const FrameInput input{mesh, settings};
   const int mode = settings.mode;
   const RenderModeTraits& traits = renderModeTraits[mode];
-  clearPicture(traits, settings.motionBlur);
-  clearDepth(traits);
+  // The two-band modes clear each band's rows on its worker, strip by strip
+  // as they are drawn, while the lines are in the cache; under motion blur
+  // the picture is faded here first and the clears stay here too.
+  const bool bandsClear = traits.rasterization == Rasterization::twoBands && !settings.motionBlur;
+  const FrameInput input{mesh, settings, bandsClear};
+  if (settings.motionBlur) motionBlur();
+  if (!bandsClear) runFrameJob(clearHalf, input, 2);
   clock.lap(stageClears);
   buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
   runFrameJobPair(transformPositions, transformNormals, input);

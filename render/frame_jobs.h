@@ -11,6 +11,9 @@
 struct FrameInput {
   const MeshStore& mesh;
   const RenderSettings& settings;
+  // The band workers of the raster stage clear their own rows of the picture
+  // and depth buffer before drawing them; the frame driver has not.
+  bool bandsClear = false;
 };
 
 // The job of one of a stage's workers.

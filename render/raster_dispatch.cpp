@@ -21,7 +21,9 @@
 #include "render/draw_flat_triangle_float_z.h"
 #include "render/raster_common.h"
 #include "render/rasterizers.h"
+#include "render/clear_view.h"
 #include "render/frame_jobs.h"
+#include "render/render_modes.h"
 #include "render/screen.h"
 
 namespace {
@@ -30,6 +32,7 @@ struct FaceCorners {
   int32_t vertex[3];
   ScreenPoint point[3];
   int16_t depth[3];
+  int16_t top, bottom;  // the rows of the highest and the lowest corner
 };
 
 inline bool facesAway(const MeshStore& mesh, int32_t f) {
@@ -55,6 +58,8 @@ inline bool loadCorners(const MeshStore& mesh, int32_t f, const ScreenRegion& re
     top = y < top ? y : top;
     bottom = y > bottom ? y : bottom;
   }
+  c->top = (int16_t)top;
+  c->bottom = (int16_t)bottom;
   return triangleMeetsBand(top, bottom, region.yStart, region.yEnd);
 }
 
@@ -72,19 +77,38 @@ inline uint32_t averagedShadeColour(const MeshStore& mesh, const FaceCorners& c)
   return screen.shadeMap[(v * 512u + u) & 0x3FFFFu] | 0xFF000000u;
 }
 
+// The faces a region's drawing visits, in face order: every face of the mesh
+// (culled and its corners loaded here), or the faces listed for a strip of a
+// band, out of the band's faces gathered once (already culled and loaded).
+struct FaceSource {
+  const MeshStore& mesh;
+  bool cull;
+  ScreenRegion region;
+  const FaceCorners* gathered = nullptr;
+  const uint32_t* listed = nullptr;
+  int32_t listedCount = 0;
+};
+
 template <typename Body>
-inline void forEachFace(const MeshStore& mesh, bool cull, const ScreenRegion& region, Body body) {
+inline void forEachFace(const FaceSource& source, Body body) {
+  if (source.gathered) {
+    for (int32_t i = 0; i < source.listedCount; ++i) body(source.gathered[source.listed[i]]);
+    return;
+  }
+  const MeshStore& mesh = source.mesh;
   FaceCorners c;
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    if (cull && facesAway(mesh, f)) continue;
-    if (!loadCorners(mesh, f, region, &c)) continue;
+    if (source.cull && facesAway(mesh, f)) continue;
+    if (!loadCorners(mesh, f, source.region, &c)) continue;
     body(c);
   }
 }
 
 // Mode 1.
-void drawFlatFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region) {
-  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
+void drawFlatFaces(const FaceSource& faces) {
+  const MeshStore& mesh = faces.mesh;
+  const ScreenRegion& region = faces.region;
+  forEachFace(faces, [&](const FaceCorners& c) {
     drawFlatTriangle(c.point[0], c.point[1], c.point[2], c.depth[0], c.depth[1], c.depth[2], averagedShadeColour(mesh, c),
                      region.yStart, region.yEnd);
   });
@@ -112,10 +136,12 @@ inline void cachedSpotLightColour(const MeshStore& mesh, uint64_t* cache, uint64
 
 // Mode 2: corner colours from shadeMap by the vertex normals; mode 0: from
 // the point light.
-void drawGouraudFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region, bool spotLight, int workerIndex) {
+void drawGouraudFaces(const FaceSource& faces, bool spotLight, int workerIndex) {
+  const MeshStore& mesh = faces.mesh;
+  const ScreenRegion& region = faces.region;
   uint64_t frame = 0;
   uint64_t* cache = spotLight ? spotColourCache(workerIndex, &frame) : nullptr;
-  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
+  forEachFace(faces, [&](const FaceCorners& c) {
     GouraudCorner corner[3];
     for (int i = 0; i < 3; ++i) {
       corner[i].point = c.point[i];
@@ -136,9 +162,11 @@ void drawGouraudFaces(const MeshStore& mesh, bool cull, const ScreenRegion& regi
 
 // Mode 3: envMap by the (u, v) of the vertex normals; mode 5: texture by the
 // vertex texture coordinates.
-void drawTexturedFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region, bool environment) {
+void drawTexturedFaces(const FaceSource& faces, bool environment) {
+  const MeshStore& mesh = faces.mesh;
+  const ScreenRegion& region = faces.region;
   const uint32_t* image = environment ? screen.envMap : screen.texture;
-  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
+  forEachFace(faces, [&](const FaceCorners& c) {
     TexturedCorner corner[3];
     for (int i = 0; i < 3; ++i) {
       corner[i].point = c.point[i];
@@ -157,8 +185,10 @@ void drawTexturedFaces(const MeshStore& mesh, bool cull, const ScreenRegion& reg
 // Modes 4, 7 and 8: environment coordinates from the vertex normals and the
 // vertex texture coordinates (mode 8 reads them for the height field and for
 // the texture alike).
-void drawBumpFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region, int mode) {
-  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
+void drawBumpFaces(const FaceSource& faces, int mode) {
+  const MeshStore& mesh = faces.mesh;
+  const ScreenRegion& region = faces.region;
+  forEachFace(faces, [&](const FaceCorners& c) {
     BumpTexturedCorner corner[3];
     for (int i = 0; i < 3; ++i) {
       const Vec3& n = mesh.viewVertexNormals[c.vertex[i]];
@@ -184,8 +214,10 @@ void drawBumpFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region,
 
 // Mode 6: shade colours of the vertex normals and the vertex texture
 // coordinates.
-void drawGouraudTexturedFaces(const MeshStore& mesh, bool cull, const ScreenRegion& region) {
-  forEachFace(mesh, cull, region, [&](const FaceCorners& c) {
+void drawGouraudTexturedFaces(const FaceSource& faces) {
+  const MeshStore& mesh = faces.mesh;
+  const ScreenRegion& region = faces.region;
+  forEachFace(faces, [&](const FaceCorners& c) {
     GouraudTexturedCorner corner[3];
     for (int i = 0; i < 3; ++i) {
       const Vec3& n = mesh.viewVertexNormals[c.vertex[i]];
@@ -206,7 +238,7 @@ void drawGouraudTexturedFaces(const MeshStore& mesh, bool cull, const ScreenRegi
 void drawFlatFloatDepthFaces(const MeshStore& mesh, bool cull) {
   const ScreenRegion whole{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth};
   float* depth = reinterpret_cast<float*>(screen.depthBuffer);
-  forEachFace(mesh, cull, whole, [&](const FaceCorners& c) {
+  forEachFace(FaceSource{mesh, cull, whole}, [&](const FaceCorners& c) {
     drawFlatTriangleFloatZ(c.point[0], c.point[1], c.point[2], mesh.viewVertexPositions[c.vertex[0]].z,
                            mesh.viewVertexPositions[c.vertex[1]].z, mesh.viewVertexPositions[c.vertex[2]].z,
                            averagedShadeColour(mesh, c), screen.viewWidth, screen.viewHeight, screen.frameBuffer, depth);
@@ -229,39 +261,140 @@ ScreenRegion bandOf(int workerIndex) {
   return ScreenRegion{(int16_t)(workerIndex * half), (int16_t)((workerIndex + 1) * half), 0, (int16_t)screen.viewWidth};
 }
 
+
+// Modes 0-8: the faces of one region (a band, or one strip of it).
+void drawClassicRegion(const FaceSource& faces, int mode, int workerIndex) {
+  switch (mode) {
+    case 0:
+      drawSpotLightSceneBand(faces.mesh, faces.region.yStart, faces.region.yEnd);
+      drawGouraudFaces(faces, true, workerIndex);
+      break;
+    case 1: drawFlatFaces(faces); break;
+    case 2: drawGouraudFaces(faces, false, workerIndex); break;
+    case 3: drawTexturedFaces(faces, true); break;
+    case 5: drawTexturedFaces(faces, false); break;
+    case 4:  // bump mapping
+    case 7:  // double texture
+    case 8:  // bump and texture
+      drawBumpFaces(faces, mode);
+      break;
+    case 6: drawGouraudTexturedFaces(faces); break;
+    default: break;
+  }
+}
+
+// A band drawn strip by strip, when the raster stage clears its own rows:
+// each strip is cleared through the cache and drawn at once, so the drawing
+// finds the strip's picture and depth rows in the cache rather than in
+// memory (a strip of both buffers is sized to stay in a core's own cache).
+// The band's faces are gathered once (culled, corners loaded, in face
+// order), and each strip lists, in face order, the faces whose rows meet it
+// by the rasterizers' own band test, so every pixel sees the same faces in
+// the same order as when the band is drawn whole. A mesh whose faces do not
+// fit the lists has its band cleared whole and drawn whole.
+constexpr int32_t stripFaceLimit = 1 << 16;
+constexpr int32_t stripListLimit = 1 << 18;
+constexpr int32_t stripCountLimit = 64;
+constexpr int32_t stripBytes = 192 * 1024;  // picture and depth rows of one strip
+
+struct BandStrips {
+  int32_t rows = 0, count = 0;
+  int32_t first[stripCountLimit + 1];  // strip k lists listed[first[k] .. first[k + 1])
+  FaceCorners faces[stripFaceLimit];
+  uint32_t listed[stripListLimit];
+};
+BandStrips bandStrips[2];  // each band worker's own
+
+// The strips of `band` that face c's rows meet: [*from, *to].
+inline void stripsOfFace(const FaceCorners& c, const ScreenRegion& band, const BandStrips& s, int32_t* from,
+                         int32_t* to) {
+  const int32_t top = c.top > band.yStart ? c.top : band.yStart;
+  const int32_t bottom = c.bottom < band.yEnd - 1 ? c.bottom : band.yEnd - 1;
+  *from = (top - band.yStart) / s.rows;
+  *to = bottom < top ? *from : (bottom - band.yStart) / s.rows;
+}
+
+inline bool faceMeetsStrip(const FaceCorners& c, const ScreenRegion& band, const BandStrips& s, int32_t k) {
+  const int32_t start = band.yStart + k * s.rows;
+  const int32_t end = start + s.rows < band.yEnd ? start + s.rows : band.yEnd;
+  return triangleMeetsBand(c.top, c.bottom, start, end);
+}
+
+// Gathers the band's faces and lists them by strip; false when the band is
+// too short for strips or its faces do not fit.
+bool gatherStrips(const MeshStore& mesh, bool cull, const ScreenRegion& band, BandStrips* s) {
+  const int32_t bandRows = band.yEnd - band.yStart;
+  const int32_t width = screen.viewWidth > 0 ? screen.viewWidth : 1;
+  s->rows = stripBytes / (8 * width);
+  if (s->rows < 8) s->rows = 8;
+  if (s->rows * stripCountLimit < bandRows) s->rows = (bandRows + stripCountLimit - 1) / stripCountLimit;
+  s->count = (bandRows + s->rows - 1) / s->rows;
+  if (s->count < 2 || mesh.faceCount > stripFaceLimit) return false;
+  int32_t gathered = 0;
+  for (int32_t k = 0; k <= s->count; ++k) s->first[k] = 0;
+  int64_t total = 0;
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    if (cull && facesAway(mesh, f)) continue;
+    FaceCorners& c = s->faces[gathered];
+    if (!loadCorners(mesh, f, band, &c)) continue;
+    int32_t from, to;
+    stripsOfFace(c, band, *s, &from, &to);
+    for (int32_t k = from; k <= to; ++k)
+      if (faceMeetsStrip(c, band, *s, k)) ++s->first[k + 1], ++total;
+    ++gathered;
+  }
+  if (total > stripListLimit) return false;
+  for (int32_t k = 0; k < s->count; ++k) s->first[k + 1] += s->first[k];
+  int32_t next[stripCountLimit];
+  for (int32_t k = 0; k < s->count; ++k) next[k] = s->first[k];
+  for (int32_t i = 0; i < gathered; ++i) {
+    int32_t from, to;
+    stripsOfFace(s->faces[i], band, *s, &from, &to);
+    for (int32_t k = from; k <= to; ++k)
+      if (faceMeetsStrip(s->faces[i], band, *s, k)) s->listed[next[k]++] = (uint32_t)i;
+  }
+  return true;
+}
+
+void drawClassicBand(const FrameInput& input, int workerIndex) {
+  // The store's counts and array pointers, once for the whole walk.
+  const MeshStore mesh = input.mesh;
+  const int mode = input.settings.mode;
+  const bool cull = input.settings.culling;
+  const ScreenRegion band = bandOf(workerIndex);
+  if (!input.bandsClear) {
+    drawClassicRegion(FaceSource{mesh, cull, band}, mode, workerIndex);
+    return;
+  }
+  // The lower band's worker also clears the row an odd height leaves below
+  // the bands.
+  const RenderModeTraits& traits = renderModeTraits[mode];
+  const int32_t clearEnd = workerIndex == 1 ? screen.viewHeight : band.yEnd;
+  BandStrips& s = bandStrips[workerIndex];
+  if (!input.settings.bandStrips || !gatherStrips(mesh, cull, band, &s)) {
+    clearViewRows(traits, true, band.yStart, clearEnd, ClearStores::streaming);
+    drawClassicRegion(FaceSource{mesh, cull, band}, mode, workerIndex);
+    return;
+  }
+  for (int32_t k = 0; k < s.count; ++k) {
+    const int32_t start = band.yStart + k * s.rows;
+    const int32_t end = start + s.rows < band.yEnd ? start + s.rows : band.yEnd;
+    clearViewRows(traits, true, start, k == s.count - 1 ? clearEnd : end, ClearStores::cached);
+    const ScreenRegion strip{(int16_t)start, (int16_t)end, band.xStart, band.xEnd};
+    drawClassicRegion(FaceSource{mesh, cull, strip, s.faces, s.listed + s.first[k], s.first[k + 1] - s.first[k]}, mode,
+                      workerIndex);
+  }
+}
+
 }  // namespace
 
 void rasterizeRegion(const FrameInput& input, int workerIndex) {
   const int mode = input.settings.mode;
   if (mode >= 15) { rasterizeQuadrantModes(input, workerIndex); return; }
+  if (mode <= 8) { drawClassicBand(input, workerIndex); return; }
   // The store's counts and array pointers, once for the whole walk.
   const MeshStore mesh = input.mesh;
-  const bool cull = input.settings.culling;
   switch (mode) {
-    case 0:
-      drawSpotLightSceneBand(mesh, bandOf(workerIndex).yStart, bandOf(workerIndex).yEnd);
-      drawGouraudFaces(mesh, cull, bandOf(workerIndex), true, workerIndex);
-      break;
-    case 1:
-      drawFlatFaces(mesh, cull, bandOf(workerIndex));
-      break;
-    case 2:
-      drawGouraudFaces(mesh, cull, bandOf(workerIndex), false, workerIndex);
-      break;
-    case 3:
-      drawTexturedFaces(mesh, cull, bandOf(workerIndex), true);
-      break;
-    case 5:
-      drawTexturedFaces(mesh, cull, bandOf(workerIndex), false);
-      break;
-    case 4:  // bump mapping
-    case 7:  // double texture
-    case 8:  // bump and texture
-      drawBumpFaces(mesh, cull, bandOf(workerIndex), mode);
-      break;
-    case 6:
-      drawGouraudTexturedFaces(mesh, cull, bandOf(workerIndex));
-      break;
     case 9:
     case 11:
     case 12:
@@ -269,12 +402,12 @@ void rasterizeRegion(const FrameInput& input, int workerIndex) {
       drawLineMode(mesh, mode);
       break;
     case 10:  // flat shading with a float depth buffer: the whole viewport
-      drawFlatFloatDepthFaces(mesh, cull);
+      drawFlatFloatDepthFaces(mesh, input.settings.culling);
       break;
     case 14:
       drawNodes(mesh);
       break;
-    default:  // 15 .. 22 are drawn by rasterizeQuadrantModes
+    default:
       break;
   }
 }

@@ -45,4 +45,5 @@ struct RenderSettings {
   DragDisplay drag;
   MergedPlacement placement;
   bool rayShadowPlainScan = false;  // mode 22 scans all faces for its shadows even with a tree (benchmarks)
+  bool bandStrips = true;           // modes 0-8 clear and draw each band strip by strip (off: whole bands)
 };

@@ -1,0 +1,86 @@
+// The two-band modes 0-8 clear and draw each band strip by strip. Drawn that
+// way, a frame must give the picture and depth buffer that clearing the band
+// whole and drawing it whole gives: every pixel sees the same faces in the
+// same order, and no row keeps anything of the frame before.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "mesh/mesh_store.h"
+#include "meshops/prepare_mesh.h"
+#include "render/frame_driver.h"
+#include "render/render_settings.h"
+#include "render/screen.h"
+#include "render/startup_images.h"
+#include "render/transform.h"
+#include "shell/buttons.h"
+#include "shell/settings.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class BandStripsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setUpTestScreen();
+    prepareOneTimeTables();
+    prepareLightsAndImages(buttonOption(buttonBumps));
+    viewTransform.zoom = screen.viewHeight * 0.45f;
+    viewTransform.angleX = 20;
+    viewTransform.angleY = 40;
+  }
+  void TearDown() override {
+    releaseTestMesh();
+    resetButtonTable();
+  }
+
+  struct Buffers {
+    std::vector<uint32_t> picture, depth;
+    bool operator==(const Buffers&) const = default;
+  };
+
+  // The frame drawn over a picture and depth buffer full of junk.
+  Buffers frame(const RenderSettings& settings) {
+    const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
+    fillWords(screen.frameBuffer, pixels, 0x00ABCDEF);
+    fillWords(screen.depthBuffer, pixels, 0x01234567);
+    renderFrame(meshStore, settings);
+    return Buffers{std::vector<uint32_t>(screen.frameBuffer, screen.frameBuffer + pixels),
+                   std::vector<uint32_t>(screen.depthBuffer, screen.depthBuffer + pixels)};
+  }
+};
+
+// Two meshes: a closed sphere (small faces, each in one or two strips) and
+// random overlapping triangles, large ones across many strips, degenerate
+// and deleted ones among them, so that the depth order decides pixels.
+TEST_F(BandStripsTest, StripsDrawWhatWholeBandsDraw) {
+  for (int meshKind = 0; meshKind < 2; ++meshKind) {
+    std::vector<Vec3> positions;
+    std::vector<Face> faces;
+    if (meshKind == 0)
+      makeSphere(3000, &positions, &faces);
+    else
+      makeRandomMesh(7, 300, 400, &positions, &faces);
+    installTestMesh(positions, faces);
+    prepareMesh(meshStore, false, texProjectionSetting());
+    for (int mode = 0; mode <= 8; ++mode)
+      for (bool culling : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "mesh " << meshKind << " mode " << mode << " culling " << culling);
+        RenderSettings settings = currentRenderSettings();
+        settings.mode = mode;
+        settings.culling = culling;
+        settings.bandStrips = false;
+        const Buffers whole = frame(settings);
+        settings.bandStrips = true;
+        const Buffers strips = frame(settings);
+        EXPECT_TRUE(strips == whole);
+        // Drawn: the picture is not only the clear colour.
+        size_t drawn = 0;
+        for (uint32_t p : strips.picture) drawn += p != 0;
+        EXPECT_GT(drawn, 1000u);
+      }
+  }
+}
+
+}  // namespace
