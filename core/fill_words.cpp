@@ -1,9 +1,13 @@
-// fillWords: small fills by 16-byte stores (memset when the four bytes of
-// the value are equal); large ones by non-temporal stores that bypass the
-// caches. A frame's clears (5.8 MB per buffer at 1488 x 980) are larger than
-// the caches would keep, and non-temporal stores skip reading each line
-// before writing it, which halves the memory traffic (measured: 1.1 ms
-// instead of 2.3 ms for the picture and depth clears together).
+// fillWords: small fills by ordinary stores (fillWordsCached); large ones by
+// non-temporal stores that bypass the caches. A whole buffer of the frame
+// (5.8 MB at 1488 x 980) is larger than the caches would keep, and
+// non-temporal stores skip reading each line before writing it, which halves
+// the memory traffic (measured: 1.1 ms instead of 2.3 ms for the picture and
+// depth clears together).
+// fillWordsCached: ordinary stores, and only to 64-byte lines that do not
+// hold the value already, so a clean line that is already clear is not
+// dirtied and never written back (most of a picture's background, frame
+// after frame).
 #include "core/fill_words.h"
 
 #include <emmintrin.h>

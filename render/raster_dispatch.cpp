@@ -296,6 +296,9 @@ constexpr int32_t stripFaceLimit = 1 << 16;
 constexpr int32_t stripListLimit = 1 << 18;
 constexpr int32_t stripCountLimit = 64;
 constexpr int32_t stripBytes = 192 * 1024;  // picture and depth rows of one strip
+// Mode 0 draws its ground and every face's shadow for each strip (the shadow
+// triangles are not gathered), so only small meshes take strips there.
+constexpr int32_t spotLightStripFaceLimit = 4096;
 
 struct BandStrips {
   int32_t rows = 0, count = 0;
@@ -371,7 +374,8 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   const RenderModeTraits& traits = renderModeTraits[mode];
   const int32_t clearEnd = workerIndex == 1 ? screen.viewHeight : band.yEnd;
   BandStrips& s = bandStrips[workerIndex];
-  if (!input.settings.bandStrips || !gatherStrips(mesh, cull, band, &s)) {
+  const bool strips = input.settings.bandStrips && (mode != 0 || mesh.faceCount <= spotLightStripFaceLimit);
+  if (!strips || !gatherStrips(mesh, cull, band, &s)) {
     clearViewRows(traits, true, band.yStart, clearEnd, ClearStores::streaming);
     drawClassicRegion(FaceSource{mesh, cull, band}, mode, workerIndex);
     return;

@@ -62,29 +62,39 @@ TEST(FillWords, FillsExactlyTheCount) {
   EXPECT_EQ(cells[9], 7u);
 }
 
-// Small fills, fills of four equal bytes and large (streamed) fills, each
-// from every start offset within a 16-byte line: exactly the cells asked for
-// change, the cells around them keep their values.
+// Small fills, fills of four equal bytes and large (streamed) fills, and the
+// cached fill of any size, each from start offsets across a 64-byte line,
+// over cells of which some whole lines and some single cells hold the value
+// already: exactly the cells asked for end up as the value, the cells
+// around them keep theirs.
 TEST(FillWords, EverySizeOffsetAndValue) {
   const size_t sizes[] = {0, 1, 3, 4, 5, 17, 1000, 65535, 65536, 65537, 300001};
   const uint32_t values[] = {0u, 0xFFFFFFFFu, 0x13880000u, 0x476A601Au, 0x5A5A5A5Au};
-  std::vector<uint32_t> cells(300001 + 8);
-  for (size_t size : sizes)
-    for (size_t offset = 0; offset < 4; ++offset)
-      for (uint32_t value : values) {
-        SCOPED_TRACE(testing::Message() << "size " << size << " offset " << offset << " value " << value);
-        for (size_t i = 0; i < size + 8; ++i) cells[i] = (uint32_t)i * 2654435761u;
-        uint32_t* start = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(cells.data() + 3) & ~uintptr_t(15)));
-        const size_t base = (size_t)(start - cells.data()) + offset;
-        if (base + size + 1 > cells.size()) continue;
-        fillWords(cells.data() + base, size, value);
-        size_t wrong = 0;
-        for (size_t i = 0; i < base + size + 1 && i < cells.size(); ++i) {
-          const uint32_t expected = i >= base && i < base + size ? value : (uint32_t)i * 2654435761u;
-          wrong += cells[i] != expected;
+  const size_t offsets[] = {0, 1, 2, 3, 7, 12, 15};
+  std::vector<uint32_t> cells(300001 + 32);
+  for (bool cached : {false, true})
+    for (size_t size : sizes)
+      for (size_t offset : offsets)
+        for (uint32_t value : values) {
+          SCOPED_TRACE(testing::Message() << "cached " << cached << " size " << size << " offset " << offset << " value "
+                                          << value);
+          uint32_t* line = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(cells.data() + 15) & ~uintptr_t(63)));
+          const size_t base = (size_t)(line - cells.data()) + offset;
+          if (base + size + 1 > cells.size()) continue;
+          auto before = [&](size_t i) {
+            const size_t fromLine = i - (size_t)(line - cells.data());
+            const bool held = (fromLine / 16) % 3 == 0 || i % 7 == 0;
+            return held ? value : (uint32_t)i * 2654435761u;
+          };
+          for (size_t i = 0; i < base + size + 1; ++i) cells[i] = before(i);
+          if (cached)
+            fillWordsCached(cells.data() + base, size, value);
+          else
+            fillWords(cells.data() + base, size, value);
+          size_t wrong = 0;
+          for (size_t i = 0; i < base + size + 1; ++i) wrong += cells[i] != (i >= base && i < base + size ? value : before(i));
+          EXPECT_EQ(wrong, 0u);
         }
-        EXPECT_EQ(wrong, 0u);
-      }
 }
 
 TEST(MeshStore, FitToUnitCube) {
