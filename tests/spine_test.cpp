@@ -64,8 +64,8 @@ TEST(FillWords, FillsExactlyTheCount) {
 
 // Small fills, fills of four equal bytes and large (streamed) fills, and the
 // cached fill of any size, each from start offsets across a 64-byte line,
-// over cells of which some whole lines and some single cells hold the value
-// already: exactly the cells asked for end up as the value, the cells
+// over cells of which some whole lines, some lines but one cell and some
+// single cells hold the value already: exactly the cells asked for end up as the value, the cells
 // around them keep theirs.
 TEST(FillWords, EverySizeOffsetAndValue) {
   const size_t sizes[] = {0, 1, 3, 4, 5, 17, 1000, 65535, 65536, 65537, 300001};
@@ -81,9 +81,12 @@ TEST(FillWords, EverySizeOffsetAndValue) {
           uint32_t* line = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(cells.data() + 15) & ~uintptr_t(63)));
           const size_t base = (size_t)(line - cells.data()) + offset;
           if (base + size + 1 > cells.size()) continue;
+          // Lines in turn: all cells held; all but one (a different one each
+          // line); every seventh cell held.
           auto before = [&](size_t i) {
             const size_t fromLine = i - (size_t)(line - cells.data());
-            const bool held = (fromLine / 16) % 3 == 0 || i % 7 == 0;
+            const size_t lineNumber = fromLine / 16, kind = lineNumber % 3;
+            const bool held = kind == 0 || (kind == 1 && fromLine % 16 != lineNumber % 16) || (kind == 2 && i % 7 == 0);
             return held ? value : (uint32_t)i * 2654435761u;
           };
           for (size_t i = 0; i < base + size + 1; ++i) cells[i] = before(i);
