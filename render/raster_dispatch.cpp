@@ -8,7 +8,9 @@
 // z has a clear sign bit is skipped, so z = +0 is culled and z = -0 drawn),
 // the corners as ScreenPoints and depth words, a band test on the corner rows
 // (the rasterizers' own acceptance, done before the mode's attributes are
-// looked up), then the mode's attributes and its rasterizer.
+// looked up), then the mode's attributes and its rasterizer. When the frame
+// leaves the clears to the band workers, a band of modes 0-8 is cleared and
+// drawn strip by strip (see drawClassicBand).
 #include "render/raster_dispatch.h"
 
 #include <cmath>
@@ -19,9 +21,9 @@
 #include "render/advanced/phong.h"
 #include "render/classic_texture_rasterizers.h"
 #include "render/draw_flat_triangle_float_z.h"
+#include "render/clear_view.h"
 #include "render/raster_common.h"
 #include "render/rasterizers.h"
-#include "render/clear_view.h"
 #include "render/frame_jobs.h"
 #include "render/render_modes.h"
 #include "render/screen.h"
@@ -260,7 +262,6 @@ ScreenRegion bandOf(int workerIndex) {
   const int16_t half = (int16_t)(screen.viewHeight / 2);
   return ScreenRegion{(int16_t)(workerIndex * half), (int16_t)((workerIndex + 1) * half), 0, (int16_t)screen.viewWidth};
 }
-
 
 // Modes 0-8: the faces of one region (a band, or one strip of it).
 void drawClassicRegion(const FaceSource& faces, int mode, int workerIndex) {
