@@ -12,8 +12,6 @@
 
 #include <emmintrin.h>
 
-#include <cstring>
-
 namespace {
 
 constexpr size_t streamingFillBytes = 256 * 1024;
