@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "core/random.h"
 #include "mesh/mesh_file.h"
 #include "mesh/mesh_store.h"
@@ -162,12 +164,16 @@ TEST_F(WindowProcedureTest, DrawModelActions) {
   fillWords(statusBuffer, 500 * 30, 0);
   platformShowImage(grey.data(), screen.viewWidth, 0, 0, screen.viewWidth, 30);
   lastRenderSeconds = -1.0;
+  // The progress line is drawn only once the work outlasts its first redraw,
+  // so the stage is read from the progress reports, whatever the timing.
+  static std::vector<std::string> stages;
+  stages.clear();
+  setProgressReporter([](const char* text, int) { stages.emplace_back(text); });
   key(keySpace);
+  setProgressReporter(nullptr);
   EXPECT_EQ(renderMode(), 22);
   EXPECT_GT(lastRenderSeconds, 0.0);  // the one picture's time, which `perf` reports in this mode
-  int ink = 0;
-  for (uint32_t p : statusBuffer) ink += p == 0xFFFFFF;
-  EXPECT_GT(ink, 100);  // "Calculating ray casted shadows .." was drawn
+  EXPECT_NE(std::find(stages.begin(), stages.end(), "Calculating ray casted shadows .."), stages.end());
   EXPECT_NE(screen.frameBuffer[(screen.viewHeight / 2) * screen.viewWidth + 3], 0x00ABCDEFu);  // the frame was rendered
   const uint32_t* client = platformClientPixels();
   const int cw = platformClientWidth();
