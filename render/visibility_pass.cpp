@@ -249,10 +249,11 @@ bool keepVisibleFaces(MeshStore& mesh, const Vec3* positions, const ViewAngles* 
   WorkerStart starts[maxWorkers];
   uintptr_t handles[maxWorkers] = {};
   for (int32_t w = 0; w < workers; ++w) starts[w] = {&pass, carve(mesh, block + perWorker * (size_t)w)};
-  // Worker 0 runs on the calling thread; a worker that cannot be started
-  // leaves its views to the others.
-  for (int32_t w = 1; w < workers; ++w) handles[w] = platformStartThread(workerEntry, &starts[w], -1);
+  // The amount is named before any worker can count a view off it (naming
+  // it starts the count at 0). Worker 0 runs on the calling thread; a worker
+  // that cannot be started leaves its views to the others.
   progressTotal((uint64_t)distinct.size());
+  for (int32_t w = 1; w < workers; ++w) handles[w] = platformStartThread(workerEntry, &starts[w], -1);
   renderViews(&starts[0]);
   for (int32_t w = 1; w < workers; ++w)
     if (handles[w] != 0) platformJoinThread(handles[w]);
