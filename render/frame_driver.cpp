@@ -2,7 +2,8 @@
 // or fade the picture, clear the depth buffer for the mode's depth format
 // (the per-mode table in render_modes.cpp says what each mode needs; the
 // two-band modes clear their rows in the raster stage instead),
-// build the rotation, transform on two workers, the mode's preparation,
+// build the rotation, transform (on the pinned pair when the mesh is large
+// enough to pay for waking it), the mode's preparation,
 // rasterize on two or four workers (or here), then the overlays.
 #include "render/frame_driver.h"
 
@@ -73,6 +74,22 @@ void applyScreenOffset(const MeshStore& mesh, const MergedPlacement& placement) 
   }
 }
 
+// Below this many points to turn (vertices twice, positions and normals, and
+// faces once) the work takes less time than waking the pinned pair, so the
+// calling thread does both jobs. Each point gets the same arithmetic on
+// either thread, so the results are the same bits.
+constexpr int64_t pairTransformMinimum = 16384;
+
+void transformMesh(const FrameInput& input) {
+  const MeshStore& mesh = input.mesh;
+  if (2 * (int64_t)mesh.vertexCount + mesh.faceCount < pairTransformMinimum) {
+    transformPositions(input, 0);
+    transformNormals(input, 1);
+    return;
+  }
+  runFrameJobPair(transformPositions, transformNormals, input);
+}
+
 // Adds the time since the previous lap to a stage, when timing.
 class StageClock {
  public:
@@ -104,7 +121,7 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
   if (!bandsClear) runFrameJob(clearHalf, input, 2);
   clock.lap(stageClears);
   buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
-  runFrameJobPair(transformPositions, transformNormals, input);
+  transformMesh(input);
   clock.lap(stageTransform);
   if (traits.spotLightScene)
     drawSpotLightScene(mesh);
