@@ -23,7 +23,7 @@
 namespace {
 
 // The clears of a frame whose raster stage does not clear its own rows: each
-// of the pinned pair clears half of the rows (two cores' stores reach the
+// of two workers clears half of the rows (two cores' stores reach the
 // memory sooner than one core's).
 void clearHalf(const FrameInput& input, int workerIndex) {
   const RenderModeTraits& traits = renderModeTraits[input.settings.mode];
