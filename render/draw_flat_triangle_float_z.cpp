@@ -9,9 +9,9 @@
 // (zb - za) / (xb - xa); a pixel takes the value when its depth is smaller
 // than the stored float, and the depth is stored with it.
 //
-// There is no band: the rows 0 .. height - 1 and columns 0 .. width - 1 of
-// the target are drawn in one call (rows above the target only advance the
-// edges). A triangle whose three corners all have a negative x, or all a
+// The rows of the caller's band (rows 0 .. height - 1 for the whole target)
+// and columns 0 .. width - 1 of the target are drawn (rows above the band
+// only advance the edges, one single step per row). A triangle whose three corners all have a negative x, or all a
 // negative y, is rejected. Spans go through the shared span skeleton
 // (render/span_walk.h), four pixels at a time (four depths
 // against four stored floats, the passing lanes written by a masked select),
@@ -134,10 +134,13 @@ void drawFlatSpanFloatZ(float leftDepth, float rightDepth, int32_t leftX, int32_
 }
 
 void drawFlatTriangleFloatZ(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1, float z2,
-                            uint32_t value, int32_t width, int32_t height, uint32_t* target, float* depth) {
+                            uint32_t value, int32_t width, int32_t height, uint32_t* target, float* depth,
+                            int32_t yStart, int32_t yEnd) {
   if (screenX(p0) < 0 && screenX(p1) < 0 && screenX(p2) < 0) return;
   if (screenY(p0) < 0 && screenY(p1) < 0 && screenY(p2) < 0) return;
-  walkTriangle(FloatZCorner{p0, z0}, FloatZCorner{p1, z1}, FloatZCorner{p2, z2}, 0, height, makeEdge,
+  if (yStart < 0) yStart = 0;
+  if (yEnd > height) yEnd = height;
+  walkTriangle(FloatZCorner{p0, z0}, FloatZCorner{p1, z1}, FloatZCorner{p2, z2}, yStart, yEnd, makeEdge,
                [=](int32_t y, const FloatZEdge& l, const FloatZEdge& s) {
                  drawFlatSpanFloatZ(l.depth, s.depth, l.x >> 8, s.x >> 8, y, value, width, height, target, depth);
                });

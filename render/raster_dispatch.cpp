@@ -2,15 +2,15 @@
 // every face, edge or vertex to the current render mode's rasterizer.
 //
 // Every worker walks the whole mesh; the work is split by screen area only
-// (two row bands for modes 0-8, quadrants for modes 15-22; mode 10 draws the
-// whole viewport in one call on the frame thread), so workers never write
+// (two row bands for modes 0-8 and 10, quadrants for modes 15-22), so
+// workers never write
 // the same pixel. Per face: culling (when on, a face whose view normal
 // z has a clear sign bit is skipped, so z = +0 is culled and z = -0 drawn),
 // the corners as ScreenPoints and depth words, a band test on the corner rows
 // (the rasterizers' own acceptance, done before the mode's attributes are
 // looked up), then the mode's attributes and its rasterizer. When the frame
-// leaves the clears to the band workers, a band of modes 0-8 is cleared and
-// drawn strip by strip (see drawClassicBand).
+// leaves the clears to the band workers, a band of modes 0-8 and 10 is
+// cleared and drawn strip by strip (see drawClassicBand).
 #include "render/raster_dispatch.h"
 
 #include <cmath>
@@ -235,15 +235,17 @@ void drawGouraudTexturedFaces(const FaceSource& faces) {
   });
 }
 
-// Mode 10: one call over the whole viewport, float depths, the face colour
-// of mode 1.
-void drawFlatFloatDepthFaces(const MeshStore& mesh, bool cull) {
-  const ScreenRegion whole{0, (int16_t)screen.viewHeight, 0, (int16_t)screen.viewWidth};
+// Mode 10: float depths, the face colour of mode 1, the region's rows of
+// the viewport.
+void drawFlatFloatDepthFaces(const FaceSource& faces) {
+  const MeshStore& mesh = faces.mesh;
+  const ScreenRegion& region = faces.region;
   float* depth = reinterpret_cast<float*>(screen.depthBuffer);
-  forEachFace(FaceSource{mesh, cull, whole}, [&](const FaceCorners& c) {
+  forEachFace(faces, [&](const FaceCorners& c) {
     drawFlatTriangleFloatZ(c.point[0], c.point[1], c.point[2], mesh.viewVertexPositions[c.vertex[0]].z,
                            mesh.viewVertexPositions[c.vertex[1]].z, mesh.viewVertexPositions[c.vertex[2]].z,
-                           averagedShadeColour(mesh, c), screen.viewWidth, screen.viewHeight, screen.frameBuffer, depth);
+                           averagedShadeColour(mesh, c), screen.viewWidth, screen.viewHeight, screen.frameBuffer, depth,
+                           region.yStart, region.yEnd);
   });
 }
 
@@ -263,7 +265,7 @@ ScreenRegion bandOf(int workerIndex) {
   return ScreenRegion{(int16_t)(workerIndex * half), (int16_t)((workerIndex + 1) * half), 0, (int16_t)screen.viewWidth};
 }
 
-// Modes 0-8: the faces of one region (a band, or one strip of it).
+// Modes 0-8 and 10: the faces of one region (a band, or one strip of it).
 void drawClassicRegion(const FaceSource& faces, int mode, int workerIndex) {
   switch (mode) {
     case 0:
@@ -280,6 +282,7 @@ void drawClassicRegion(const FaceSource& faces, int mode, int workerIndex) {
       drawBumpFaces(faces, mode);
       break;
     case 6: drawGouraudTexturedFaces(faces); break;
+    case 10: drawFlatFloatDepthFaces(faces); break;
     default: break;
   }
 }
@@ -396,7 +399,7 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
 void rasterizeRegion(const FrameInput& input, int workerIndex) {
   const int mode = input.settings.mode;
   if (mode >= 15) { rasterizeQuadrantModes(input, workerIndex); return; }
-  if (mode <= 8) { drawClassicBand(input, workerIndex); return; }
+  if (mode <= 8 || mode == 10) { drawClassicBand(input, workerIndex); return; }
   // The store's counts and array pointers, once for the whole walk.
   const MeshStore mesh = input.mesh;
   switch (mode) {
@@ -405,9 +408,6 @@ void rasterizeRegion(const FrameInput& input, int workerIndex) {
     case 12:
     case 13:
       drawLineMode(mesh, mode);
-      break;
-    case 10:  // flat shading with a float depth buffer: the whole viewport
-      drawFlatFloatDepthFaces(mesh, input.settings.culling);
       break;
     case 14:
       drawNodes(mesh);

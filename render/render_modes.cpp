@@ -23,7 +23,7 @@ const RenderModeTraits renderModeTraits[renderModeCount] = {
     classic(), classic(), classic(), classic(),   // 1 .. 4
     classic(), classic(), classic(), classic(),   // 5 .. 8
     line(DepthFormat::float1),                    // 9 Gouraud line
-    line(DepthFormat::float1),                    // 10 flat, float depth
+    {DepthFormat::float1, black, Rasterization::twoBands, false, false, false},  // 10 flat, float depth
     line(DepthFormat::fixed),                     // 11 textured line, environment
     line(DepthFormat::fixed),                     // 12 textured line
     line(DepthFormat::float1),                    // 13 plain line

@@ -45,5 +45,5 @@ struct RenderSettings {
   DragDisplay drag;
   MergedPlacement placement;
   bool rayShadowPlainScan = false;  // mode 22 scans all faces for its shadows even with a tree (benchmarks)
-  bool bandStrips = true;           // modes 0-8 clear and draw each band strip by strip (off: whole bands)
+  bool bandStrips = true;           // modes 0-8 and 10 clear and draw each band strip by strip (off: whole bands)
 };

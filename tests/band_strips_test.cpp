@@ -1,7 +1,8 @@
-// The two-band modes 0-8 clear and draw each band strip by strip. Drawn that
-// way, a frame must give the picture and depth buffer that clearing the band
-// whole and drawing it whole gives: every pixel sees the same faces in the
-// same order, and no row keeps anything of the frame before.
+// The two-band modes 0-8 and 10 clear and draw each band strip by strip.
+// Drawn that way, a frame must give the picture and depth buffer that
+// clearing the band whole and drawing it whole gives: every pixel sees the
+// same faces in the same order, and no row keeps anything of the frame
+// before.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -64,7 +65,7 @@ TEST_F(BandStripsTest, StripsDrawWhatWholeBandsDraw) {
       makeRandomMesh(7, 300, 400, &positions, &faces);
     installTestMesh(positions, faces);
     prepareMesh(meshStore, false, texProjectionSetting());
-    for (int mode = 0; mode <= 8; ++mode)
+    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10})
       for (bool culling : {true, false}) {
         SCOPED_TRACE(testing::Message() << "mesh " << meshKind << " mode " << mode << " culling " << culling);
         RenderSettings settings = currentRenderSettings();

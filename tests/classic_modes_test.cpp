@@ -538,6 +538,49 @@ TEST_F(ClassicModesTest, FloatDepthGroupsOfFourMatchTheReferenceVersion) {
   EXPECT_TRUE(written(farDepthFloatBits).empty());
 }
 
+// Drawn band by band, the float-depth fill gives the picture and depths of
+// the whole-target call: edges reach a band's first row by single float
+// steps, as row-by-row stepping does. Random triangles, many reaching above
+// the target or across the band edges, some long and thin; bands of one
+// row, of a few rows, and the two halves.
+TEST_F(ClassicModesTest, FloatDepthBandsDrawWhatTheWholeTargetDraws) {
+  std::mt19937 random(31);
+  std::uniform_int_distribution<int> xs(-300, w + 300), ys(-400, h + 200);
+  std::uniform_real_distribution<float> depths(-50.0f, 50.0f);
+  struct Triangle {
+    ScreenPoint p[3];
+    float z[3];
+    uint32_t value;
+  };
+  std::vector<Triangle> triangles(300);
+  for (Triangle& t : triangles) {
+    for (int i = 0; i < 3; ++i) {
+      t.p[i] = makeScreenPoint(xs(random), ys(random));
+      t.z[i] = depths(random);
+    }
+    t.value = (uint32_t)random();
+  }
+  float* d = floatDepth();
+  auto draw = [&](int32_t yStart, int32_t yEnd) {
+    for (const Triangle& t : triangles)
+      drawFlatTriangleFloatZ(t.p[0], t.p[1], t.p[2], t.z[0], t.z[1], t.z[2], t.value, w, h, screen.frameBuffer, d,
+                             yStart, yEnd);
+  };
+  clear(farDepthFloatBits);
+  for (const Triangle& t : triangles)
+    drawFlatTriangleFloatZ(t.p[0], t.p[1], t.p[2], t.z[0], t.z[1], t.z[2], t.value, w, h, screen.frameBuffer, d);
+  const std::vector<uint32_t> wholePicture(screen.frameBuffer, screen.frameBuffer + (size_t)w * h);
+  const std::vector<uint32_t> wholeDepth = depth();
+  ASSERT_GT(written(farDepthFloatBits).size(), (size_t)w * h / 4);
+  for (int32_t rows : {1, 7, 64, h / 2}) {
+    SCOPED_TRACE(rows);
+    clear(farDepthFloatBits);
+    for (int32_t y = 0; y < h; y += rows) draw(y, std::min(y + rows, h));
+    EXPECT_TRUE(std::equal(wholePicture.begin(), wholePicture.end(), screen.frameBuffer));
+    EXPECT_TRUE(depth() == wholeDepth);
+  }
+}
+
 // Two crossing triangles with sloped float depths: the nearer one wins in
 // either drawing order; a coplanar copy at exactly equal depths never takes
 // a pixel from the one drawn first.
@@ -721,12 +764,8 @@ TEST_F(ClassicModesTest, DispatcherDrawsEachModeOverTheWholeFace) {
     const uint32_t depthClear = c.mode == 10 ? farDepthFloatBits : farDepthFixed;
     clear(depthClear);
     const StageFrame frame;
-    if (c.mode == 10) {
-      rasterizeRegion(frame.input, 1);
-    } else {
-      rasterizeRegion(frame.input, 0);
-      rasterizeRegion(frame.input, 1);
-    }
+    rasterizeRegion(frame.input, 0);
+    rasterizeRegion(frame.input, 1);
     EXPECT_EQ(written(depthClear), face);
     for (size_t p : face) ASSERT_EQ(screen.frameBuffer[p], c.value) << p;
   }
