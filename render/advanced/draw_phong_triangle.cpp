@@ -63,6 +63,7 @@ void drawPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, cons
   const size_t row = (size_t)y * screen.viewWidth;
   float* depth = floatDepth() + row;
   uint32_t* frame = screen.frameBuffer + row;
+  prefetchNextRow(y, s, region, depth, 4, frame);
   BatchLights local;
   const BatchLights* lights = nullptr;
   PixelBatch batch;

@@ -62,6 +62,7 @@ void drawTexturedPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd&
   const size_t row = (size_t)y * screen.viewWidth;
   float* depth = floatDepth() + row;
   uint32_t* frame = screen.frameBuffer + row;
+  prefetchNextRow(y, s, region, depth, 4, frame);
   BatchLights local;
   const BatchLights* lights = nullptr;
   PixelBatch batch;

@@ -129,6 +129,7 @@ void drawGlassSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, cons
   const size_t row = (size_t)y * screen.viewWidth;
   const float* depth = floatDepth() + row;
   uint32_t* frame = screen.frameBuffer + row;
+  prefetchNextRow(y, s, region, depth, 4, frame);
   BatchLights local;
   const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;
@@ -146,6 +147,7 @@ void drawGlassTexturedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd&
   const size_t row = (size_t)y * screen.viewWidth;
   const float* depth = floatDepth() + row;
   uint32_t* frame = screen.frameBuffer + row;
+  prefetchNextRow(y, s, region, depth, 4, frame);
   BatchLights local;
   const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;

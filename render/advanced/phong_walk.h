@@ -20,8 +20,10 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstddef>
 
 #include "render/raster_common.h"
+#include "render/screen.h"
 
 struct PhongCorner {
   ScreenPoint point;
@@ -142,6 +144,29 @@ inline bool clipPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& 
   }
   s->end = right.x >= r.xEnd ? r.xEnd : right.x;
   return true;
+}
+
+// Asks the cache for the lines of the next row's depth and picture cells
+// under this span's columns (`depthCellBytes` bytes a depth cell, 4 a
+// pixel): the walk's next span lies about there, and those rows are in
+// memory (cleared by streaming stores, or written by the pre-pass long
+// before), so the next span's first reads would otherwise wait on them one
+// line at a time. A hint: no value changes. Always inlined, because GCC
+// takes a function that only prefetches for one without effect and drops
+// its calls.
+[[gnu::always_inline]] inline void prefetchCells(const void* row, size_t cellBytes, int32_t x0, int32_t x1) {
+  const char* line = static_cast<const char*>(row) + (size_t)x0 * cellBytes;
+  const char* end = static_cast<const char*>(row) + (size_t)x1 * cellBytes;
+  for (line -= (uintptr_t)line & 63; line < end; line += 64) _mm_prefetch(line, _MM_HINT_T0);
+}
+
+[[gnu::always_inline]] inline void prefetchNextRow(int32_t y, const PhongSpan& s, const ScreenRegion& region,
+                                                   const void* depthRow, size_t depthCellBytes,
+                                                   const uint32_t* frameRow) {
+  if (y + 1 >= region.yEnd) return;
+  const size_t w = screen.viewWidth;
+  prefetchCells(static_cast<const char*>(depthRow) + w * depthCellBytes, depthCellBytes, s.x, s.end);
+  prefetchCells(frameRow + w, 4, s.x, s.end);
 }
 
 inline void stepPhongSpan(PhongSpan& s) {

@@ -29,6 +29,7 @@ void drawWeightedSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, c
   const size_t row = (size_t)y * screen.viewWidth;
   const float* layers = floatDepth() + row * 4;
   uint32_t* frame = screen.frameBuffer + row;
+  prefetchNextRow(y, s, region, layers, 16, frame);
   BatchLights local;
   const BatchLights& lights = spanLights(context, &local);
   PixelBatch batch;
