@@ -11,6 +11,8 @@
 // quadrant, insert every face's depths into their pixels' lists (an
 // insertion sort that drops the farthest entry of a full list) and shade
 // every face with drawPeelSpan (lit pixelLanes at a time, glass_spans.h).
+// Both ask the cache for the next row's counts and list starts under each
+// span (and the shading for its picture row), where the walk goes next.
 // The block behind peelLists.buffer is kept from frame to frame while it holds the
 // frame's cells and is not four times larger than they need (fresh pages
 // cost the kernel's clearing every frame); it is made with an eighth to
@@ -139,6 +141,10 @@ void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const 
     }
     if (xb > region.xEnd) xb = region.xEnd;
     const size_t row = (size_t)y * width;
+    if (y + 1 < region.yEnd) {
+      prefetchCells(screen.layerCountBuffer + row + width, sizeof *screen.layerCountBuffer, xa, xb);
+      prefetchCells(screen.auxDepthBuffer + row + width, sizeof *screen.auxDepthBuffer, xa, xb);
+    }
     float z = za;
     for (int32_t x = xa; x < xb; ++x, z += dz) {
       const uint32_t n = screen.layerCountBuffer[row + x];
@@ -160,6 +166,9 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
   if (!clipPhongSpan(y, a, b, region, &s)) return;
   const size_t row = (size_t)y * screen.viewWidth;
   uint32_t* frame = screen.frameBuffer + row;
+  prefetchNextRow(y, s, region, screen.auxDepthBuffer + row, sizeof *screen.auxDepthBuffer, frame);
+  if (y + 1 < region.yEnd)
+    prefetchCells(screen.layerCountBuffer + row + screen.viewWidth, sizeof *screen.layerCountBuffer, s.x, s.end);
   BatchLights local;
   const BatchLights* lights = nullptr;
   PixelBatch batch;
