@@ -7,13 +7,13 @@
 // caller returns once `remaining` reaches 0 (acquire). So every write of a
 // worker is ordered before the caller goes on, exactly as a thread join
 // orders it, and the next fan-out starts only after the previous one ended.
-// Waiting is a short spin (64 pauses: one to three microseconds, by the
-// processor's pause, which catches back-to-back fan-outs) and then a futex
-// wait, so a parked worker takes no processor time: on a two-processor
-// machine the workers do not steal the caller's. The spin stays that short
-// because a pause can take 20-40 ns: a spin of thousands of them holds a
-// processor for tens of microseconds after every job, which the caller or
-// the next worker on that processor waits out.
+// Waiting is a spin (2000 pauses: 40-80 microseconds, by the processor's
+// pause, which catches back-to-back fan-outs) and then a futex wait, so a
+// parked worker takes no processor time between frames. The spin costs
+// small frames on two processors (bench/fanout_bench.cpp: about 120 us per
+// pair fan-out against 10-25 us with 64 pauses), but with 64 pauses the
+// million-face frames of the band modes took a fifth to a third longer
+// there, in most runs.
 //
 // Workers that could not be started, and fan-outs that cannot use the pool
 // (one asked for from inside a worker, or while another thread's fan-out is
@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int pairSlots = 2, quadrantSlots = 4, slotCount = pairSlots + quadrantSlots;
-constexpr int spinRounds = 64;
+constexpr int spinRounds = 2000;
 
 struct Slot {
   std::atomic<uint32_t> generation{0};
