@@ -7,13 +7,14 @@
 // caller returns once `remaining` reaches 0 (acquire). So every write of a
 // worker is ordered before the caller goes on, exactly as a thread join
 // orders it, and the next fan-out starts only after the previous one ended.
-// Waiting is a spin (2000 pauses: 40-80 microseconds, by the processor's
-// pause, which catches back-to-back fan-outs) and then a futex wait, so a
-// parked worker takes no processor time between frames. The spin costs
-// small frames on two processors (bench/fanout_bench.cpp: about 120 us per
-// pair fan-out against 10-25 us with 64 pauses), but with 64 pauses the
-// million-face frames of the band modes took a fifth to a third longer
-// there, in most runs.
+// Waiting is a spin (2000 pauses, at least 40-80 microseconds by the
+// processor's pause, which catches back-to-back fan-outs) that yields the
+// processor every 16 pauses, and then a futex wait, so a parked worker
+// takes no processor time between frames. The yields let the caller and the other
+// workers run on a processor a worker spins on: four quadrant workers and
+// the caller on two processors no longer wait out each other's spins. The
+// spin itself stays long: with a spin of 64 pauses the million-face frames
+// of the band modes took a fifth to a third longer on two processors.
 //
 // Workers that could not be started, and fan-outs that cannot use the pool
 // (one asked for from inside a worker, or while another thread's fan-out is
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -58,6 +60,7 @@ uint32_t waitForChange(const std::atomic<uint32_t>& value, uint32_t old) {
     const uint32_t now = value.load(std::memory_order_acquire);
     if (now != old) return now;
     _mm_pause();
+    if ((i & 15) == 15) std::this_thread::yield();
   }
   for (;;) {
     value.wait(old, std::memory_order_acquire);
