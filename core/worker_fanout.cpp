@@ -10,9 +10,10 @@
 // Waiting is a spin (2000 pauses, at least 40-80 microseconds by the
 // processor's pause, which catches back-to-back fan-outs) that yields the
 // processor every 16 pauses, and then a futex wait, so a parked worker
-// takes no processor time between frames. The yields let the caller and the other
-// workers run on a processor a worker spins on: four quadrant workers and
-// the caller on two processors no longer wait out each other's spins. The
+// takes no processor time between frames. The yields let the caller and
+// the other workers run on a processor a worker spins on: four quadrant
+// workers and the caller on two processors no longer wait out each other's
+// spins. The
 // spin itself stays long: with a spin of 64 pauses the million-face frames
 // of the band modes took a fifth to a third longer on two processors.
 //

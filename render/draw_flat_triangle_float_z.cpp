@@ -11,8 +11,8 @@
 //
 // The rows of the caller's band (rows 0 .. height - 1 for the whole target)
 // and columns 0 .. width - 1 of the target are drawn (rows above the band
-// only advance the edges, one single step per row). A triangle whose three corners all have a negative x, or all a
-// negative y, is rejected. Spans go through the shared span skeleton
+// only advance the edges, one single step per row). A triangle whose three
+// corners all have a negative x, or all a negative y, is rejected. Spans go through the shared span skeleton
 // (render/span_walk.h), four pixels at a time (four depths
 // against four stored floats, the passing lanes written by a masked select),
 // the last one to three pixels singly; every pixel gets the

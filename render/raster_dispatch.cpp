@@ -3,8 +3,7 @@
 //
 // Every worker walks the whole mesh; the work is split by screen area only
 // (two row bands for modes 0-8 and 10, quadrants for modes 15-22), so
-// workers never write
-// the same pixel. Per face: culling (when on, a face whose view normal
+// workers never write the same pixel. Per face: culling (when on, a face whose view normal
 // z has a clear sign bit is skipped, so z = +0 is culled and z = -0 drawn),
 // the corners as ScreenPoints and depth words, a band test on the corner rows
 // (the rasterizers' own acceptance, done before the mode's attributes are

@@ -6,8 +6,8 @@ namespace {
 constexpr uint32_t black = 0u;
 constexpr uint32_t white = 0xFFFFFFFFu;
 
-constexpr RenderModeTraits classic(bool spotLight = false) {
-  return {DepthFormat::fixed, black, Rasterization::twoBands, spotLight, false, false};
+constexpr RenderModeTraits classic(DepthFormat depth = DepthFormat::fixed, bool spotLight = false) {
+  return {depth, black, Rasterization::twoBands, spotLight, false, false};
 }
 constexpr RenderModeTraits line(DepthFormat depth) {
   return {depth, black, Rasterization::callingThread, false, false, false};
@@ -19,11 +19,11 @@ constexpr RenderModeTraits lit(DepthFormat depth, bool prePass, uint32_t clear =
 }  // namespace
 
 const RenderModeTraits renderModeTraits[renderModeCount] = {
-    classic(true),                                // 0 shadow and spot light
+    classic(DepthFormat::fixed, true),            // 0 shadow and spot light
     classic(), classic(), classic(), classic(),   // 1 .. 4
     classic(), classic(), classic(), classic(),   // 5 .. 8
     line(DepthFormat::float1),                    // 9 Gouraud line
-    {DepthFormat::float1, black, Rasterization::twoBands, false, false, false},  // 10 flat, float depth
+    classic(DepthFormat::float1),                 // 10 flat, float depth
     line(DepthFormat::fixed),                     // 11 textured line, environment
     line(DepthFormat::fixed),                     // 12 textured line
     line(DepthFormat::float1),                    // 13 plain line

@@ -141,10 +141,8 @@ void insertPeelDepthTriangle(const ScreenPoint corners[3], __m128 depths, const 
     }
     if (xb > region.xEnd) xb = region.xEnd;
     const size_t row = (size_t)y * width;
-    if (y + 1 < region.yEnd) {
-      prefetchCells(screen.layerCountBuffer + row + width, sizeof *screen.layerCountBuffer, xa, xb);
-      prefetchCells(screen.auxDepthBuffer + row + width, sizeof *screen.auxDepthBuffer, xa, xb);
-    }
+    prefetchRowBelow(y, region.yEnd, screen.layerCountBuffer + row, sizeof *screen.layerCountBuffer, xa, xb);
+    prefetchRowBelow(y, region.yEnd, screen.auxDepthBuffer + row, sizeof *screen.auxDepthBuffer, xa, xb);
     float z = za;
     for (int32_t x = xa; x < xb; ++x, z += dz) {
       const uint32_t n = screen.layerCountBuffer[row + x];
@@ -167,8 +165,7 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
   const size_t row = (size_t)y * screen.viewWidth;
   uint32_t* frame = screen.frameBuffer + row;
   prefetchNextRow(y, s, region, screen.auxDepthBuffer + row, sizeof *screen.auxDepthBuffer, frame);
-  if (y + 1 < region.yEnd)
-    prefetchCells(screen.layerCountBuffer + row + screen.viewWidth, sizeof *screen.layerCountBuffer, s.x, s.end);
+  prefetchRowBelow(y, region.yEnd, screen.layerCountBuffer + row, sizeof *screen.layerCountBuffer, s.x, s.end);
   BatchLights local;
   const BatchLights* lights = nullptr;
   PixelBatch batch;

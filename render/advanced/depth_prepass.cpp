@@ -7,7 +7,7 @@
 // 0 .. viewWidth - 1, the depth at column 0 advanced by dz * (-xa) for a span
 // entering from the left (the last column is written for every span). Each
 // span asks the cache for the next row's depth lines under it, where the
-// walk goes next (prefetchCells, phong_walk.h).
+// walk goes next (prefetchRowBelow, phong_walk.h).
 #include "mesh/mesh_store.h"
 #include "render/advanced/depth_walk.h"
 #include "render/advanced/phong.h"
@@ -58,7 +58,7 @@ void depthOnlyRows(const ScreenPoint corners[3], __m128 depths, int32_t width, i
     float dz;
     if (!clipDepthSpan(width, xa, za, xb, zb, &dz)) return;
     float* row = depth + (size_t)y * width;
-    if (y + 1 < stopRow) prefetchCells(row + width, 4, xa, xb);
+    prefetchRowBelow(y, stopRow, row, 4, xa, xb);
     float z = za;
     for (int32_t x = xa; x < xb; ++x, z += dz)
       if (z < row[x]) row[x] = z;
@@ -71,7 +71,7 @@ void layerDepthRows(const ScreenPoint corners[3], __m128 depths, int32_t width, 
     float dz;
     if (!clipDepthSpan(width, xa, za, xb, zb, &dz)) return;
     float* row = depth + (size_t)y * width * 4;
-    if (y + 1 < stopRow) prefetchCells(row + (size_t)width * 4, 16, xa, xb);
+    prefetchRowBelow(y, stopRow, row, 16, xa, xb);
     float z = za;
     for (int32_t x = xa; x < xb; ++x, z += dz) insertLayer(row + 4 * (size_t)x, z);
   });

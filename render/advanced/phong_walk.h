@@ -160,13 +160,19 @@ inline bool clipPhongSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& 
   for (line -= (uintptr_t)line & 63; line < end; line += 64) _mm_prefetch(line, _MM_HINT_T0);
 }
 
+// Cells x0 .. x1 - 1 of the viewport row below `row` (row y), when that row
+// comes before yEnd.
+[[gnu::always_inline]] inline void prefetchRowBelow(int32_t y, int32_t yEnd, const void* row, size_t cellBytes,
+                                                    int32_t x0, int32_t x1) {
+  if (y + 1 >= yEnd) return;
+  prefetchCells(static_cast<const char*>(row) + (size_t)screen.viewWidth * cellBytes, cellBytes, x0, x1);
+}
+
 [[gnu::always_inline]] inline void prefetchNextRow(int32_t y, const PhongSpan& s, const ScreenRegion& region,
                                                    const void* depthRow, size_t depthCellBytes,
                                                    const uint32_t* frameRow) {
-  if (y + 1 >= region.yEnd) return;
-  const size_t w = screen.viewWidth;
-  prefetchCells(static_cast<const char*>(depthRow) + w * depthCellBytes, depthCellBytes, s.x, s.end);
-  prefetchCells(frameRow + w, 4, s.x, s.end);
+  prefetchRowBelow(y, region.yEnd, depthRow, depthCellBytes, s.x, s.end);
+  prefetchRowBelow(y, region.yEnd, frameRow, 4, s.x, s.end);
 }
 
 inline void stepPhongSpan(PhongSpan& s) {
