@@ -593,6 +593,48 @@ TEST_F(RasterTest, ShadowDarkensEachPixelOnceAndNeverRowZero) {
   for (int y = 300; y < 500; ++y) EXPECT_EQ(pixel(0, y), 0x00FFFFFFu);
 }
 
+// Shadow spans against the one-pixel rule: rows of random pixels and marks
+// (runs of darkened and open pixels), spans of every length and alignment,
+// many ending near the row's right end where sixteen pixels no longer fit.
+// A triangle (xa, y) (xb, y) (xa, y + 1) covers exactly row y from xa up to
+// xb.
+TEST_F(RasterTest, ShadowSpansDarkenWhatThePixelRuleDarkens) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> lengths(0, 40), nearEnd(w - 40, w + 8), anywhere(-40, w + 40);
+  std::vector<uint32_t> pictureBefore, picture;
+  std::vector<uint8_t> marks;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int y = 1 + trial % (h - 2);
+    const uint32_t darkening = (uint32_t)random();
+    const unsigned openShare = random() % 4;  // runs of marks, from all open to mostly darkened
+    for (int x = 0; x < w; ++x) {
+      pixel(x, y) = (uint32_t)random();
+      screen.shadowMask[(size_t)y * w + x] = (random() % 4) < openShare ? 0 : 1;
+    }
+    const int xa = trial % 3 == 0 ? anywhere(random) : trial % 3 == 1 ? nearEnd(random) : anywhere(random) % 64;
+    const int xb = trial % 5 == 0 ? anywhere(random) : xa + lengths(random) - 4;
+    pictureBefore.assign(screen.frameBuffer + (size_t)(y - 1) * w, screen.frameBuffer + (size_t)(y + 2) * w);
+    picture = pictureBefore;
+    marks.assign(screen.shadowMask + (size_t)(y - 1) * w, screen.shadowMask + (size_t)(y + 2) * w);
+    for (int x = std::max(0, std::min(xa, xb)); x < std::min(w, std::max(xa, xb)); ++x) {
+      if (marks[(size_t)w + x] != 0) continue;
+      uint32_t& p = picture[(size_t)w + x];
+      uint32_t darker = 0;
+      for (int k = 0; k < 32; k += 8)
+        darker |= (uint32_t)std::max(0, (int)((p >> k) & 0xFF) - (int)((darkening >> k) & 0xFF)) << k;
+      p = darker;
+      marks[(size_t)w + x] = 1;
+    }
+    drawShadowTriangle(makeScreenPoint(xa, y), makeScreenPoint(xb, y), makeScreenPoint(xa, y + 1), darkening, 0, h);
+    for (int r = 0; r < 3; ++r)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = (size_t)r * w + x;
+        ASSERT_EQ(screen.frameBuffer[(size_t)(y - 1) * w + i], picture[i]) << "trial " << trial << " row " << y - 1 + r << " x " << x;
+        ASSERT_EQ(screen.shadowMask[(size_t)(y - 1) * w + i], marks[i]) << "trial " << trial << " row " << y - 1 + r << " x " << x;
+      }
+  }
+}
+
 }  // namespace
 
 namespace {
