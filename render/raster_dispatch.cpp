@@ -88,6 +88,9 @@ struct FaceSource {
   const FaceCorners* gathered = nullptr;
   const uint32_t* listed = nullptr;
   int32_t listedCount = 0;
+  // Mode 0 with strips: the mesh's faces whose shadows the strip draws.
+  const uint32_t* shadowListed = nullptr;
+  int32_t shadowListedCount = 0;
 };
 
 template <typename Body>
@@ -268,7 +271,8 @@ ScreenRegion bandOf(int workerIndex) {
 void drawClassicRegion(const FaceSource& faces, int mode, int workerIndex) {
   switch (mode) {
     case 0:
-      drawSpotLightSceneBand(faces.mesh, faces.region.yStart, faces.region.yEnd);
+      drawSpotLightSceneBand(faces.mesh, faces.region.yStart, faces.region.yEnd, faces.shadowListed,
+                             faces.shadowListedCount);
       drawGouraudFaces(faces, true, workerIndex);
       break;
     case 1: drawFlatFaces(faces); break;
@@ -293,42 +297,76 @@ void drawClassicRegion(const FaceSource& faces, int mode, int workerIndex) {
 // The band's faces are gathered once (culled, corners loaded, in face
 // order), and each strip lists, in face order, the faces whose rows meet it
 // by the rasterizers' own band test, so every pixel sees the same faces in
-// the same order as when the band is drawn whole. A mesh whose faces do not
-// fit the lists has its band cleared whole and drawn whole.
+// the same order as when the band is drawn whole. Mode 0 lists the faces'
+// shadow triangles by strip the same way, by their rows on the ground. A
+// mesh whose faces do not fit the lists has its band cleared whole and drawn
+// whole.
 constexpr int32_t stripFaceLimit = 1 << 16;
 constexpr int32_t stripListLimit = 1 << 18;
 constexpr int32_t stripCountLimit = 64;
 constexpr int32_t stripBytes = 192 * 1024;  // picture and depth rows of one strip
-// Mode 0 draws its ground and every face's shadow for each strip (the shadow
-// triangles are not gathered), so only small meshes take strips there.
-constexpr int32_t spotLightStripFaceLimit = 4096;
+
+// Items listed by strip: strip k lists listed[first[k] .. first[k + 1]).
+struct StripLists {
+  int32_t first[stripCountLimit + 1];
+  uint32_t listed[stripListLimit];
+};
 
 struct BandStrips {
   int32_t rows = 0, count = 0;
-  int32_t first[stripCountLimit + 1];  // strip k lists listed[first[k] .. first[k + 1])
   FaceCorners faces[stripFaceLimit];
-  uint32_t listed[stripListLimit];
+  StripLists faceLists;    // indices into faces
+  StripLists shadowLists;  // mode 0: face indices of the mesh
 };
 BandStrips bandStrips[2];  // each band worker's own
 
-// The strips of `band` that face c's rows meet: [*from, *to].
-inline void stripsOfFace(const FaceCorners& c, const ScreenRegion& band, const BandStrips& s, int32_t* from,
+// The strips of `band` that rows top .. bottom meet: [*from, *to].
+inline void stripsOfRows(int32_t top, int32_t bottom, const ScreenRegion& band, const BandStrips& s, int32_t* from,
                          int32_t* to) {
-  const int32_t top = c.top > band.yStart ? c.top : band.yStart;
-  const int32_t bottom = c.bottom < band.yEnd - 1 ? c.bottom : band.yEnd - 1;
+  top = top > band.yStart ? top : band.yStart;
+  bottom = bottom < band.yEnd - 1 ? bottom : band.yEnd - 1;
   *from = (top - band.yStart) / s.rows;
   *to = bottom < top ? *from : (bottom - band.yStart) / s.rows;
 }
 
-inline bool faceMeetsStrip(const FaceCorners& c, const ScreenRegion& band, const BandStrips& s, int32_t k) {
+inline bool rowsMeetStrip(int32_t top, int32_t bottom, const ScreenRegion& band, const BandStrips& s, int32_t k) {
   const int32_t start = band.yStart + k * s.rows;
   const int32_t end = start + s.rows < band.yEnd ? start + s.rows : band.yEnd;
-  return triangleMeetsBand(c.top, c.bottom, start, end);
+  return triangleMeetsBand(top, bottom, start, end);
 }
 
-// Gathers the band's faces and lists them by strip; false when the band is
-// too short for strips or its faces do not fit.
-bool gatherStrips(const MeshStore& mesh, bool cull, const ScreenRegion& band, BandStrips* s) {
+// Lists items 0 .. count - 1, in order, under the strips their rows meet;
+// rows(i, &top, &bottom) gives item i's rows (false: the item is not
+// listed). False when the lists do not fit.
+template <typename Rows>
+bool listByStrip(int32_t count, Rows rows, const ScreenRegion& band, const BandStrips& s, StripLists* lists) {
+  for (int32_t k = 0; k <= s.count; ++k) lists->first[k] = 0;
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t top, bottom, from, to;
+    if (!rows(i, &top, &bottom)) continue;
+    stripsOfRows(top, bottom, band, s, &from, &to);
+    for (int32_t k = from; k <= to; ++k)
+      if (rowsMeetStrip(top, bottom, band, s, k)) ++lists->first[k + 1], ++total;
+  }
+  if (total > stripListLimit) return false;
+  for (int32_t k = 0; k < s.count; ++k) lists->first[k + 1] += lists->first[k];
+  int32_t next[stripCountLimit];
+  for (int32_t k = 0; k < s.count; ++k) next[k] = lists->first[k];
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t top, bottom, from, to;
+    if (!rows(i, &top, &bottom)) continue;
+    stripsOfRows(top, bottom, band, s, &from, &to);
+    for (int32_t k = from; k <= to; ++k)
+      if (rowsMeetStrip(top, bottom, band, s, k)) lists->listed[next[k]++] = (uint32_t)i;
+  }
+  return true;
+}
+
+// Gathers the band's faces and lists them by strip (and in mode 0 their
+// shadows); false when the band is too short for strips or its faces do not
+// fit.
+bool gatherStrips(const MeshStore& mesh, bool cull, bool shadows, const ScreenRegion& band, BandStrips* s) {
   const int32_t bandRows = band.yEnd - band.yStart;
   const int32_t width = screen.viewWidth > 0 ? screen.viewWidth : 1;
   s->rows = stripBytes / (8 * width);
@@ -337,29 +375,21 @@ bool gatherStrips(const MeshStore& mesh, bool cull, const ScreenRegion& band, Ba
   s->count = (bandRows + s->rows - 1) / s->rows;
   if (s->count < 2 || mesh.faceCount > stripFaceLimit) return false;
   int32_t gathered = 0;
-  for (int32_t k = 0; k <= s->count; ++k) s->first[k] = 0;
-  int64_t total = 0;
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
     if (cull && facesAway(mesh, f)) continue;
-    FaceCorners& c = s->faces[gathered];
-    if (!loadCorners(mesh, f, band, &c)) continue;
-    int32_t from, to;
-    stripsOfFace(c, band, *s, &from, &to);
-    for (int32_t k = from; k <= to; ++k)
-      if (faceMeetsStrip(c, band, *s, k)) ++s->first[k + 1], ++total;
-    ++gathered;
+    if (loadCorners(mesh, f, band, &s->faces[gathered])) ++gathered;
   }
-  if (total > stripListLimit) return false;
-  for (int32_t k = 0; k < s->count; ++k) s->first[k + 1] += s->first[k];
-  int32_t next[stripCountLimit];
-  for (int32_t k = 0; k < s->count; ++k) next[k] = s->first[k];
-  for (int32_t i = 0; i < gathered; ++i) {
-    int32_t from, to;
-    stripsOfFace(s->faces[i], band, *s, &from, &to);
-    for (int32_t k = from; k <= to; ++k)
-      if (faceMeetsStrip(s->faces[i], band, *s, k)) s->listed[next[k]++] = (uint32_t)i;
-  }
-  return true;
+  const auto faceRows = [&](int32_t i, int32_t* top, int32_t* bottom) {
+    *top = s->faces[i].top;
+    *bottom = s->faces[i].bottom;
+    return true;
+  };
+  if (!listByStrip(gathered, faceRows, band, *s, &s->faceLists)) return false;
+  if (!shadows) return true;
+  const auto shadowRows = [&](int32_t f, int32_t* top, int32_t* bottom) {
+    return shadowTriangleRows(mesh, f, top, bottom);
+  };
+  return listByStrip(mesh.faceCount, shadowRows, band, *s, &s->shadowLists);
 }
 
 void drawClassicBand(const FrameInput& input, int workerIndex) {
@@ -377,19 +407,24 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   const RenderModeTraits& traits = renderModeTraits[mode];
   const int32_t clearEnd = workerIndex == 1 ? screen.viewHeight : band.yEnd;
   BandStrips& s = bandStrips[workerIndex];
-  const bool strips = input.settings.bandStrips && (mode != 0 || mesh.faceCount <= spotLightStripFaceLimit);
-  if (!strips || !gatherStrips(mesh, cull, band, &s)) {
+  if (!input.settings.bandStrips || !gatherStrips(mesh, cull, mode == 0, band, &s)) {
     clearViewRows(traits, true, band.yStart, clearEnd, ClearStores::streaming);
     drawClassicRegion(FaceSource{mesh, cull, band}, mode, workerIndex);
     return;
   }
+  const StripLists& faces = s.faceLists;
+  const StripLists& shadows = s.shadowLists;
   for (int32_t k = 0; k < s.count; ++k) {
     const int32_t start = band.yStart + k * s.rows;
     const int32_t end = start + s.rows < band.yEnd ? start + s.rows : band.yEnd;
     clearViewRows(traits, true, start, k == s.count - 1 ? clearEnd : end, ClearStores::cached);
     const ScreenRegion strip{(int16_t)start, (int16_t)end, band.xStart, band.xEnd};
-    drawClassicRegion(FaceSource{mesh, cull, strip, s.faces, s.listed + s.first[k], s.first[k + 1] - s.first[k]}, mode,
-                      workerIndex);
+    FaceSource source{mesh, cull, strip, s.faces, faces.listed + faces.first[k], faces.first[k + 1] - faces.first[k]};
+    if (mode == 0) {
+      source.shadowListed = shadows.listed + shadows.first[k];
+      source.shadowListedCount = shadows.first[k + 1] - shadows.first[k];
+    }
+    drawClassicRegion(source, mode, workerIndex);
   }
 }
 

@@ -50,8 +50,16 @@ void drawShadowTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c, uint32_t da
 void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner);
 // Mode 0: the ground, the cleared shadowMask and the ground shadow in the
 // rows of a band, from the shadow positions drawSpotLightScene has projected
-// this frame; each raster worker draws its band before its faces.
-void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd);
+// this frame; each raster worker draws its band before its faces. With
+// `shadowFaces`, only those faces' shadows are drawn (faces that cast one,
+// among them every face whose shadow meets the rows; see shadowTriangleRows);
+// without, every face's.
+void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd, const uint32_t* shadowFaces = nullptr,
+                            int32_t shadowFaceCount = 0);
+// Mode 0: the rows of the highest and the lowest corner of face f's shadow
+// triangle this frame; false when the face casts none (no projection this
+// frame, or a corner that is not finite).
+bool shadowTriangleRows(const MeshStore& mesh, int32_t f, int32_t* top, int32_t* bottom);
 // Mode 0: band worker i's corner-colour cache for this frame, one entry per
 // vertex (frame << 32 | red << 16 | green << 8 | blue, valid when its frame
 // is *frame), or nullptr when the frame has no arrays.

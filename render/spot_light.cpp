@@ -105,13 +105,32 @@ void drawGround(int32_t yStart, int32_t yEnd) {
 
 }  // namespace
 
-void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd) {
+bool shadowTriangleRows(const MeshStore& mesh, int32_t f, int32_t* top, int32_t* bottom) {
+  if (!arrays.ready) return false;
+  const Face& face = mesh.faceVertices[f];
+  if (arrays.anyNotFinite && !finiteCorners(mesh.viewVertexPositions, face)) return false;
+  const ScreenPoint* points = arrays.shadowPoints;
+  const int32_t ya = screenY(points[face.a]), yb = screenY(points[face.b]), yc = screenY(points[face.c]);
+  *top = ya < yb ? (ya < yc ? ya : yc) : (yb < yc ? yb : yc);
+  *bottom = ya > yb ? (ya > yc ? ya : yc) : (yb > yc ? yb : yc);
+  return true;
+}
+
+void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd, const uint32_t* shadowFaces,
+                            int32_t shadowFaceCount) {
   drawGround(yStart, yEnd);
   std::memset(screen.shadowMask + (size_t)yStart * screen.viewWidth, 0, (size_t)(yEnd - yStart) * screen.viewWidth);
   if (!arrays.ready) return;  // no projection this frame
   const ScreenPoint* points = arrays.shadowPoints;
   const Face* faces = mesh.faceVertices;
   const Vec3* positions = mesh.viewVertexPositions;
+  if (shadowFaces) {
+    for (int32_t i = 0; i < shadowFaceCount; ++i) {
+      const Face& face = faces[shadowFaces[i]];
+      drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
+    }
+    return;
+  }
   for (int32_t f = 0; f < mesh.faceCount; ++f) {
     const Face& face = faces[f];
     if (arrays.anyNotFinite && !finiteCorners(positions, face)) continue;
