@@ -87,9 +87,12 @@ struct FlatSpanKernel {
     step4 = _mm_set1_epi32(wrapMul(dz, 4));
     zv = laneSequence(z, dz);
   }
-  void group() {
+  void group() { groupWithin(_mm_set1_epi32(-1)); }
+  void lastGroup(int32_t n) { groupWithin(firstLanes(n)); }
+  // The group's pixels in the lanes of `within`.
+  void groupWithin(__m128i within) {
     __m128i stored = _mm_load_si128((const __m128i*)depth);
-    __m128i nearer = _mm_cmpgt_epi32(stored, zv);
+    __m128i nearer = _mm_and_si128(_mm_cmpgt_epi32(stored, zv), within);
     __m128i oldColour = _mm_load_si128((const __m128i*)frame);
     _mm_store_si128((__m128i*)depth, _mm_or_si128(_mm_and_si128(nearer, zv), _mm_andnot_si128(nearer, stored)));
     _mm_store_si128((__m128i*)frame, _mm_or_si128(_mm_and_si128(nearer, colourV), _mm_andnot_si128(nearer, oldColour)));

@@ -105,10 +105,13 @@ struct FloatZSpanKernel {
     valueV = _mm_set1_epi32((int32_t)value);
     kV = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
   }
-  void group() {
+  void group() { groupWithin(_mm_set1_epi32(-1)); }
+  void lastGroup(int32_t n) { groupWithin(firstLanes(n)); }
+  // The group's pixels in the lanes of `within`.
+  void groupWithin(__m128i within) {
     const __m128 z = _mm_add_ps(zaV, _mm_mul_ps(kV, dzV));
     const __m128 old = _mm_loadu_ps(stored + k);
-    const __m128 nearer = _mm_cmplt_ps(z, old);
+    const __m128 nearer = _mm_and_ps(_mm_cmplt_ps(z, old), _mm_castsi128_ps(within));
     if (_mm_movemask_ps(nearer) != 0) {
       const __m128i mask = _mm_castps_si128(nearer);
       const __m128i oldValues = _mm_loadu_si128((const __m128i*)(cell + k));

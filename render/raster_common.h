@@ -79,6 +79,9 @@ inline __m128i laneSequence(int32_t a, int32_t d) {
   return _mm_set_epi32(wrapStep(a, 3, d), wrapStep(a, 2, d), wrapAdd(a, d), a);
 }
 
+// All ones in the first n lanes of four (n = 0 .. 4), zero in the others.
+inline __m128i firstLanes(int32_t n) { return _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_set_epi32(3, 2, 1, 0)); }
+
 // Sorts three items by the y of their ScreenPoint, ascending (signed):
 // exchange A, B if A is below B; exchange B, C if B is below C and start again.
 template <typename Corner>

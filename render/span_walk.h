@@ -7,8 +7,11 @@
 // kernel set up its per-pixel steps, advances a span that enters left of the
 // image to column 0, cuts the right end at the image's width, and fills the
 // pixels in up to three phases: single pixels up to a 16-byte frame address
-// (for kernels with aligned groups), groups of four, then the rest singly.
-// A kernel gives the same pixels whatever the grouping.
+// (for kernels with aligned groups), groups of four, then the rest singly —
+// or, for kernels with a last group and in a span of four pixels or more, as
+// one group limited to them when four columns from there fit in the row (the
+// pixels past the span are read and written back as they were: a row is
+// drawn by one worker only). A kernel gives the same pixels whatever the grouping.
 //
 // A kernel supplies:
 //   static constexpr bool alignedGroups   head pixels until the frame address
@@ -25,6 +28,9 @@
 //   void beginGroups(), group(), endGroups()
 //                                         set up, draw and step four pixels,
 //                                         hand the lanes back to the scalar state
+//   void lastGroup(int32_t n) (optional)  draw the first n (1 .. 3) pixels
+//                                         of a group, the other lanes' pixels
+//                                         and depths unchanged
 //   void beginTail() (optional)           set up the scalar tail
 #pragma once
 
@@ -48,6 +54,7 @@ inline void walkSpan(int32_t leftX, int32_t rightX, int32_t y, int32_t rowStart,
 
   kernel.start((size_t)y * (size_t)width + (size_t)xa);
   int32_t n = xb - xa;
+  constexpr bool lastGroups = requires { kernel.lastGroup(n); };
   if (n >= 4) {
     if constexpr (Kernel::alignedGroups) {
       while (!kernel.aligned()) {
@@ -57,6 +64,12 @@ inline void walkSpan(int32_t leftX, int32_t rightX, int32_t y, int32_t rowStart,
     }
     kernel.beginGroups();
     for (; n >= 4; n -= 4) kernel.group();
+    if constexpr (lastGroups) {
+      if (n > 0 && xb - n + 4 <= width) {
+        kernel.lastGroup(n);
+        return;
+      }
+    }
     kernel.endGroups();
   }
   if constexpr (requires { kernel.beginTail(); }) kernel.beginTail();
