@@ -2,7 +2,9 @@
 // closed UV spheres of about 1,000, 100,000 and 1,000,000 faces, in the
 // viewport of a 1918 x 1080 desktop (1488 x 980 pixels) at the start-up zoom.
 // The sphere turns one angle step about y between frames, as the frame loop
-// turns it; each row also gives the milliseconds per frame of each stage.
+// turns it; each row also gives the milliseconds per frame of each stage
+// (modes 15, 16 and 21 clear their quadrants in the raster stage, so their
+// clear_ms is about 0).
 // The core count is in the context lines (bench_main.cpp) and in each row.
 #include <benchmark/benchmark.h>
 

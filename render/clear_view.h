@@ -15,3 +15,6 @@ enum class ClearStores : uint8_t { streaming, cached };
 // picture to the mode's clear colour when `picture` is set (it is not under
 // motion blur, which fades the picture instead).
 void clearViewRows(const RenderModeTraits& traits, bool picture, int32_t firstRow, int32_t lastRow, ClearStores stores);
+// The same for columns [firstColumn, lastColumn) of rows [firstRow, lastRow).
+void clearViewBlock(const RenderModeTraits& traits, bool picture, int32_t firstRow, int32_t lastRow, int32_t firstColumn,
+                    int32_t lastColumn, ClearStores stores);

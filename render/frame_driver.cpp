@@ -113,12 +113,17 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
   const int mode = settings.mode;
   const RenderModeTraits& traits = renderModeTraits[mode];
   // The two-band modes clear each band's rows on its worker, strip by strip
-  // as they are drawn, while the lines are in the cache; under motion blur
-  // the picture is faded here first and the clears stay here too.
-  const bool bandsClear = traits.rasterization == Rasterization::twoBands && !settings.motionBlur;
-  const FrameInput input{mesh, settings, bandsClear};
+  // as they are drawn, while the lines are in the cache; the quadrant modes
+  // without a depth pre-pass clear each quadrant on its worker, all four at
+  // once. Under motion blur the picture is faded here first and the clears
+  // stay here too, as they do for the modes whose pre-pass draws before the
+  // raster stage.
+  const bool rasterClears = (traits.rasterization == Rasterization::twoBands ||
+                             (traits.rasterization == Rasterization::fourQuadrants && !traits.depthPrePass)) &&
+                            !settings.motionBlur;
+  const FrameInput input{mesh, settings, rasterClears};
   if (settings.motionBlur) motionBlur();
-  if (!bandsClear) runFrameJob(clearHalf, input, 2);
+  if (!rasterClears) runFrameJob(clearHalf, input, 2);
   clock.lap(stageClears);
   buildRotationMatrix(viewTransform.angleX, viewTransform.angleY, viewTransform.angleZ, viewTransform.rotationMatrix);
   transformMesh(input);

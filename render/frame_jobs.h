@@ -11,9 +11,11 @@
 struct FrameInput {
   const MeshStore& mesh;
   const RenderSettings& settings;
-  // The band workers of the raster stage clear their own rows of the picture
-  // and depth buffer before drawing them; the frame driver has not.
-  bool bandsClear = false;
+  // The raster stage's workers clear their own part of the picture and depth
+  // buffers before drawing it (the band workers their rows, strip by strip;
+  // the quadrant workers of the modes without a depth pre-pass their
+  // quadrant); the frame driver has not.
+  bool rasterClears = false;
 };
 
 // The job of one of a stage's workers.

@@ -398,7 +398,7 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   const int mode = input.settings.mode;
   const bool cull = input.settings.culling;
   const ScreenRegion band = bandOf(workerIndex);
-  if (!input.bandsClear) {
+  if (!input.rasterClears) {
     drawClassicRegion(FaceSource{mesh, cull, band}, mode, workerIndex);
     return;
   }

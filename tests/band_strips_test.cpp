@@ -2,7 +2,8 @@
 // Drawn that way, a frame must give the picture and depth buffer that
 // clearing the band whole and drawing it whole gives: every pixel sees the
 // same faces in the same order, and no row keeps anything of the frame
-// before.
+// before. The quadrant modes without a depth pre-pass clear each quadrant on
+// its worker: nothing of the frame before may remain there either.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,11 +42,12 @@ class BandStripsTest : public testing::Test {
     bool operator==(const Buffers&) const = default;
   };
 
-  // The frame drawn over a picture and depth buffer full of junk.
-  Buffers frame(const RenderSettings& settings) {
+  // The frame drawn over a picture and depth buffers full of `junk`.
+  Buffers frame(const RenderSettings& settings, uint32_t junk = 0x01234567) {
     const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
-    fillWords(screen.frameBuffer, pixels, 0x00ABCDEF);
-    fillWords(screen.depthBuffer, pixels, 0x01234567);
+    fillWords(screen.frameBuffer, pixels, junk ^ 0x01ABCDEF);
+    fillWords(screen.depthBuffer, 4 * pixels, junk);
+    fillWords(screen.auxDepthBuffer, pixels, junk);
     renderFrame(meshStore, settings);
     return Buffers{std::vector<uint32_t>(screen.frameBuffer, screen.frameBuffer + pixels),
                    std::vector<uint32_t>(screen.depthBuffer, screen.depthBuffer + pixels)};
@@ -81,6 +83,24 @@ TEST_F(BandStripsTest, StripsDrawWhatWholeBandsDraw) {
         for (uint32_t p : strips.picture) drawn += p != 0;
         EXPECT_GT(drawn, 1000u);
       }
+  }
+}
+
+TEST_F(BandStripsTest, QuadrantClearsLeaveNothingOfTheFrameBefore) {
+  std::vector<Vec3> positions;
+  std::vector<Face> faces;
+  makeSphere(2000, &positions, &faces);
+  installTestMesh(positions, faces);
+  prepareMesh(meshStore, false, texProjectionSetting());
+  for (int mode : {15, 16, 21}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    RenderSettings settings = currentRenderSettings();
+    settings.mode = mode;
+    const Buffers overJunk = frame(settings, 0x01234567), overOtherJunk = frame(settings, 0x7F00FF00);
+    EXPECT_TRUE(overJunk == overOtherJunk);
+    size_t drawn = 0;
+    for (uint32_t p : overJunk.picture) drawn += p != overJunk.picture[0];
+    EXPECT_GT(drawn, 1000u);
   }
 }
 

@@ -4,13 +4,17 @@
 // whose bounding box misses the quadrant is dropped before its attributes
 // are gathered; the others get their corners (ScreenPoint, float depth, view
 // normal, and in modes 16, 18, 19 and 21 the texture coordinates as floats)
-// and go to the mode's walk and span filler.
+// and go to the mode's walk and span filler. In the modes without a depth
+// pre-pass, each worker first clears its quadrant (when the frame leaves the
+// clears to the raster stage).
 #include <cstring>
 
 #include "mesh/mesh_store.h"
 #include "render/advanced/phong.h"
 #include "render/advanced/phong_batch.h"
 #include "render/advanced/ray_shadow_span.h"
+#include "render/clear_view.h"
+#include "render/render_modes.h"
 
 namespace {
 
@@ -55,6 +59,10 @@ void rasterizeQuadrantModes(const FrameInput& input, int workerIndex) {
     default: return;
   }
   const ScreenRegion region = quadrantRegion(workerIndex);
+  // The viewport's width and height are even, so the quadrants cover it.
+  if (input.rasterClears)
+    clearViewBlock(renderModeTraits[mode], true, region.yStart, region.yEnd, region.xStart, region.xEnd,
+                   ClearStores::streaming);
   BatchLights lights;
   loadBatchLights(&lights);
   LitSpanContext context{&lights, 0};
