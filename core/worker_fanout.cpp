@@ -13,9 +13,9 @@
 // takes no processor time between frames. The yields let the caller and
 // the other workers run on a processor a worker spins on: four quadrant
 // workers and the caller on two processors no longer wait out each other's
-// spins. The
-// spin itself stays long: with a spin of 64 pauses the million-face frames
-// of the band modes took a fifth to a third longer on two processors.
+// spins. The spin itself stays long: with a spin of 64 pauses the
+// million-face frames of the band modes took a fifth to a third longer on
+// two processors.
 //
 // Workers that could not be started, and fan-outs that cannot use the pool
 // (one asked for from inside a worker, or while another thread's fan-out is

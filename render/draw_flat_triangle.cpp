@@ -19,8 +19,8 @@
 //
 // Spans go through the shared span skeleton (render/span_walk.h): single
 // pixels up to a 16-byte frame address, groups of four with one vector depth
-// comparison and a masked select, then the rest singly — the same pixels as
-// one at a time.
+// comparison and a masked select, then the rest as a group limited to them
+// or singly — the same pixels as one at a time.
 #include <immintrin.h>
 
 #include "render/rasterizers.h"
@@ -87,10 +87,7 @@ struct FlatSpanKernel {
     step4 = _mm_set1_epi32(wrapMul(dz, 4));
     zv = laneSequence(z, dz);
   }
-  void group() { groupWithin(_mm_set1_epi32(-1)); }
-  void lastGroup(int32_t n) { groupWithin(firstLanes(n)); }
-  // The group's pixels in the lanes of `within`.
-  void groupWithin(__m128i within) {
+  void group(__m128i within) {
     __m128i stored = _mm_load_si128((const __m128i*)depth);
     __m128i nearer = _mm_and_si128(_mm_cmpgt_epi32(stored, zv), within);
     __m128i oldColour = _mm_load_si128((const __m128i*)frame);

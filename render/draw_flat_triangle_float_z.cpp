@@ -12,12 +12,13 @@
 // The rows of the caller's band (rows 0 .. height - 1 for the whole target)
 // and columns 0 .. width - 1 of the target are drawn (rows above the band
 // only advance the edges, one single step per row). A triangle whose three
-// corners all have a negative x, or all a negative y, is rejected. Spans go through the shared span skeleton
-// (render/span_walk.h), four pixels at a time (four depths
-// against four stored floats, the passing lanes written by a masked select),
-// the last one to three pixels singly; every pixel gets the
-// same depth as in the one-pixel rule, whatever the grouping. Nothing is kept
-// between calls, so calls on different images can run concurrently.
+// corners all have a negative x, or all a negative y, is rejected. Spans go
+// through the shared span skeleton (render/span_walk.h), four pixels at a
+// time (four depths against four stored floats, the passing lanes written by
+// a masked select), the last one to three pixels as a group limited to them
+// or singly; every pixel gets the same depth as in the one-pixel rule,
+// whatever the grouping. Nothing is kept between calls, so calls on
+// different images can run concurrently.
 #include "render/draw_flat_triangle_float_z.h"
 
 #include <immintrin.h>
@@ -105,10 +106,7 @@ struct FloatZSpanKernel {
     valueV = _mm_set1_epi32((int32_t)value);
     kV = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
   }
-  void group() { groupWithin(_mm_set1_epi32(-1)); }
-  void lastGroup(int32_t n) { groupWithin(firstLanes(n)); }
-  // The group's pixels in the lanes of `within`.
-  void groupWithin(__m128i within) {
+  void group(__m128i within) {
     const __m128 z = _mm_add_ps(zaV, _mm_mul_ps(kV, dzV));
     const __m128 old = _mm_loadu_ps(stored + k);
     const __m128 nearer = _mm_and_ps(_mm_cmplt_ps(z, old), _mm_castsi128_ps(within));

@@ -86,10 +86,7 @@ struct TexturedSpanKernel {
     zStep = _mm_set1_epi32(wrapMul(dz, 4)), uStep = _mm_set1_epi32(wrapMul(du, 4));
     vStep = _mm_set1_epi32(wrapMul(dv, 4));
   }
-  void group() { groupWithin(_mm_set1_epi32(-1)); }
-  void lastGroup(int32_t n) { groupWithin(firstLanes(n)); }
-  // The group's pixels in the lanes of `within`.
-  void groupWithin(__m128i within) {
+  void group(__m128i within) {
     const __m128i stored = _mm_loadu_si128((const __m128i*)depth);
     const __m128i nearer = _mm_and_si128(_mm_cmpgt_epi32(stored, zv), within);
     if (_mm_movemask_ps(_mm_castsi128_ps(nearer)) != 0) {

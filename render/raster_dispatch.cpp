@@ -3,11 +3,12 @@
 //
 // Every worker walks the whole mesh; the work is split by screen area only
 // (two row bands for modes 0-8 and 10, quadrants for modes 15-22), so
-// workers never write the same pixel. Per face: culling (when on, a face whose view normal
-// z has a clear sign bit is skipped, so z = +0 is culled and z = -0 drawn),
-// the corners as ScreenPoints and depth words, a band test on the corner rows
-// (the rasterizers' own acceptance, done before the mode's attributes are
-// looked up), then the mode's attributes and its rasterizer. When the frame
+// workers never write the same pixel. Per face: culling (when on, a face
+// whose view normal z has a clear sign bit is skipped, so z = +0 is culled
+// and z = -0 drawn), the corners as ScreenPoints and depth words, a band
+// test on the corner rows (the rasterizers' own acceptance, done before the
+// mode's attributes are looked up), then the mode's attributes and its
+// rasterizer. When the frame
 // leaves the clears to the band workers, a band of modes 0-8 and 10 is
 // cleared and drawn strip by strip (see drawClassicBand).
 #include "render/raster_dispatch.h"
@@ -310,6 +311,9 @@ constexpr int32_t stripBytes = 192 * 1024;  // picture and depth rows of one str
 struct StripLists {
   int32_t first[stripCountLimit + 1];
   uint32_t listed[stripListLimit];
+
+  const uint32_t* items(int32_t k) const { return listed + first[k]; }
+  int32_t itemCount(int32_t k) const { return first[k + 1] - first[k]; }
 };
 
 struct BandStrips {
@@ -329,10 +333,16 @@ inline void stripsOfRows(int32_t top, int32_t bottom, const ScreenRegion& band, 
   *to = bottom < top ? *from : (bottom - band.yStart) / s.rows;
 }
 
-inline bool rowsMeetStrip(int32_t top, int32_t bottom, const ScreenRegion& band, const BandStrips& s, int32_t k) {
+// Strip k of `band`: its rows, with the band's columns.
+inline ScreenRegion stripOf(const ScreenRegion& band, const BandStrips& s, int32_t k) {
   const int32_t start = band.yStart + k * s.rows;
   const int32_t end = start + s.rows < band.yEnd ? start + s.rows : band.yEnd;
-  return triangleMeetsBand(top, bottom, start, end);
+  return ScreenRegion{(int16_t)start, (int16_t)end, band.xStart, band.xEnd};
+}
+
+inline bool rowsMeetStrip(int32_t top, int32_t bottom, const ScreenRegion& band, const BandStrips& s, int32_t k) {
+  const ScreenRegion strip = stripOf(band, s, k);
+  return triangleMeetsBand(top, bottom, strip.yStart, strip.yEnd);
 }
 
 // Lists items 0 .. count - 1, in order, under the strips their rows meet;
@@ -412,17 +422,13 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
     drawClassicRegion(FaceSource{mesh, cull, band}, mode, workerIndex);
     return;
   }
-  const StripLists& faces = s.faceLists;
-  const StripLists& shadows = s.shadowLists;
   for (int32_t k = 0; k < s.count; ++k) {
-    const int32_t start = band.yStart + k * s.rows;
-    const int32_t end = start + s.rows < band.yEnd ? start + s.rows : band.yEnd;
-    clearViewRows(traits, true, start, k == s.count - 1 ? clearEnd : end, ClearStores::cached);
-    const ScreenRegion strip{(int16_t)start, (int16_t)end, band.xStart, band.xEnd};
-    FaceSource source{mesh, cull, strip, s.faces, faces.listed + faces.first[k], faces.first[k + 1] - faces.first[k]};
+    const ScreenRegion strip = stripOf(band, s, k);
+    clearViewRows(traits, true, strip.yStart, k == s.count - 1 ? clearEnd : strip.yEnd, ClearStores::cached);
+    FaceSource source{mesh, cull, strip, s.faces, s.faceLists.items(k), s.faceLists.itemCount(k)};
     if (mode == 0) {
-      source.shadowListed = shadows.listed + shadows.first[k];
-      source.shadowListedCount = shadows.first[k + 1] - shadows.first[k];
+      source.shadowListed = s.shadowLists.items(k);
+      source.shadowListedCount = s.shadowLists.itemCount(k);
     }
     drawClassicRegion(source, mode, workerIndex);
   }

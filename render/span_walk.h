@@ -7,11 +7,11 @@
 // kernel set up its per-pixel steps, advances a span that enters left of the
 // image to column 0, cuts the right end at the image's width, and fills the
 // pixels in up to three phases: single pixels up to a 16-byte frame address
-// (for kernels with aligned groups), groups of four, then the rest singly —
-// or, for kernels with a last group and in a span of four pixels or more, as
-// one group limited to them when four columns from there fit in the row (the
-// pixels past the span are read and written back as they were: a row is
-// drawn by one worker only). A kernel gives the same pixels whatever the grouping.
+// (for kernels with aligned groups), groups of four, then the rest — in a
+// span of four pixels or more, as one group limited to them when four
+// columns from there fit in the row (the pixels past the span are read and
+// written back as they were: a row is drawn by one worker only), otherwise
+// singly. A kernel gives the same pixels whatever the grouping.
 //
 // A kernel supplies:
 //   static constexpr bool alignedGroups   head pixels until the frame address
@@ -25,17 +25,23 @@
 //   void start(size_t offset)             point at pixel `offset` of the images
 //   bool aligned() const                  the frame address is 16-byte aligned
 //   void pixel()                          draw one pixel and step to the next
-//   void beginGroups(), group(), endGroups()
-//                                         set up, draw and step four pixels,
-//                                         hand the lanes back to the scalar state
-//   void lastGroup(int32_t n) (optional)  draw the first n (1 .. 3) pixels
-//                                         of a group, the other lanes' pixels
-//                                         and depths unchanged
+//   void beginGroups(), group(within), endGroups()
+//                                         set up; draw the group's pixels in
+//                                         the lanes of `within` (all four, or
+//                                         the first one to three: firstLanes),
+//                                         leaving the others' pixels and
+//                                         depths unchanged, and step four
+//                                         pixels; hand the lanes back to the
+//                                         scalar state
 //   void beginTail() (optional)           set up the scalar tail
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstddef>
 #include <cstdint>
+
+#include "render/raster_common.h"
 
 template <typename Kernel>
 inline void walkSpan(int32_t leftX, int32_t rightX, int32_t y, int32_t rowStart, int32_t rowEnd, int32_t width,
@@ -54,7 +60,6 @@ inline void walkSpan(int32_t leftX, int32_t rightX, int32_t y, int32_t rowStart,
 
   kernel.start((size_t)y * (size_t)width + (size_t)xa);
   int32_t n = xb - xa;
-  constexpr bool lastGroups = requires { kernel.lastGroup(n); };
   if (n >= 4) {
     if constexpr (Kernel::alignedGroups) {
       while (!kernel.aligned()) {
@@ -63,12 +68,10 @@ inline void walkSpan(int32_t leftX, int32_t rightX, int32_t y, int32_t rowStart,
       }
     }
     kernel.beginGroups();
-    for (; n >= 4; n -= 4) kernel.group();
-    if constexpr (lastGroups) {
-      if (n > 0 && xb - n + 4 <= width) {
-        kernel.lastGroup(n);
-        return;
-      }
+    for (; n >= 4; n -= 4) kernel.group(_mm_set1_epi32(-1));
+    if (n > 0 && xb - n + 4 <= width) {
+      kernel.group(firstLanes(n));
+      return;
     }
     kernel.endGroups();
   }

@@ -122,20 +122,16 @@ void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd,
   std::memset(screen.shadowMask + (size_t)yStart * screen.viewWidth, 0, (size_t)(yEnd - yStart) * screen.viewWidth);
   if (!arrays.ready) return;  // no projection this frame
   const ScreenPoint* points = arrays.shadowPoints;
-  const Face* faces = mesh.faceVertices;
-  const Vec3* positions = mesh.viewVertexPositions;
+  const auto shadowOf = [&](int32_t f) {
+    const Face& face = mesh.faceVertices[f];
+    drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
+  };
   if (shadowFaces) {
-    for (int32_t i = 0; i < shadowFaceCount; ++i) {
-      const Face& face = faces[shadowFaces[i]];
-      drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
-    }
+    for (int32_t i = 0; i < shadowFaceCount; ++i) shadowOf((int32_t)shadowFaces[i]);
     return;
   }
-  for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    const Face& face = faces[f];
-    if (arrays.anyNotFinite && !finiteCorners(positions, face)) continue;
-    drawShadowTriangle(points[face.a], points[face.b], points[face.c], shadowDarkening, yStart, yEnd);
-  }
+  for (int32_t f = 0; f < mesh.faceCount; ++f)
+    if (!arrays.anyNotFinite || finiteCorners(mesh.viewVertexPositions, mesh.faceVertices[f])) shadowOf(f);
 }
 
 void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner) {
