@@ -171,12 +171,6 @@ inline __m128i gatherTexels(const uint32_t* image, __m128i index) {
   return _mm_set_epi32((int32_t)image[i[3]], (int32_t)image[i[2]], (int32_t)image[i[1]], (int32_t)image[i[0]]);
 }
 
-inline __m128i gatherHeights(const uint8_t* heights, __m128i index) {
-  alignas(16) uint32_t i[4];
-  _mm_store_si128((__m128i*)i, _mm_and_si128(index, _mm_set1_epi32(0x3FFFF)));
-  return _mm_set_epi32(heights[i[3]], heights[i[2]], heights[i[1]], heights[i[0]]);
-}
-
 // ((v >> 8) * 512 + (u >> 8)) AND 0x3FFFF in four lanes.
 inline __m128i texelIndices(__m128i u, __m128i v) {
   return _mm_and_si128(_mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(v, 8), 9), _mm_srai_epi32(u, 8)),
@@ -193,16 +187,20 @@ inline __m128i multiplyPixelBytes4(__m128i a, __m128i b) {
 
 // bumpedEnvironmentIndex in four lanes: the environment elements, with
 // *inside set to all ones in the lanes whose pushed texel lies in the map
-// (the other lanes' elements are 0).
+// (the other lanes' elements are 0). The slopes are taken lane by lane in
+// scalar code and only gx and gy are made vectors: that is fewer
+// instructions than gathering the sixteen height bytes into four vectors.
 inline __m128i bumpedEnvironmentIndices(const uint8_t* heights, __m128i tu, __m128i tv, __m128i eu, __m128i ev,
                                         __m128i* inside) {
-  const __m128i b = _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(tv, 8), 9), _mm_srai_epi32(tu, 8));
-  const __m128i one = _mm_set1_epi32(1), row = _mm_set1_epi32(512);
-  const __m128i gx = _mm_sub_epi32(gatherHeights(heights, _mm_sub_epi32(b, one)),
-                                   gatherHeights(heights, _mm_add_epi32(b, one)));
-  const __m128i gy = _mm_sub_epi32(gatherHeights(heights, _mm_sub_epi32(b, row)),
-                                   gatherHeights(heights, _mm_add_epi32(b, row)));
-  const __m128i c = _mm_add_epi32(_mm_srai_epi32(eu, 8), gx), r = _mm_add_epi32(_mm_srai_epi32(ev, 8), gy);
+  alignas(16) uint32_t b[4];
+  _mm_store_si128((__m128i*)b, _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(tv, 8), 9), _mm_srai_epi32(tu, 8)));
+  int32_t gx[4], gy[4];
+  for (int i = 0; i < 4; ++i) {
+    gx[i] = (int32_t)heights[(b[i] - 1u) & 0x3FFFFu] - (int32_t)heights[(b[i] + 1u) & 0x3FFFFu];
+    gy[i] = (int32_t)heights[(b[i] - 512u) & 0x3FFFFu] - (int32_t)heights[(b[i] + 512u) & 0x3FFFFu];
+  }
+  const __m128i c = _mm_add_epi32(_mm_srai_epi32(eu, 8), _mm_set_epi32(gx[3], gx[2], gx[1], gx[0]));
+  const __m128i r = _mm_add_epi32(_mm_srai_epi32(ev, 8), _mm_set_epi32(gy[3], gy[2], gy[1], gy[0]));
   // 0 <= c, r <= 511 exactly when no bit above the ninth is set.
   *inside = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(c, r), _mm_set1_epi32(~511)), _mm_setzero_si128());
   return _mm_and_si128(*inside, _mm_add_epi32(_mm_slli_epi32(r, 9), c));
