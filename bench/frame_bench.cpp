@@ -1,10 +1,10 @@
-// Frame time (renderFrame, wall clock) of the classic render modes on closed
-// UV spheres of about 1,000, 100,000 and 1,000,000 faces, in the viewport of
-// a 1918 x 1080 desktop (1488 x 980 pixels) at the start-up zoom. The sphere
-// turns one angle step about y between frames, as the frame loop turns it;
-// each row also gives the milliseconds per frame of each stage (modes 0-8
-// and 10 clear their bands in the raster stage, so their clear_ms is about
-// 0).
+// Frame time (renderFrame, wall clock) of the classic render modes, the line
+// modes (9, 11, 12, 13) and the node mode (14) on closed UV spheres of about
+// 1,000, 100,000 and 1,000,000 faces, in the viewport of a 1918 x 1080
+// desktop (1488 x 980 pixels) at the start-up zoom. The sphere turns one
+// angle step about y between frames, as the frame loop turns it; each row
+// also gives the milliseconds per frame of each stage (modes 0-8 and 10
+// clear their bands in the raster stage, so their clear_ms is about 0).
 // The core count is in the context lines (bench_main.cpp) and in each row.
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,7 @@ void frameTime(benchmark::State& state) {
 
 void frameArguments(benchmark::internal::Benchmark* b) {
   for (int faces : {1000, 100000, 1000000})
-    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 14}) b->Args({faces, mode});
+    for (int mode = 0; mode <= 14; ++mode) b->Args({faces, mode});
   b->ArgNames({"faces", "mode"});
 }
 
