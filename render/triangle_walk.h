@@ -37,13 +37,14 @@ struct FixedPointEdge {
 
 // The corners in the order of sortCornersByY (a stable sort by y), found by
 // ranks instead of exchanges: corner i goes to the place given by the
-// corners above it and the earlier ones on its row.
+// corners above it and the earlier ones on its row. Each place is picked by
+// comparing ranks (conditional moves) rather than stored at its rank's index,
+// which would send every corner through memory and back.
 template <typename Corner>
 inline void cornersByY(const Corner& a, const Corner& b, const Corner& c, const Corner** sorted) {
   const int32_t ya = screenY(a.point), yb = screenY(b.point), yc = screenY(c.point);
-  sorted[(yb < ya) + (yc < ya)] = &a;
-  sorted[(ya <= yb) + (yc < yb)] = &b;
-  sorted[(ya <= yc) + (yb <= yc)] = &c;
+  const int rankA = (yb < ya) + (yc < ya), rankB = (ya <= yb) + (yc < yb);
+  for (int k = 0; k < 3; ++k) sorted[k] = rankA == k ? &a : rankB == k ? &b : &c;
 }
 
 // Rows [first, last) between the long edge l (now at row *lRow, left at row
