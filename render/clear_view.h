@@ -7,7 +7,8 @@
 #include "render/render_modes.h"
 
 // How the cleared lines are written: past the caches (a whole buffer, too
-// large to stay in them) or through them (a strip drawn right after).
+// large to stay in them) or through them (a strip drawn right after, or the
+// buffers of the line modes, whose lines read them at scattered pixels).
 enum class ClearStores : uint8_t { streaming, cached };
 
 // Clears rows [firstRow, lastRow) of the depth buffer for the mode's depth
