@@ -8,9 +8,9 @@
 // and z = -0 drawn), the corners as ScreenPoints and depth words, a band
 // test on the corner rows (the rasterizers' own acceptance, done before the
 // mode's attributes are looked up), then the mode's attributes and its
-// rasterizer. When the frame
-// leaves the clears to the band workers, a band of modes 0-8 and 10 is
-// cleared and drawn strip by strip (see drawClassicBand).
+// rasterizer. When the frame leaves the clears to the band workers, a band
+// of modes 0-8 and 10 is cleared and drawn strip by strip (see
+// drawClassicBand).
 #include "render/raster_dispatch.h"
 
 #include <cmath>

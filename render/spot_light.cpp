@@ -103,12 +103,17 @@ void drawGround(int32_t yStart, int32_t yEnd) {
   drawTexturedTriangle(b, d, c, screen.texture, yStart, yEnd);
 }
 
+// Face f casts a shadow this frame: all its corners are finite (checked only
+// when some vertex is set aside).
+inline bool castsShadow(const MeshStore& mesh, int32_t f) {
+  return !arrays.anyNotFinite || finiteCorners(mesh.viewVertexPositions, mesh.faceVertices[f]);
+}
+
 }  // namespace
 
 bool shadowTriangleRows(const MeshStore& mesh, int32_t f, int32_t* top, int32_t* bottom) {
-  if (!arrays.ready) return false;
+  if (!arrays.ready || !castsShadow(mesh, f)) return false;
   const Face& face = mesh.faceVertices[f];
-  if (arrays.anyNotFinite && !finiteCorners(mesh.viewVertexPositions, face)) return false;
   const ScreenPoint* points = arrays.shadowPoints;
   const int32_t ya = screenY(points[face.a]), yb = screenY(points[face.b]), yc = screenY(points[face.c]);
   *top = ya < yb ? (ya < yc ? ya : yc) : (yb < yc ? yb : yc);
@@ -131,7 +136,7 @@ void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd,
     return;
   }
   for (int32_t f = 0; f < mesh.faceCount; ++f)
-    if (!arrays.anyNotFinite || finiteCorners(mesh.viewVertexPositions, mesh.faceVertices[f])) shadowOf(f);
+    if (castsShadow(mesh, f)) shadowOf(f);
 }
 
 void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner) {
