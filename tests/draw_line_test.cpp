@@ -1,6 +1,7 @@
 // The single-colour line, the Gouraud and textured lines and the line modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -373,4 +374,67 @@ TEST_F(LineModeTest, TexturedModesTakeEnvOrTextureCoordinatesAndClipThemselves) 
   drawLineMode(meshStore, 12);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(pixel(w - 5 + k, 50), (3u * 512 + 7 + k) | 0x00800000) << k;
   EXPECT_EQ(pixel(w - 1, 50), 0u);
+}
+
+// Random edges over the viewport and past it, many with an end on the rows
+// around the split, over random depths: in every line mode, drawing all
+// edges in the upper rows and then all edges in the lower rows gives the
+// picture and depth buffer of drawing them once over all rows, and the upper
+// pass writes nothing below the split: what the frame's two line workers
+// rely on.
+TEST_F(LineModeTest, TwoBandsDrawTheSameLinesAsAllRows) {
+  const int w = screen.viewWidth, h = screen.viewHeight, vertices = 200, edges = 600;
+  installTestMesh(std::vector<Vec3>(vertices, Vec3{0, 0, 0}), std::vector<Face>(edges / 3 + 1, Face{0, 0, 0}));
+  std::mt19937 random(29);
+  std::uniform_real_distribution<float> px(-10.0f, w + 10.0f), py(-10.0f, h + 10.0f), pz(-200.0f, 200.0f);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> vertex(0, vertices - 1);
+  std::vector<Vec3> positions(vertices);
+  for (int i = 0; i < vertices; ++i) {
+    positions[i] = {px(random), py(random), pz(random)};
+    if (i % 4 == 0) positions[i].y = (float)(h / 2 - 1 + i % 3);
+    meshStore.viewVertexNormals[i] = {unit(random), unit(random), -0.5f};
+    meshStore.vertexTexCoords[i] = (uint32_t)random() & 0x01FF01FFu;
+  }
+  std::vector<Edge> list(edges);
+  for (Edge& e : list) e = {vertex(random), vertex(random)};
+  setEdges(list, positions);
+  for (int k = 0; k < 512 * 512; ++k) {
+    screen.shadeMap[k] = (uint32_t)random() & 0x00FFFFFFu;
+    screen.envMap[k] = (uint32_t)random();
+    screen.texture[k] = (uint32_t)random();
+  }
+  const size_t cells = (size_t)w * h;
+  auto reset = [&](int mode) {
+    std::mt19937 depths(31);
+    fillWords(screen.frameBuffer, cells, 0);
+    for (size_t k = 0; k < cells; ++k) {
+      const float z = std::uniform_real_distribution<float>(-100.0f, 300.0f)(depths);
+      if (mode == 11 || mode == 12)
+        screen.depthBuffer[k] = (uint32_t)(int32_t)(z * 256.0f);
+      else
+        std::memcpy(&screen.depthBuffer[k], &z, 4);
+    }
+  };
+  for (int mode : {9, 11, 12, 13}) {
+    for (int split : {h / 2, 1 + (int)(random() % (uint32_t)(h - 1))}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " split " << split);
+      reset(mode);
+      drawLineMode(meshStore, mode);
+      const std::vector<uint32_t> picture(screen.frameBuffer, screen.frameBuffer + cells);
+      const std::vector<uint32_t> depth(screen.depthBuffer, screen.depthBuffer + cells);
+      EXPECT_GT(lit().size(), 2000u);
+      // The upper rows' pass leaves every lower cell as it was.
+      reset(mode);
+      const std::vector<uint32_t> lowerDepth(screen.depthBuffer + (size_t)split * w, screen.depthBuffer + cells);
+      drawLineMode(meshStore, mode, LineRows{0, split});
+      ASSERT_TRUE(std::all_of(screen.frameBuffer + (size_t)split * w, screen.frameBuffer + cells,
+                              [](uint32_t p) { return p == 0; }));
+      ASSERT_TRUE(std::vector<uint32_t>(screen.depthBuffer + (size_t)split * w, screen.depthBuffer + cells) ==
+                  lowerDepth);
+      drawLineMode(meshStore, mode, LineRows{split, h});
+      ASSERT_TRUE(std::vector<uint32_t>(screen.frameBuffer, screen.frameBuffer + cells) == picture);
+      ASSERT_TRUE(std::vector<uint32_t>(screen.depthBuffer, screen.depthBuffer + cells) == depth);
+    }
+  }
 }

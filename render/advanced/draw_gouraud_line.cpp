@@ -34,12 +34,13 @@ inline uint32_t packColour(__m128 c) {
 }
 
 // One run of a row: from min(xa, xb), |xb - xa| pixels or one when equal.
-void shadeRun(LineWalk& walk, int32_t xa, int32_t xb) {
+// A run outside the rows drawn only advances colour and depth.
+void shadeRun(LineWalk& walk, int32_t xa, int32_t xb, bool drawn) {
   int32_t start = xa < xb ? xa : xb;
   int32_t count = xa < xb ? xb - xa : xa - xb;
   if (count == 0) count = 1;
   for (int32_t x = start; x < start + count; ++x) {
-    if (walk.depth < walk.depthRow[x]) walk.frameRow[x] = packColour(walk.colour);
+    if (drawn && walk.depth < walk.depthRow[x]) walk.frameRow[x] = packColour(walk.colour);
     walk.colour = _mm_add_ps(walk.colour, walk.colourStep);
     walk.depth += walk.depthStep;
   }
@@ -47,7 +48,7 @@ void shadeRun(LineWalk& walk, int32_t xa, int32_t xb) {
 
 }  // namespace
 
-void drawGouraudLine(const GouraudLineEnd& a, const GouraudLineEnd& b) {
+void drawGouraudLine(const GouraudLineEnd& a, const GouraudLineEnd& b, LineRows rows) {
   const GouraudLineEnd& start = (a.y <= b.y) ? a : b;
   const GouraudLineEnd& other = (a.y <= b.y) ? b : a;
   int32_t dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
@@ -65,16 +66,17 @@ void drawGouraudLine(const GouraudLineEnd& a, const GouraudLineEnd& b) {
   if (a.y == b.y) {
     walk.frameRow = screen.frameBuffer + a.y * pitch;
     walk.depthRow = depthCells + a.y * pitch;
-    shadeRun(walk, a.x, b.x);
+    if (a.y >= rows.first && a.y < rows.end) shadeRun(walk, a.x, b.x, true);
     return;
   }
   int32_t step = ((other.x - start.x) * 65536) / (other.y - start.y + 1);
   int32_t x = start.x * 65536 + 0x7FFF;
-  for (int32_t r = start.y; r <= other.y; ++r) {
+  const int32_t last = other.y < rows.end - 1 ? other.y : rows.end - 1;
+  for (int32_t r = start.y; r <= last; ++r) {
     int32_t next = x + step;
     walk.frameRow = screen.frameBuffer + r * pitch;
     walk.depthRow = depthCells + r * pitch;
-    shadeRun(walk, x >> 16, next >> 16);
+    shadeRun(walk, x >> 16, next >> 16, r >= rows.first);
     x = next;
   }
 }

@@ -6,15 +6,24 @@
 
 #include "mesh/mesh_store.h"
 
+// The rows a line drawer writes, first <= y < end. A drawer walks the whole
+// line whatever its rows, so drawing a line once per band of rows writes
+// exactly the pixels, in the same order, that drawing it once over all rows
+// writes: the line modes split the viewport's rows between two workers.
+struct LineRows {
+  int32_t first, end;
+};
+constexpr LineRows allLineRows{INT32_MIN, INT32_MAX};
+
 // Draws into any 32-bit image with row pitch `pitch` pixels. The line is drawn
 // only when both ends lie inside the window: lx + 1 < x < ux and
 // ly + 1 < y < uy.
 void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, uint32_t* image, int32_t pitch,
-              int32_t lx, int32_t ly, int32_t ux, int32_t uy);
+              int32_t lx, int32_t ly, int32_t ux, int32_t uy, LineRows rows = allLineRows);
 
 // The line render modes 9, 11, 12 and 13: every edge of MESH's edge table,
-// in order, on the calling thread.
-void drawLineMode(const MeshStore& mesh, int mode);
+// in order, drawn in `rows`.
+void drawLineMode(const MeshStore& mesh, int mode, LineRows rows = allLineRows);
 
 // One run of a row: from min(xa, xb), |xb - xa| pixels, or one pixel when
 // xa = xb. `row` points at pixel 0 of the row.
@@ -30,7 +39,7 @@ struct GouraudLineEnd {
 // Colour and depth interpolated along the drawLine runs into frameBuffer;
 // a pixel is written where its depth is less than the float depthBuffer cell,
 // which is not written.
-void drawGouraudLine(const GouraudLineEnd& a, const GouraudLineEnd& b);
+void drawGouraudLine(const GouraudLineEnd& a, const GouraudLineEnd& b, LineRows rows = allLineRows);
 
 // An end of a textured line: pixel position, integer depth and texel
 // coordinates into a 512 x 512 image.
@@ -40,4 +49,4 @@ struct TexturedLineEnd {
 };
 // Draws from end a towards end b (b itself not drawn) into frameBuffer,
 // copying texels of `image`; integer depth test and write in depthBuffer.
-void drawTexturedLine(TexturedLineEnd a, TexturedLineEnd b, const uint32_t* image);
+void drawTexturedLine(TexturedLineEnd a, TexturedLineEnd b, const uint32_t* image, LineRows rows = allLineRows);

@@ -31,10 +31,11 @@ TexelWalk startWalk(const TexturedLineEnd& a, const TexturedLineEnd& b, int32_t 
   return w;
 }
 
-inline void plot(TexelWalk& w, int32_t x, int32_t y, const uint32_t* image) {
+// One pixel (written only in the rows drawn), then the step.
+inline void plot(TexelWalk& w, int32_t x, int32_t y, const uint32_t* image, LineRows rows) {
   size_t cell = (size_t)y * screen.viewWidth + x;
   int32_t* depth = reinterpret_cast<int32_t*>(screen.depthBuffer) + cell;
-  if (*depth > w.z) {
+  if (y >= rows.first && y < rows.end && *depth > w.z) {
     *depth = w.z;
     screen.frameBuffer[cell] = image[(((w.v >> 8) * 512) + (w.u >> 8)) & 0x3FFFF];
   }
@@ -47,7 +48,7 @@ bool insideViewport(const TexturedLineEnd& e) { return e.x >= 0 && e.x < screen.
 
 }  // namespace
 
-void drawTexturedLine(TexturedLineEnd a, TexturedLineEnd b, const uint32_t* image) {
+void drawTexturedLine(TexturedLineEnd a, TexturedLineEnd b, const uint32_t* image, LineRows rows) {
   if (!insideViewport(a) || !insideViewport(b)) return;
   int32_t dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
   if (dx == 0 || dy == 0 || dx == dy) {
@@ -59,7 +60,7 @@ void drawTexturedLine(TexturedLineEnd a, TexturedLineEnd b, const uint32_t* imag
     int32_t sx = vertical ? 0 : 1;
     int32_t sy = dy == 0 ? 0 : (b.y > a.y ? 1 : -1);
     TexelWalk w = startWalk(a, b, n);
-    for (int32_t k = 0; k < n; ++k) plot(w, a.x + k * sx, a.y + k * sy, image);
+    for (int32_t k = 0; k < n; ++k) plot(w, a.x + k * sx, a.y + k * sy, image, rows);
     return;
   }
   if (dx < dy) {
@@ -68,13 +69,13 @@ void drawTexturedLine(TexturedLineEnd a, TexturedLineEnd b, const uint32_t* imag
     int32_t xStep = ((b.x - a.x) * 256) / n;
     int32_t x = a.x * 256;
     TexelWalk w = startWalk(a, b, n);
-    for (int32_t k = 0; k < n; ++k, x += xStep) plot(w, x >> 8, a.y + k, image);
+    for (int32_t k = 0; k < n; ++k, x += xStep) plot(w, x >> 8, a.y + k, image, rows);
   } else {
     if (a.x > b.x) std::swap(a, b);
     int32_t n = b.x - a.x;
     int32_t yStep = ((b.y - a.y) * 256) / n;
     int32_t y = a.y * 256;
     TexelWalk w = startWalk(a, b, n);
-    for (int32_t k = 0; k < n; ++k, y += yStep) plot(w, a.x + k, y >> 8, image);
+    for (int32_t k = 0; k < n; ++k, y += yStep) plot(w, a.x + k, y >> 8, image, rows);
   }
 }

@@ -1,6 +1,8 @@
-// The line render modes: every edge of edgeList, in order, on the calling
-// thread. End points are the view positions rounded to the nearest integer
-// (ties to even) and saturated to 16 bits.
+// The line render modes: every edge of edgeList, in order, drawn in the
+// caller's rows (the frame gives each of two workers a band of rows; an
+// edge with no row in the band is passed over). End points are the view
+// positions rounded to the nearest integer (ties to even) and saturated to
+// 16 bits.
 //   9  Gouraud line, colours from shadeMap at each end's view normal;
 //   11 textured line over envMap at each end's view normal;
 //   12 textured line over `texture` at vertexTexCoords;
@@ -66,21 +68,24 @@ TexturedLineEnd texturedEnd(const MeshStore& mesh, int mode, int32_t vertex, con
 
 }  // namespace
 
-void drawLineMode(const MeshStore& mesh, int mode) {
+void drawLineMode(const MeshStore& mesh, int mode, LineRows rows) {
   const uint32_t* image = mode == 11 ? screen.envMap : screen.texture;
   for (int32_t i = 0; i < mesh.edgeCount; ++i) {
     int32_t va = mesh.edgeList[i].lower, vb = mesh.edgeList[i].higher;
     if (!finitePosition(mesh.viewVertexPositions[va]) || !finitePosition(mesh.viewVertexPositions[vb])) continue;
     RoundedEnd a = roundEnd(mesh.viewVertexPositions[va]);
     RoundedEnd b = roundEnd(mesh.viewVertexPositions[vb]);
+    // Every line keeps to the rows between its ends.
+    if ((a.y < rows.first && b.y < rows.first) || (a.y >= rows.end && b.y >= rows.end)) continue;
     if (mode == 11 || mode == 12) {
-      drawTexturedLine(texturedEnd(mesh, mode, va, a), texturedEnd(mesh, mode, vb, b), image);
+      drawTexturedLine(texturedEnd(mesh, mode, va, a), texturedEnd(mesh, mode, vb, b), image, rows);
       continue;
     }
     if (!onScreen(a) || !onScreen(b)) continue;
     if (mode == 13)
-      drawLine(a.x, a.y, b.x, b.y, 0x00FF00, screen.frameBuffer, screen.viewWidth, 0, 0, screen.viewWidth, screen.viewHeight);
+      drawLine(a.x, a.y, b.x, b.y, 0x00FF00, screen.frameBuffer, screen.viewWidth, 0, 0, screen.viewWidth,
+               screen.viewHeight, rows);
     else if (mode == 9)
-      drawGouraudLine(gouraudEnd(mesh, va, a), gouraudEnd(mesh, vb, b));
+      drawGouraudLine(gouraudEnd(mesh, va, a), gouraudEnd(mesh, vb, b), rows);
   }
 }
