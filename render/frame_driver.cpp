@@ -22,9 +22,10 @@
 
 namespace {
 
-// The clears of a frame whose raster stage does not clear its own rows: each
-// of two workers clears half of the rows (two cores' stores reach the
-// memory sooner than one core's). The line modes clear through the caches:
+// The clears of a frame whose raster stage does not clear its own rows
+// (under motion blur, and for mode 14): each of two workers clears half of
+// the rows (two cores' stores reach the memory sooner than one core's). The
+// line modes and the nodes clear through the caches:
 // their lines then test the depth of scattered pixels all over the buffers,
 // and every cell that streaming stores have sent on to memory costs one miss
 // per pixel (at 1,000 faces that made the frame twice as long). The other
@@ -32,8 +33,9 @@ namespace {
 void clearHalf(const FrameInput& input, int workerIndex) {
   const RenderModeTraits& traits = renderModeTraits[input.settings.mode];
   const int32_t rows = screen.viewHeight, middle = rows / 2;
-  const ClearStores stores =
-      traits.rasterization == Rasterization::callingThread ? ClearStores::cached : ClearStores::streaming;
+  const bool lines = traits.rasterization == Rasterization::lineBands ||
+                     traits.rasterization == Rasterization::callingThread;
+  const ClearStores stores = lines ? ClearStores::cached : ClearStores::streaming;
   clearViewRows(traits, !input.settings.motionBlur, workerIndex == 0 ? 0 : middle, workerIndex == 0 ? middle : rows,
                 stores);
 }
@@ -119,12 +121,14 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
   const int mode = settings.mode;
   const RenderModeTraits& traits = renderModeTraits[mode];
   // The two-band modes clear each band's rows on its worker, strip by strip
-  // as they are drawn, while the lines are in the cache; the quadrant modes
+  // as they are drawn, while the lines are in the cache (the line modes
+  // clear their whole band through the caches first); the quadrant modes
   // without a depth pre-pass clear each quadrant on its worker, all four at
   // once. Under motion blur the picture is faded here first and the clears
   // stay here too, as they do for the modes whose pre-pass draws before the
   // raster stage.
   const bool rasterClears = (traits.rasterization == Rasterization::twoBands ||
+                             traits.rasterization == Rasterization::lineBands ||
                              (traits.rasterization == Rasterization::fourQuadrants && !traits.depthPrePass)) &&
                             !settings.motionBlur;
   const FrameInput input{mesh, settings, rasterClears};
@@ -154,7 +158,8 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
   switch (traits.rasterization) {
     case Rasterization::byPeeling: drawDepthPeeling(input); break;
     case Rasterization::callingThread: rasterizeRegion(input, 1); break;
-    case Rasterization::twoBands: runFrameJob(rasterizeRegion, input, 2); break;
+    case Rasterization::twoBands:
+    case Rasterization::lineBands: runFrameJob(rasterizeRegion, input, 2); break;
     case Rasterization::fourQuadrants: runFrameJob(rasterizeRegion, input, 4); break;
   }
   if (peeling) finishDepthPeeling();

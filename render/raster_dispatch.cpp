@@ -2,8 +2,8 @@
 // every face, edge or vertex to the current render mode's rasterizer.
 //
 // Every worker walks the whole mesh; the work is split by screen area only
-// (two row bands for modes 0-8 and 10, quadrants for modes 15-22), so
-// workers never write the same pixel. Per face: culling (when on, a face
+// (two row bands for modes 0-8, 10 and the line modes 9, 11-13, quadrants
+// for modes 15-22), so workers never write the same pixel. Per face: culling (when on, a face
 // whose view normal z has a clear sign bit is skipped, so z = +0 is culled
 // and z = -0 drawn), the corners as ScreenPoints and depth words, a band
 // test on the corner rows (the rasterizers' own acceptance, done before the
@@ -434,25 +434,27 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   }
 }
 
+// Modes 9, 11, 12 and 13: the band's rows cleared through the caches (the
+// lines then test and write cells all over the band), then every edge's
+// pixels in those rows. The lower band takes the row an odd height leaves.
+void drawLineBand(const FrameInput& input, int workerIndex) {
+  // The store's counts and array pointers, once for the whole walk.
+  const MeshStore mesh = input.mesh;
+  const ScreenRegion band = bandOf(workerIndex);
+  const int32_t end = workerIndex == 1 ? screen.viewHeight : band.yEnd;
+  if (input.rasterClears)
+    clearViewRows(renderModeTraits[input.settings.mode], true, band.yStart, end, ClearStores::cached);
+  drawLineMode(mesh, input.settings.mode, LineRows{band.yStart, end});
+}
+
 }  // namespace
 
 void rasterizeRegion(const FrameInput& input, int workerIndex) {
   const int mode = input.settings.mode;
   if (mode >= 15) { rasterizeQuadrantModes(input, workerIndex); return; }
   if (mode <= 8 || mode == 10) { drawClassicBand(input, workerIndex); return; }
+  if (mode != 14) { drawLineBand(input, workerIndex); return; }
   // The store's counts and array pointers, once for the whole walk.
   const MeshStore mesh = input.mesh;
-  switch (mode) {
-    case 9:
-    case 11:
-    case 12:
-    case 13:
-      drawLineMode(mesh, mode);
-      break;
-    case 14:
-      drawNodes(mesh);
-      break;
-    default:
-      break;
-  }
+  drawNodes(mesh);
 }
