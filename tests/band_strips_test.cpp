@@ -3,7 +3,9 @@
 // clearing the band whole and drawing it whole gives: every pixel sees the
 // same faces in the same order, and no row keeps anything of the frame
 // before. The quadrant modes without a depth pre-pass clear each quadrant on
-// its worker: nothing of the frame before may remain there either.
+// its worker: nothing of the frame before may remain there either. The line
+// modes clear and draw each band on its worker: the frame must be what one
+// clear and one pass over all rows give.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,10 @@
 
 #include "mesh/mesh_store.h"
 #include "meshops/prepare_mesh.h"
+#include "render/advanced/draw_line.h"
+#include "render/clear_view.h"
 #include "render/frame_driver.h"
+#include "render/render_modes.h"
 #include "render/render_settings.h"
 #include "render/screen.h"
 #include "render/startup_images.h"
@@ -83,6 +88,31 @@ TEST_F(BandStripsTest, StripsDrawWhatWholeBandsDraw) {
         for (uint32_t p : strips.picture) drawn += p != 0;
         EXPECT_GT(drawn, 1000u);
       }
+  }
+}
+
+TEST_F(BandStripsTest, LineBandsDrawWhatOnePassDraws) {
+  std::vector<Vec3> positions;
+  std::vector<Face> faces;
+  makeSphere(3000, &positions, &faces);
+  installTestMesh(positions, faces);
+  prepareMesh(meshStore, false, texProjectionSetting());
+  const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
+  for (int mode : {9, 11, 12, 13}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    RenderSettings settings = currentRenderSettings();
+    settings.mode = mode;
+    const Buffers banded = frame(settings);
+    // The same view positions, cleared and drawn on this thread in one pass.
+    fillWords(screen.frameBuffer, pixels, 0x01ABCDEF);
+    fillWords(screen.depthBuffer, 4 * pixels, 0x01234567);
+    clearViewRows(renderModeTraits[mode], true, 0, screen.viewHeight, ClearStores::cached);
+    drawLineMode(meshStore, mode);
+    EXPECT_TRUE(std::memcmp(banded.picture.data(), screen.frameBuffer, pixels * 4) == 0);
+    EXPECT_TRUE(std::memcmp(banded.depth.data(), screen.depthBuffer, pixels * 4) == 0);
+    size_t drawn = 0;
+    for (uint32_t p : banded.picture) drawn += p != 0;
+    EXPECT_GT(drawn, 1000u);
   }
 }
 
