@@ -7,7 +7,8 @@
 // approximate reciprocal of len. A pixel is written where its depth is less
 // than the float depthBuffer cell; its channels are rounded to the nearest
 // integer and saturated to 0..255 (the fourth becomes the top byte, 1).
-// depthBuffer itself is not written.
+// depthBuffer itself is not written. Runs outside the caller's LineRows
+// advance colour and depth without writing.
 #include <immintrin.h>
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // every row from the smaller y to the larger one inclusive gets a run; x is
 // walked in 16.16 fixed point from xl + 0x7FFF / 65536 with the step
 // dx * 65536 / (dy + 1) (truncated), the run of row r reaching from X to the
-// next row's X.
+// next row's X. Rows outside the caller's LineRows are walked, not written.
 #include "render/advanced/draw_line.h"
 
 #include <cstddef>

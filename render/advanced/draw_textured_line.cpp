@@ -6,7 +6,8 @@
 // (end 2 - end 1) * 256 / n (truncated). The minor axis of a steep or shallow
 // line is walked the same way. A pixel passes where the depthBuffer cell, as
 // a signed integer, is greater than z; it stores z and copies the texel
-// ((v >> 8) * 512 + (u >> 8)) & 0x3FFFF (wrapping inside the image).
+// ((v >> 8) * 512 + (u >> 8)) & 0x3FFFF (wrapping inside the image). Pixels
+// outside the caller's LineRows are stepped over without a test.
 #include <cstdlib>
 #include <utility>
 
