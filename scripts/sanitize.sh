@@ -24,7 +24,7 @@ case "$MODE" in
   tsan)
     BUILD_DIR="${BUILD_DIR:-build-tsan}"
     SANITIZE="thread"
-    TEST_FILTER=(-R 'Raster|Render|Frame|Normals|EdgeList|Worker|TwoBuilds|Startup|Lines|Phong|Transparency|Fur|LongWork' -E 'FaceRemoval')
+    TEST_FILTER=(-R 'Raster|Render|Frame|BandStrips|Normals|EdgeList|Worker|TwoBuilds|Startup|Lines|Phong|Transparency|Fur|LongWork' -E 'FaceRemoval')
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
     ;;
   *)
