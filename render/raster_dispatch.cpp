@@ -268,6 +268,13 @@ ScreenRegion bandOf(int workerIndex) {
   return ScreenRegion{(int16_t)(workerIndex * half), (int16_t)((workerIndex + 1) * half), 0, (int16_t)screen.viewWidth};
 }
 
+// The end of the rows band worker i clears: its band's, and for the lower
+// band the viewport's, which takes in the row an odd height leaves below
+// the bands.
+int32_t bandClearEnd(int workerIndex, const ScreenRegion& band) {
+  return workerIndex == 1 ? screen.viewHeight : band.yEnd;
+}
+
 // Modes 0-8 and 10: the faces of one region (a band, or one strip of it).
 void drawClassicRegion(const FaceSource& faces, int mode, int workerIndex) {
   switch (mode) {
@@ -412,10 +419,8 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
     drawClassicRegion(FaceSource{mesh, cull, band}, mode, workerIndex);
     return;
   }
-  // The lower band's worker also clears the row an odd height leaves below
-  // the bands.
   const RenderModeTraits& traits = renderModeTraits[mode];
-  const int32_t clearEnd = workerIndex == 1 ? screen.viewHeight : band.yEnd;
+  const int32_t clearEnd = bandClearEnd(workerIndex, band);
   BandStrips& s = bandStrips[workerIndex];
   if (!input.settings.bandStrips || !gatherStrips(mesh, cull, mode == 0, band, &s)) {
     clearViewRows(traits, true, band.yStart, clearEnd, ClearStores::streaming);
@@ -436,12 +441,12 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
 
 // Modes 9, 11, 12 and 13: the band's rows cleared through the caches (the
 // lines then test and write cells all over the band), then every edge's
-// pixels in those rows. The lower band takes the row an odd height leaves.
+// pixels in those rows.
 void drawLineBand(const FrameInput& input, int workerIndex) {
   // The store's counts and array pointers, once for the whole walk.
   const MeshStore mesh = input.mesh;
   const ScreenRegion band = bandOf(workerIndex);
-  const int32_t end = workerIndex == 1 ? screen.viewHeight : band.yEnd;
+  const int32_t end = bandClearEnd(workerIndex, band);
   if (input.rasterClears)
     clearViewRows(renderModeTraits[input.settings.mode], true, band.yStart, end, ClearStores::cached);
   drawLineMode(mesh, input.settings.mode, LineRows{band.yStart, end});

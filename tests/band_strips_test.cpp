@@ -92,11 +92,7 @@ TEST_F(BandStripsTest, StripsDrawWhatWholeBandsDraw) {
 }
 
 TEST_F(BandStripsTest, LineBandsDrawWhatOnePassDraws) {
-  std::vector<Vec3> positions;
-  std::vector<Face> faces;
-  makeSphere(3000, &positions, &faces);
-  installTestMesh(positions, faces);
-  prepareMesh(meshStore, false, texProjectionSetting());
+  installPreparedSphere(3000);
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
   for (int mode : {9, 11, 12, 13}) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
@@ -117,11 +113,7 @@ TEST_F(BandStripsTest, LineBandsDrawWhatOnePassDraws) {
 }
 
 TEST_F(BandStripsTest, QuadrantClearsLeaveNothingOfTheFrameBefore) {
-  std::vector<Vec3> positions;
-  std::vector<Face> faces;
-  makeSphere(2000, &positions, &faces);
-  installTestMesh(positions, faces);
-  prepareMesh(meshStore, false, texProjectionSetting());
+  installPreparedSphere(2000);
   for (int mode : {15, 16, 21}) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
     RenderSettings settings = currentRenderSettings();

@@ -67,13 +67,12 @@ void drawGouraudLine(const GouraudLineEnd& a, const GouraudLineEnd& b, LineRows 
   if (a.y == b.y) {
     walk.frameRow = screen.frameBuffer + a.y * pitch;
     walk.depthRow = depthCells + a.y * pitch;
-    if (a.y >= rows.first && a.y < rows.end) shadeRun(walk, a.x, b.x, true);
+    if (rows.holds(a.y)) shadeRun(walk, a.x, b.x, true);
     return;
   }
   int32_t step = ((other.x - start.x) * 65536) / (other.y - start.y + 1);
   int32_t x = start.x * 65536 + 0x7FFF;
-  const int32_t last = other.y < rows.end - 1 ? other.y : rows.end - 1;
-  for (int32_t r = start.y; r <= last; ++r) {
+  for (int32_t r = start.y, last = rows.lastUpTo(other.y); r <= last; ++r) {
     int32_t next = x + step;
     walk.frameRow = screen.frameBuffer + r * pitch;
     walk.depthRow = depthCells + r * pitch;

@@ -24,7 +24,7 @@ void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, u
   auto inside = [&](int32_t x, int32_t y) { return lx + 1 < x && x < ux && ly + 1 < y && y < uy; };
   if (!inside(x1, y1) || !inside(x2, y2)) return;
   if (y1 == y2) {
-    if (y1 >= rows.first && y1 < rows.end) drawLineRun(image + (ptrdiff_t)y1 * pitch, x1, x2, colour);
+    if (rows.holds(y1)) drawLineRun(image + (ptrdiff_t)y1 * pitch, x1, x2, colour);
     return;
   }
   int32_t xl = x1, yl = y1, xh = x2, yh = y2;
@@ -33,8 +33,7 @@ void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, u
   }
   int32_t step = ((xh - xl) * 65536) / (yh - yl + 1);
   int32_t x = xl * 65536 + 0x7FFF;
-  const int32_t last = yh < rows.end - 1 ? yh : rows.end - 1;
-  for (int32_t r = yl; r <= last; ++r) {
+  for (int32_t r = yl, last = rows.lastUpTo(yh); r <= last; ++r) {
     int32_t next = x + step;
     if (r >= rows.first) drawLineRun(image + (ptrdiff_t)r * pitch, x >> 16, next >> 16, colour);
     x = next;

@@ -12,6 +12,9 @@
 // writes: the line modes split the viewport's rows between two workers.
 struct LineRows {
   int32_t first, end;
+  bool holds(int32_t y) const { return y >= first && y < end; }
+  // The last of rows .. y that lies above `end`.
+  int32_t lastUpTo(int32_t y) const { return y < end - 1 ? y : end - 1; }
 };
 constexpr LineRows allLineRows{INT32_MIN, INT32_MAX};
 

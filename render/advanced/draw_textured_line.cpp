@@ -36,7 +36,7 @@ TexelWalk startWalk(const TexturedLineEnd& a, const TexturedLineEnd& b, int32_t 
 inline void plot(TexelWalk& w, int32_t x, int32_t y, const uint32_t* image, LineRows rows) {
   size_t cell = (size_t)y * screen.viewWidth + x;
   int32_t* depth = reinterpret_cast<int32_t*>(screen.depthBuffer) + cell;
-  if (y >= rows.first && y < rows.end && *depth > w.z) {
+  if (rows.holds(y) && *depth > w.z) {
     *depth = w.z;
     screen.frameBuffer[cell] = image[(((w.v >> 8) * 512) + (w.u >> 8)) & 0x3FFFF];
   }
