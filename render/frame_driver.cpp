@@ -154,6 +154,10 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
   if (traits.depthPrePass) drawDepthPrePass(input);
   if (traits.rayShadowTree)  // read by the four shading workers
     buildRayShadowTree(rayShadowScene(mesh, sceneLights.positions, settings.rayShadowPlainScan));
+  if (traits.rasterization == Rasterization::twoBands)
+    takeBandCorners(mesh);
+  else
+    releaseBandCorners();
   clock.lap(stagePrePass);
   switch (traits.rasterization) {
     case Rasterization::byPeeling: drawDepthPeeling(input); break;

@@ -8,7 +8,8 @@
 // and z = -0 drawn), the corners as ScreenPoints and depth words, a band
 // test on the corner rows (the rasterizers' own acceptance, done before the
 // mode's attributes are looked up), then the mode's attributes and its
-// rasterizer. When the frame leaves the clears to the band workers, a band
+// rasterizer. A vertex is a corner of about six faces, so each band worker
+// first converts every vertex once into its own block of corners. When the frame leaves the clears to the band workers, a band
 // of modes 0-8 and 10 is cleared and drawn strip by strip (see
 // drawClassicBand).
 #include "render/raster_dispatch.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 
 #include "mesh/mesh_store.h"
+#include "platform/platform.h"
 #include "render/advanced/draw_line.h"
 #include "render/advanced/phong.h"
 #include "render/classic_texture_rasterizers.h"
@@ -43,19 +45,31 @@ inline bool facesAway(const MeshStore& mesh, int32_t f) {
   return (bits & 0x80000000u) == 0;
 }
 
-// The face's corners; false when the face has nothing to draw in the band
-// (or a corner is not finite: such faces are not drawn).
-inline bool loadCorners(const MeshStore& mesh, int32_t f, const ScreenRegion& region, FaceCorners* c) {
-  const Face& face = mesh.faceVertices[f];
-  if (!finiteCorners(mesh.viewVertexPositions, face)) return false;
+// A vertex as a corner of the rasterizers: its pixel point and depth word,
+// and whether its view position is finite.
+struct VertexCorner {
+  ScreenPoint point;
+  int16_t depth;
+  int16_t finite;  // 1 or 0
+};
+
+inline VertexCorner vertexCornerOf(const Vec3& p) {
+  return VertexCorner{packScreenPoint(p.x, p.y), depthWord(p.z), (int16_t)(finitePosition(p) ? 1 : 0)};
+}
+
+// The face's corners, by cornerOf(vertex); false when the face has nothing
+// to draw in the band (or a corner is not finite: such faces are not drawn).
+template <typename CornerOf>
+inline bool loadCorners(const Face& face, CornerOf cornerOf, const ScreenRegion& region, FaceCorners* c) {
+  const VertexCorner corner[3] = {cornerOf(face.a), cornerOf(face.b), cornerOf(face.c)};
+  if ((corner[0].finite & corner[1].finite & corner[2].finite) == 0) return false;
   c->vertex[0] = face.a;
   c->vertex[1] = face.b;
   c->vertex[2] = face.c;
   int32_t top = 32767, bottom = -32768;
   for (int i = 0; i < 3; ++i) {
-    const Vec3& p = mesh.viewVertexPositions[c->vertex[i]];
-    c->point[i] = packScreenPoint(p.x, p.y);
-    c->depth[i] = depthWord(p.z);
+    c->point[i] = corner[i].point;
+    c->depth[i] = corner[i].depth;
     const int32_t y = screenY(c->point[i]);
     top = y < top ? y : top;
     bottom = y > bottom ? y : bottom;
@@ -63,6 +77,48 @@ inline bool loadCorners(const MeshStore& mesh, int32_t f, const ScreenRegion& re
   c->top = (int16_t)top;
   c->bottom = (int16_t)bottom;
   return triangleMeetsBand(top, bottom, region.yStart, region.yEnd);
+}
+
+// body(corners) for each face of the mesh, in face order, that is not culled
+// and has something to draw in the region. The corners come from the band
+// worker's block (`corners`), or, when it could not be had, are converted
+// face by face from the view positions: the same values.
+template <typename Body>
+inline void forEachRegionFace(const MeshStore& mesh, bool cull, const VertexCorner* corners, const ScreenRegion& region,
+                              Body body) {
+  const auto walk = [&](auto cornerOf) {
+    FaceCorners c;
+    for (int32_t f = 0; f < mesh.faceCount; ++f) {
+      if (cull && facesAway(mesh, f)) continue;
+      if (loadCorners(mesh.faceVertices[f], cornerOf, region, &c)) body(c);
+    }
+  };
+  if (corners) {
+    walk([corners](int32_t v) { return corners[v]; });
+    return;
+  }
+  const Vec3* positions = mesh.viewVertexPositions;
+  walk([positions](int32_t v) { return vertexCornerOf(positions[v]); });
+}
+
+// The band workers' corners of every vertex: one block with a run of
+// vertices for each worker, each run converted anew each frame by its
+// worker. The block is kept across frames while the mesh's vertices fit in
+// it; nullptr when it could not be had this frame.
+struct CornerBlock {
+  VertexCorner* corners = nullptr;
+  size_t bytes = 0;
+  int32_t vertices = 0;  // per run
+  bool ready = false;
+};
+CornerBlock cornerBlock;
+
+// Worker i's run, converted from this frame's view positions.
+const VertexCorner* bandVertexCorners(const MeshStore& mesh, int workerIndex) {
+  if (!cornerBlock.ready || cornerBlock.vertices < mesh.vertexCount) return nullptr;
+  VertexCorner* run = cornerBlock.corners + (size_t)(workerIndex & 1) * cornerBlock.vertices;
+  for (int32_t v = 0; v < mesh.vertexCount; ++v) run[v] = vertexCornerOf(mesh.viewVertexPositions[v]);
+  return run;
 }
 
 // Face colour of modes 1 and 10: the shade texel of the mean of the corners'
@@ -86,6 +142,7 @@ struct FaceSource {
   const MeshStore& mesh;
   bool cull;
   ScreenRegion region;
+  const VertexCorner* corners = nullptr;  // the band worker's block, or nullptr
   const FaceCorners* gathered = nullptr;
   const uint32_t* listed = nullptr;
   int32_t listedCount = 0;
@@ -100,13 +157,7 @@ inline void forEachFace(const FaceSource& source, Body body) {
     for (int32_t i = 0; i < source.listedCount; ++i) body(source.gathered[source.listed[i]]);
     return;
   }
-  const MeshStore& mesh = source.mesh;
-  FaceCorners c;
-  for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    if (source.cull && facesAway(mesh, f)) continue;
-    if (!loadCorners(mesh, f, source.region, &c)) continue;
-    body(c);
-  }
+  forEachRegionFace(source.mesh, source.cull, source.corners, source.region, body);
 }
 
 // Mode 1.
@@ -383,7 +434,8 @@ bool listByStrip(int32_t count, Rows rows, const ScreenRegion& band, const BandS
 // Gathers the band's faces and lists them by strip (and in mode 0 their
 // shadows); false when the band is too short for strips or its faces do not
 // fit.
-bool gatherStrips(const MeshStore& mesh, bool cull, bool shadows, const ScreenRegion& band, BandStrips* s) {
+bool gatherStrips(const MeshStore& mesh, bool cull, const VertexCorner* corners, bool shadows, const ScreenRegion& band,
+                  BandStrips* s) {
   const int32_t bandRows = band.yEnd - band.yStart;
   const int32_t width = screen.viewWidth > 0 ? screen.viewWidth : 1;
   s->rows = stripBytes / (8 * width);
@@ -392,10 +444,7 @@ bool gatherStrips(const MeshStore& mesh, bool cull, bool shadows, const ScreenRe
   s->count = (bandRows + s->rows - 1) / s->rows;
   if (s->count < 2 || mesh.faceCount > stripFaceLimit) return false;
   int32_t gathered = 0;
-  for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    if (cull && facesAway(mesh, f)) continue;
-    if (loadCorners(mesh, f, band, &s->faces[gathered])) ++gathered;
-  }
+  forEachRegionFace(mesh, cull, corners, band, [&](const FaceCorners& c) { s->faces[gathered++] = c; });
   const auto faceRows = [&](int32_t i, int32_t* top, int32_t* bottom) {
     *top = s->faces[i].top;
     *bottom = s->faces[i].bottom;
@@ -415,22 +464,23 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   const int mode = input.settings.mode;
   const bool cull = input.settings.culling;
   const ScreenRegion band = bandOf(workerIndex);
+  const VertexCorner* corners = bandVertexCorners(mesh, workerIndex);
   if (!input.rasterClears) {
-    drawClassicRegion(FaceSource{mesh, cull, band}, mode, workerIndex);
+    drawClassicRegion(FaceSource{mesh, cull, band, corners}, mode, workerIndex);
     return;
   }
   const RenderModeTraits& traits = renderModeTraits[mode];
   const int32_t clearEnd = bandClearEnd(workerIndex, band);
   BandStrips& s = bandStrips[workerIndex];
-  if (!input.settings.bandStrips || !gatherStrips(mesh, cull, mode == 0, band, &s)) {
+  if (!input.settings.bandStrips || !gatherStrips(mesh, cull, corners, mode == 0, band, &s)) {
     clearViewRows(traits, true, band.yStart, clearEnd, ClearStores::streaming);
-    drawClassicRegion(FaceSource{mesh, cull, band}, mode, workerIndex);
+    drawClassicRegion(FaceSource{mesh, cull, band, corners}, mode, workerIndex);
     return;
   }
   for (int32_t k = 0; k < s.count; ++k) {
     const ScreenRegion strip = stripOf(band, s, k);
     clearViewRows(traits, true, strip.yStart, k == s.count - 1 ? clearEnd : strip.yEnd, ClearStores::cached);
-    FaceSource source{mesh, cull, strip, s.faces, s.faceLists.items(k), s.faceLists.itemCount(k)};
+    FaceSource source{mesh, cull, strip, nullptr, s.faces, s.faceLists.items(k), s.faceLists.itemCount(k)};
     if (mode == 0) {
       source.shadowListed = s.shadowLists.items(k);
       source.shadowListedCount = s.shadowLists.itemCount(k);
@@ -462,4 +512,23 @@ void rasterizeRegion(const FrameInput& input, int workerIndex) {
   // The store's counts and array pointers, once for the whole walk.
   const MeshStore mesh = input.mesh;
   drawNodes(mesh);
+}
+
+void takeBandCorners(const MeshStore& mesh) {
+  cornerBlock.ready = false;
+  if (mesh.vertexCount <= 0) return;
+  if (cornerBlock.corners == nullptr || cornerBlock.vertices < mesh.vertexCount) {
+    releaseBandCorners();
+    const size_t bytes = 2 * (size_t)mesh.vertexCount * sizeof(VertexCorner);
+    cornerBlock.corners = static_cast<VertexCorner*>(pageAlloc(bytes));
+    if (cornerBlock.corners == nullptr) return;
+    cornerBlock.bytes = bytes;
+    cornerBlock.vertices = mesh.vertexCount;
+  }
+  cornerBlock.ready = true;
+}
+
+void releaseBandCorners() {
+  if (cornerBlock.corners) pageFree(cornerBlock.corners, cornerBlock.bytes);
+  cornerBlock = CornerBlock{};
 }

@@ -5,17 +5,22 @@
 // before. The quadrant modes without a depth pre-pass clear each quadrant on
 // its worker: nothing of the frame before may remain there either. The line
 // modes clear and draw each band on its worker: the frame must be what one
-// clear and one pass over all rows give.
+// clear and one pass over all rows give. The two-band modes' workers take
+// the corners from a block of converted vertices; without the block they
+// convert the corners face by face, and the frame must not change.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "mesh/mesh_store.h"
 #include "meshops/prepare_mesh.h"
 #include "render/advanced/draw_line.h"
 #include "render/clear_view.h"
+#include "platform/platform.h"
 #include "render/frame_driver.h"
+#include "render/raster_dispatch.h"
 #include "render/render_modes.h"
 #include "render/render_settings.h"
 #include "render/screen.h"
@@ -109,6 +114,38 @@ TEST_F(BandStripsTest, LineBandsDrawWhatOnePassDraws) {
     size_t drawn = 0;
     for (uint32_t p : banded.picture) drawn += p != 0;
     EXPECT_GT(drawn, 1000u);
+  }
+}
+
+// A sphere whose faces the strips take, one too large for them (each band
+// drawn whole) and random triangles with a vertex that is not a number
+// (its faces are not drawn).
+TEST_F(BandStripsTest, CornersWithoutTheBlockDrawTheSame) {
+  for (int meshKind = 0; meshKind < 3; ++meshKind) {
+    std::vector<Vec3> positions;
+    std::vector<Face> faces;
+    if (meshKind == 2)
+      makeRandomMesh(11, 300, 400, &positions, &faces);
+    else
+      makeSphere(meshKind == 0 ? 3000 : 80000, &positions, &faces);
+    installTestMesh(positions, faces);
+    prepareMesh(meshStore, false, texProjectionSetting());
+    if (meshKind == 2) meshStore.vertexPositions[faces[7].b].y = std::numeric_limits<float>::quiet_NaN();
+    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10}) {
+      SCOPED_TRACE(testing::Message() << "mesh " << meshKind << " mode " << mode);
+      RenderSettings settings = currentRenderSettings();
+      settings.mode = mode;
+      const Buffers withBlock = frame(settings);
+      releaseBandCorners();
+      pageAllocFailAfter(1);
+      const Buffers withoutBlock = frame(settings);
+      EXPECT_FALSE(pageAllocFailPending());  // the block was asked for, and refused
+      pageAllocFailAfter(0);
+      EXPECT_TRUE(withoutBlock == withBlock);
+      size_t drawn = 0;
+      for (uint32_t p : withBlock.picture) drawn += p != 0;
+      EXPECT_GT(drawn, 1000u);
+    }
   }
 }
 
