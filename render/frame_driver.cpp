@@ -18,6 +18,7 @@
 #include "render/render_modes.h"
 #include "render/render_settings.h"
 #include "render/transform.h"
+#include "render/vertex_corners.h"
 #include "render/screen.h"
 
 namespace {
@@ -132,6 +133,10 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
                              (traits.rasterization == Rasterization::fourQuadrants && !traits.depthPrePass)) &&
                             !settings.motionBlur;
   const FrameInput input{mesh, settings, rasterClears};
+  if (traits.rasterization == Rasterization::twoBands || traits.rasterization == Rasterization::fourQuadrants)
+    takeVertexCorners(mesh, traits.rasterization == Rasterization::twoBands ? 2 : 4);
+  else
+    releaseVertexCorners();
   if (settings.motionBlur) motionBlur();
   if (!rasterClears) runFrameJob(clearHalf, input, 2);
   clock.lap(stageClears);
@@ -154,10 +159,6 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
   if (traits.depthPrePass) drawDepthPrePass(input);
   if (traits.rayShadowTree)  // read by the four shading workers
     buildRayShadowTree(rayShadowScene(mesh, sceneLights.positions, settings.rayShadowPlainScan));
-  if (traits.rasterization == Rasterization::twoBands)
-    takeBandCorners(mesh);
-  else
-    releaseBandCorners();
   clock.lap(stagePrePass);
   switch (traits.rasterization) {
     case Rasterization::byPeeling: drawDepthPeeling(input); break;

@@ -8,8 +8,8 @@
 // and z = -0 drawn), the corners as ScreenPoints and depth words, a band
 // test on the corner rows (the rasterizers' own acceptance, done before the
 // mode's attributes are looked up), then the mode's attributes and its
-// rasterizer. A vertex is a corner of about six faces, so each band worker
-// first converts every vertex once into its own block of corners. When the frame leaves the clears to the band workers, a band
+// rasterizer. The corners come from the worker's run of vertex corners
+// (render/vertex_corners.h). When the frame leaves the clears to the band workers, a band
 // of modes 0-8 and 10 is cleared and drawn strip by strip (see
 // drawClassicBand).
 #include "render/raster_dispatch.h"
@@ -18,7 +18,6 @@
 #include <cstring>
 
 #include "mesh/mesh_store.h"
-#include "platform/platform.h"
 #include "render/advanced/draw_line.h"
 #include "render/advanced/phong.h"
 #include "render/classic_texture_rasterizers.h"
@@ -29,6 +28,7 @@
 #include "render/frame_jobs.h"
 #include "render/render_modes.h"
 #include "render/screen.h"
+#include "render/vertex_corners.h"
 
 namespace {
 
@@ -43,18 +43,6 @@ inline bool facesAway(const MeshStore& mesh, int32_t f) {
   uint32_t bits;
   std::memcpy(&bits, &mesh.viewFaceNormals[f].z, sizeof bits);
   return (bits & 0x80000000u) == 0;
-}
-
-// A vertex as a corner of the rasterizers: its pixel point and depth word,
-// and whether its view position is finite.
-struct VertexCorner {
-  ScreenPoint point;
-  int16_t depth;
-  int16_t finite;  // 1 or 0
-};
-
-inline VertexCorner vertexCornerOf(const Vec3& p) {
-  return VertexCorner{packScreenPoint(p.x, p.y), depthWord(p.z), (int16_t)(finitePosition(p) ? 1 : 0)};
 }
 
 // The face's corners, by cornerOf(vertex); false when the face has nothing
@@ -80,9 +68,9 @@ inline bool loadCorners(const Face& face, CornerOf cornerOf, const ScreenRegion&
 }
 
 // body(corners) for each face of the mesh, in face order, that is not culled
-// and has something to draw in the region. The corners come from the band
-// worker's block (`corners`), or, when it could not be had, are converted
-// face by face from the view positions: the same values.
+// and has something to draw in the region. The corners come from the
+// worker's run (`corners`), or, without one, are converted face by face from
+// the view positions: the same values.
 template <typename Body>
 inline void forEachRegionFace(const MeshStore& mesh, bool cull, const VertexCorner* corners, const ScreenRegion& region,
                               Body body) {
@@ -99,26 +87,6 @@ inline void forEachRegionFace(const MeshStore& mesh, bool cull, const VertexCorn
   }
   const Vec3* positions = mesh.viewVertexPositions;
   walk([positions](int32_t v) { return vertexCornerOf(positions[v]); });
-}
-
-// The band workers' corners of every vertex: one block with a run of
-// vertices for each worker, each run converted anew each frame by its
-// worker. The block is kept across frames while the mesh's vertices fit in
-// it; nullptr when it could not be had this frame.
-struct CornerBlock {
-  VertexCorner* corners = nullptr;
-  size_t bytes = 0;
-  int32_t vertices = 0;  // per run
-  bool ready = false;
-};
-CornerBlock cornerBlock;
-
-// Worker i's run, converted from this frame's view positions.
-const VertexCorner* bandVertexCorners(const MeshStore& mesh, int workerIndex) {
-  if (!cornerBlock.ready || cornerBlock.vertices < mesh.vertexCount) return nullptr;
-  VertexCorner* run = cornerBlock.corners + (size_t)(workerIndex & 1) * cornerBlock.vertices;
-  for (int32_t v = 0; v < mesh.vertexCount; ++v) run[v] = vertexCornerOf(mesh.viewVertexPositions[v]);
-  return run;
 }
 
 // Face colour of modes 1 and 10: the shade texel of the mean of the corners'
@@ -142,7 +110,7 @@ struct FaceSource {
   const MeshStore& mesh;
   bool cull;
   ScreenRegion region;
-  const VertexCorner* corners = nullptr;  // the band worker's block, or nullptr
+  const VertexCorner* corners = nullptr;  // the worker's run, or nullptr
   const FaceCorners* gathered = nullptr;
   const uint32_t* listed = nullptr;
   int32_t listedCount = 0;
@@ -464,7 +432,7 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   const int mode = input.settings.mode;
   const bool cull = input.settings.culling;
   const ScreenRegion band = bandOf(workerIndex);
-  const VertexCorner* corners = bandVertexCorners(mesh, workerIndex);
+  const VertexCorner* corners = workerVertexCorners(mesh, workerIndex);
   if (!input.rasterClears) {
     drawClassicRegion(FaceSource{mesh, cull, band, corners}, mode, workerIndex);
     return;
@@ -512,23 +480,4 @@ void rasterizeRegion(const FrameInput& input, int workerIndex) {
   // The store's counts and array pointers, once for the whole walk.
   const MeshStore mesh = input.mesh;
   drawNodes(mesh);
-}
-
-void takeBandCorners(const MeshStore& mesh) {
-  cornerBlock.ready = false;
-  if (mesh.vertexCount <= 0) return;
-  if (cornerBlock.corners == nullptr || cornerBlock.vertices < mesh.vertexCount) {
-    releaseBandCorners();
-    const size_t bytes = 2 * (size_t)mesh.vertexCount * sizeof(VertexCorner);
-    cornerBlock.corners = static_cast<VertexCorner*>(pageAlloc(bytes));
-    if (cornerBlock.corners == nullptr) return;
-    cornerBlock.bytes = bytes;
-    cornerBlock.vertices = mesh.vertexCount;
-  }
-  cornerBlock.ready = true;
-}
-
-void releaseBandCorners() {
-  if (cornerBlock.corners) pageFree(cornerBlock.corners, cornerBlock.bytes);
-  cornerBlock = CornerBlock{};
 }

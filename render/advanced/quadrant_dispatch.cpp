@@ -2,9 +2,10 @@
 // screen quadrant i and walks every face of the mesh in order, skipping back
 // faces (view normal z with a clear sign bit) when culling is on. A face
 // whose bounding box misses the quadrant is dropped before its attributes
-// are gathered; the others get their corners (ScreenPoint, float depth, view
-// normal, and in modes 16, 18, 19 and 21 the texture coordinates as floats)
-// and go to the mode's walk and span filler. In the modes without a depth
+// are gathered (its corner points come from the worker's run of vertex
+// corners, render/vertex_corners.h); the others get their corners
+// (ScreenPoint, float depth, view normal, and in modes 16, 18, 19 and 21 the
+// texture coordinates as floats) and go to the mode's walk and span filler. In the modes without a depth
 // pre-pass, each worker first clears its quadrant (when the frame leaves the
 // clears to the raster stage).
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "render/advanced/ray_shadow_span.h"
 #include "render/clear_view.h"
 #include "render/render_modes.h"
+#include "render/vertex_corners.h"
 
 namespace {
 
@@ -69,21 +71,27 @@ void rasterizeQuadrantModes(const FrameInput& input, int workerIndex) {
   const bool cull = input.settings.culling;
   // The store's counts and array pointers, once for the whole walk.
   const MeshStore mesh = input.mesh;
-  for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    if (cull && facesAway(mesh, f)) continue;
-    const Face& face = mesh.faceVertices[f];
-    if (!finiteCorners(mesh.viewVertexPositions, face)) continue;  // a vertex set aside
-    const Vec3 &pa = mesh.viewVertexPositions[face.a], &pb = mesh.viewVertexPositions[face.b], &pc = mesh.viewVertexPositions[face.c];
-    const ScreenPoint a = packScreenPoint(pa.x, pa.y), b = packScreenPoint(pb.x, pb.y),
-                      c = packScreenPoint(pc.x, pc.y);
-    if (!triangleMeetsRegion(a, b, c, region)) continue;
-    PhongCorner corner[3];
-    loadCorner(mesh, face.a, a, textured, &corner[0]);
-    loadCorner(mesh, face.b, b, textured, &corner[1]);
-    loadCorner(mesh, face.c, c, textured, &corner[2]);
-    // drawPhongTriangle, drawTexturedPhongTriangle and drawFurTriangle are
-    // this one walk (the untextured modes carry u = v = 0).
-    context.face = f;  // mode 22's shadow test skips the face being drawn
-    walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, &context);
+  const auto walk = [&](auto cornerOf) {
+    for (int32_t f = 0; f < mesh.faceCount; ++f) {
+      if (cull && facesAway(mesh, f)) continue;
+      const Face& face = mesh.faceVertices[f];
+      const VertexCorner a = cornerOf(face.a), b = cornerOf(face.b), c = cornerOf(face.c);
+      if ((a.finite & b.finite & c.finite) == 0) continue;  // a vertex set aside
+      if (!triangleMeetsRegion(a.point, b.point, c.point, region)) continue;
+      PhongCorner corner[3];
+      loadCorner(mesh, face.a, a.point, textured, &corner[0]);
+      loadCorner(mesh, face.b, b.point, textured, &corner[1]);
+      loadCorner(mesh, face.c, c.point, textured, &corner[2]);
+      // drawPhongTriangle, drawTexturedPhongTriangle and drawFurTriangle are
+      // this one walk (the untextured modes carry u = v = 0).
+      context.face = f;  // mode 22's shadow test skips the face being drawn
+      walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, &context);
+    }
+  };
+  if (const VertexCorner* corners = workerVertexCorners(mesh, workerIndex)) {
+    walk([corners](int32_t v) { return corners[v]; });
+    return;
   }
+  const Vec3* positions = mesh.viewVertexPositions;
+  walk([positions](int32_t v) { return vertexCornerOf(positions[v]); });
 }
