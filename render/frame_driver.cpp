@@ -133,8 +133,10 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
                              (traits.rasterization == Rasterization::fourQuadrants && !traits.depthPrePass)) &&
                             !settings.motionBlur;
   const FrameInput input{mesh, settings, rasterClears};
-  if (traits.rasterization == Rasterization::twoBands || traits.rasterization == Rasterization::fourQuadrants)
-    takeVertexCorners(mesh, traits.rasterization == Rasterization::twoBands ? 2 : 4);
+  if (traits.rasterization == Rasterization::twoBands)
+    takeVertexCorners(mesh, 2);
+  else if (traits.rasterization == Rasterization::fourQuadrants || traits.rasterization == Rasterization::byPeeling)
+    takeVertexCorners(mesh, 4);
   else
     releaseVertexCorners();
   if (settings.motionBlur) motionBlur();
@@ -167,6 +169,7 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
     case Rasterization::lineBands: runFrameJob(rasterizeRegion, input, 2); break;
     case Rasterization::fourQuadrants: runFrameJob(rasterizeRegion, input, 4); break;
   }
+  finishVertexCorners();
   if (peeling) finishDepthPeeling();
   if (traits.rayShadowTree) finishRayShadowTree();
   clock.lap(stageRaster);

@@ -45,12 +45,8 @@ inline bool facesAway(const MeshStore& mesh, int32_t f) {
   return (bits & 0x80000000u) == 0;
 }
 
-// The face's corners, by cornerOf(vertex); false when the face has nothing
-// to draw in the band (or a corner is not finite: such faces are not drawn).
-template <typename CornerOf>
-inline bool loadCorners(const Face& face, CornerOf cornerOf, const ScreenRegion& region, FaceCorners* c) {
-  const VertexCorner corner[3] = {cornerOf(face.a), cornerOf(face.b), cornerOf(face.c)};
-  if ((corner[0].finite & corner[1].finite & corner[2].finite) == 0) return false;
+// The face's corners; false when the face has nothing to draw in the band.
+inline bool loadCorners(const Face& face, const VertexCorner corner[3], const ScreenRegion& region, FaceCorners* c) {
   c->vertex[0] = face.a;
   c->vertex[1] = face.b;
   c->vertex[2] = face.c;
@@ -67,26 +63,19 @@ inline bool loadCorners(const Face& face, CornerOf cornerOf, const ScreenRegion&
   return triangleMeetsBand(top, bottom, region.yStart, region.yEnd);
 }
 
-// body(corners) for each face of the mesh, in face order, that is not culled
-// and has something to draw in the region. The corners come from the
-// worker's run (`corners`), or, without one, are converted face by face from
-// the view positions: the same values.
+// body(corners) for each face of the mesh, in face order, that is not culled,
+// has finite corners and has something to draw in the region; the corners
+// from the worker's run, or converted face by face without one.
 template <typename Body>
 inline void forEachRegionFace(const MeshStore& mesh, bool cull, const VertexCorner* corners, const ScreenRegion& region,
                               Body body) {
-  const auto walk = [&](auto cornerOf) {
-    FaceCorners c;
-    for (int32_t f = 0; f < mesh.faceCount; ++f) {
-      if (cull && facesAway(mesh, f)) continue;
-      if (loadCorners(mesh.faceVertices[f], cornerOf, region, &c)) body(c);
-    }
-  };
-  if (corners) {
-    walk([corners](int32_t v) { return corners[v]; });
-    return;
-  }
-  const Vec3* positions = mesh.viewVertexPositions;
-  walk([positions](int32_t v) { return vertexCornerOf(positions[v]); });
+  FaceCorners c;
+  forEachFaceCorners(
+      mesh, corners, [&](int32_t f) { return cull && facesAway(mesh, f); },
+      [&](int32_t, const Face& face, const VertexCorner& a, const VertexCorner& b, const VertexCorner& d) {
+        const VertexCorner corner[3] = {a, b, d};
+        if (loadCorners(face, corner, region, &c)) body(c);
+      });
 }
 
 // Face colour of modes 1 and 10: the shade texel of the mean of the corners'

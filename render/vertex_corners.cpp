@@ -10,6 +10,8 @@ struct CornerBlock {
   int32_t vertices = 0;  // per run
   int runs = 0;          // runs the block has room for
   int workers = 0;       // runs handed out this frame (0: none)
+  uint64_t frame = 0;    // this frame's number
+  uint64_t converted[vertexCornerRunLimit] = {};  // the frame each run was converted in
 };
 CornerBlock block;
 
@@ -17,7 +19,8 @@ CornerBlock block;
 
 void takeVertexCorners(const MeshStore& mesh, int workers) {
   block.workers = 0;
-  if (mesh.vertexCount <= 0) return;
+  ++block.frame;
+  if (mesh.vertexCount <= 0 || workers <= 0 || workers > vertexCornerRunLimit) return;
   if (block.corners == nullptr || block.vertices < mesh.vertexCount || block.runs < workers) {
     releaseVertexCorners();
     const size_t bytes = (size_t)workers * (size_t)mesh.vertexCount * sizeof(VertexCorner);
@@ -30,14 +33,21 @@ void takeVertexCorners(const MeshStore& mesh, int workers) {
   block.workers = workers;
 }
 
+void finishVertexCorners() { block.workers = 0; }
+
 void releaseVertexCorners() {
   if (block.corners) pageFree(block.corners, block.bytes);
+  const uint64_t frame = block.frame;
   block = CornerBlock{};
+  block.frame = frame;
 }
 
 const VertexCorner* workerVertexCorners(const MeshStore& mesh, int workerIndex) {
   if (workerIndex < 0 || workerIndex >= block.workers || block.vertices < mesh.vertexCount) return nullptr;
   VertexCorner* run = block.corners + (size_t)workerIndex * block.vertices;
-  for (int32_t v = 0; v < mesh.vertexCount; ++v) run[v] = vertexCornerOf(mesh.viewVertexPositions[v]);
+  if (block.converted[workerIndex] != block.frame) {
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) run[v] = vertexCornerOf(mesh.viewVertexPositions[v]);
+    block.converted[workerIndex] = block.frame;
+  }
   return run;
 }

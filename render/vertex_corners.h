@@ -1,11 +1,14 @@
 // The raster workers' vertex corners: a vertex is a corner of about six
-// faces, so each worker of the two-band and the quadrant modes converts every
-// vertex's view position once per frame (pixel point, depth word, finite or
-// not) into a run of its own, and its faces read their corners from there.
+// faces, so each worker of the two-band, quadrant and peeling modes (and of
+// the depth pre-pass) converts every vertex's view position once per frame
+// (pixel point, depth word, finite or not) into a run of its own, and its
+// faces read their corners from there. A run converted in one fan-out of the
+// frame serves the same worker index in the later ones: the view positions
+// do not change between them.
 // The block holding the runs is taken on the frame's thread before the
 // workers start and kept across frames while the mesh's vertices and the
-// workers fit in it. When it cannot be had the workers convert the corners
-// face by face: the same values, so the same picture.
+// workers fit in it. When it cannot be had, and outside a frame, the workers
+// convert the corners face by face: the same values, so the same picture.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +26,35 @@ inline VertexCorner vertexCornerOf(const Vec3& p) {
   return VertexCorner{packScreenPoint(p.x, p.y), depthWord(p.z), (int16_t)(finitePosition(p) ? 1 : 0)};
 }
 
-// A run for each of `workers` workers (2 or 4) over the mesh's vertices.
+constexpr int vertexCornerRunLimit = 4;
+
+// At the start of a frame: a run for each of `workers` workers (up to
+// vertexCornerRunLimit) over the mesh's vertices, none converted yet.
 void takeVertexCorners(const MeshStore& mesh, int workers);
+// At the end of the frame's raster stage: no runs until the next frame.
+void finishVertexCorners();
 void releaseVertexCorners();
-// Worker i's run, converted from the view positions as they are now;
-// nullptr when the block was not had for this mesh and worker.
+// Worker i's run, converted from the view positions the first time the
+// worker asks in this frame; nullptr without a run for this mesh and worker.
 const VertexCorner* workerVertexCorners(const MeshStore& mesh, int workerIndex);
+
+// body(f, face, a, b, c) for each face f of the mesh, in face order, that
+// skip(f) does not pass over and whose corners a, b, c are all finite (a
+// face with a vertex set aside is not drawn). The corners come from `run` (a
+// worker's run) or, when it is nullptr, are converted face by face from the
+// view positions: the same values.
+template <typename Skip, typename Body>
+inline void forEachFaceCorners(const MeshStore& mesh, const VertexCorner* run, Skip skip, Body body) {
+  // One loop for both sources (the test of `run` goes the same way every
+  // time), so the body is compiled, and inlined, once.
+  const Vec3* positions = mesh.viewVertexPositions;
+  const auto cornerOf = [run, positions](int32_t v) { return run ? run[v] : vertexCornerOf(positions[v]); };
+  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+    if (skip(f)) continue;
+    const Face& face = mesh.faceVertices[f];
+    const VertexCorner a = cornerOf(face.a), b = cornerOf(face.b), c = cornerOf(face.c);
+    if ((a.finite & b.finite & c.finite) != 0) body(f, face, a, b, c);
+  }
+}
+
+inline bool skipNoFace(int32_t) { return false; }

@@ -11,6 +11,8 @@
 // quadrant, insert every face's depths into their pixels' lists (an
 // insertion sort that drops the farthest entry of a full list) and shade
 // every face with drawPeelSpan (lit pixelLanes at a time, glass_spans.h).
+// Every pass takes the corner points from the worker's run of vertex
+// corners (render/vertex_corners.h).
 // Both ask the cache for the next row's counts and list starts under each
 // span (and the shading for its picture row), where the walk goes next.
 // The block behind peelLists.buffer is kept from frame to frame while it holds the
@@ -29,6 +31,7 @@
 #include "render/advanced/phong_lighting.h"
 #include "render/frame_stages.h"
 #include "render/screen.h"
+#include "render/vertex_corners.h"
 
 PeelLists peelLists;
 
@@ -51,12 +54,16 @@ bool holdPeelBlock(size_t cells) {
   return true;
 }
 
-inline void cornersOf(const Face& face, const Vec3* positions, ScreenPoint corners[3], __m128* depths) {
-  const Vec3 &a = positions[face.a], &b = positions[face.b], &c = positions[face.c];
-  corners[0] = packScreenPoint(a.x, a.y);
-  corners[1] = packScreenPoint(b.x, b.y);
-  corners[2] = packScreenPoint(c.x, c.y);
-  *depths = _mm_setr_ps(a.z, b.z, c.z, 0.0f);
+// body(f, corner points, float depths) for each face whose corners are all
+// finite, in face order, the points from worker i's run of vertex corners.
+template <typename Body>
+inline void forEachFiniteFace(const MeshStore& mesh, int workerIndex, Body body) {
+  const Vec3* positions = mesh.viewVertexPositions;
+  forEachFaceCorners(mesh, workerVertexCorners(mesh, workerIndex), skipNoFace,
+                     [&](int32_t f, const Face& face, const VertexCorner& a, const VertexCorner& b, const VertexCorner& c) {
+                       const ScreenPoint corners[3] = {a.point, b.point, c.point};
+                       body(f, corners, _mm_setr_ps(positions[face.a].z, positions[face.b].z, positions[face.c].z, 0.0f));
+                     });
 }
 
 // Adds 1, saturating at 255, to count[xa .. xb - 1], sixteen bytes at a time.
@@ -107,13 +114,9 @@ void countBand(const FrameInput& input, int workerIndex) {
   const MeshStore mesh = input.mesh;
   const int32_t startRow = bandRow(screen.viewHeight, workerIndex, countBands);
   const int32_t stopRow = bandRow(screen.viewHeight, workerIndex + 1, countBands);
-  ScreenPoint corners[3];
-  __m128 depths;
-  for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    if (!finiteCorners(mesh.viewVertexPositions, mesh.faceVertices[f])) continue;  // a vertex set aside
-    cornersOf(mesh.faceVertices[f], mesh.viewVertexPositions, corners, &depths);
+  forEachFiniteFace(mesh, workerIndex, [&](int32_t, const ScreenPoint corners[3], __m128) {
     countLayerRows(corners, startRow, stopRow);
-  }
+  });
 }
 
 }  // namespace
@@ -197,31 +200,25 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
 void peelRegion(const FrameInput& input, int workerIndex) {
   const MeshStore mesh = input.mesh;
   const ScreenRegion region = quadrantRegion(workerIndex);
-  ScreenPoint corners[3];
-  __m128 depths;
-  for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    if (!finiteCorners(mesh.viewVertexPositions, mesh.faceVertices[f])) continue;  // a vertex set aside
-    cornersOf(mesh.faceVertices[f], mesh.viewVertexPositions, corners, &depths);
+  forEachFiniteFace(mesh, workerIndex, [&](int32_t, const ScreenPoint corners[3], __m128 depths) {
     insertPeelDepthTriangle(corners, depths, region);
-  }
+  });
   BatchLights lights;
   loadBatchLights(&lights);
   const LitSpanContext context{&lights, 0};
-  for (int32_t f = 0; f < mesh.faceCount; ++f) {
+  forEachFiniteFace(mesh, workerIndex, [&](int32_t f, const ScreenPoint corners[3], __m128) {
+    if (!triangleMeetsRegion(corners[0], corners[1], corners[2], region)) return;
     const Face& face = mesh.faceVertices[f];
-    if (!finiteCorners(mesh.viewVertexPositions, face)) continue;
     const int32_t v[3] = {face.a, face.b, face.c};
     PhongCorner c[3];
     for (int i = 0; i < 3; ++i) {
-      const Vec3& p = mesh.viewVertexPositions[v[i]];
       const uint32_t uv = mesh.vertexTexCoords[v[i]];
-      c[i].point = packScreenPoint(p.x, p.y);
+      c[i].point = corners[i];
       c[i].normal = loadVec3(&mesh.viewVertexNormals[v[i]].x);
-      c[i].values = _mm_setr_ps(p.z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
+      c[i].values = _mm_setr_ps(mesh.viewVertexPositions[v[i]].z, (float)(uv & 0xFFFF), (float)(uv >> 16), 0.0f);
     }
-    if (!triangleMeetsRegion(c[0].point, c[1].point, c[2].point, region)) continue;
     drawTexturedPhongTriangle(c[0], c[1], c[2], region, drawPeelSpan, &context);
-  }
+  });
 }
 
 void prepareDepthPeeling(const FrameInput& input) {

@@ -2,8 +2,8 @@
 // 19 (the four nearest depths per pixel, sorted): every face in order,
 // without culling and without a region, before the shading workers start.
 // The frame thread hands the pass to four workers by bands of rows, each
-// walking every face. Spans skip
-// row 0 and rows from viewHeight on; a span is clipped to columns
+// walking every face with the corner points of its run of vertex corners
+// (render/vertex_corners.h). Spans skip row 0 and rows from viewHeight on; a span is clipped to columns
 // 0 .. viewWidth - 1, the depth at column 0 advanced by dz * (-xa) for a span
 // entering from the left (the last column is written for every span). Each
 // span asks the cache for the next row's depth lines under it, where the
@@ -13,6 +13,7 @@
 #include "render/advanced/phong.h"
 #include "render/frame_stages.h"
 #include "render/screen.h"
+#include "render/vertex_corners.h"
 
 namespace {
 
@@ -88,13 +89,13 @@ void prePassBand(const FrameInput& input, int workerIndex) {
   const int32_t startRow = bandRow(height, workerIndex, prePassBands);
   const int32_t stopRow = bandRow(height, workerIndex + 1, prePassBands);
   auto rows = input.settings.mode == 19 ? layerDepthRows : depthOnlyRows;
-  for (int32_t f = 0; f < mesh.faceCount; ++f) {
-    const Face& face = mesh.faceVertices[f];
-    if (!finiteCorners(mesh.viewVertexPositions, face)) continue;  // a vertex set aside
-    const Vec3 &a = mesh.viewVertexPositions[face.a], &b = mesh.viewVertexPositions[face.b], &c = mesh.viewVertexPositions[face.c];
-    const ScreenPoint corners[3] = {packScreenPoint(a.x, a.y), packScreenPoint(b.x, b.y), packScreenPoint(c.x, c.y)};
-    rows(corners, _mm_setr_ps(a.z, b.z, c.z, 0.0f), width, startRow, stopRow);
-  }
+  const Vec3* positions = mesh.viewVertexPositions;
+  forEachFaceCorners(mesh, workerVertexCorners(mesh, workerIndex), skipNoFace,
+                     [&](int32_t, const Face& face, const VertexCorner& a, const VertexCorner& b, const VertexCorner& c) {
+                       const ScreenPoint corners[3] = {a.point, b.point, c.point};
+                       rows(corners, _mm_setr_ps(positions[face.a].z, positions[face.b].z, positions[face.c].z, 0.0f),
+                            width, startRow, stopRow);
+                     });
 }
 
 }  // namespace

@@ -71,27 +71,17 @@ void rasterizeQuadrantModes(const FrameInput& input, int workerIndex) {
   const bool cull = input.settings.culling;
   // The store's counts and array pointers, once for the whole walk.
   const MeshStore mesh = input.mesh;
-  const auto walk = [&](auto cornerOf) {
-    for (int32_t f = 0; f < mesh.faceCount; ++f) {
-      if (cull && facesAway(mesh, f)) continue;
-      const Face& face = mesh.faceVertices[f];
-      const VertexCorner a = cornerOf(face.a), b = cornerOf(face.b), c = cornerOf(face.c);
-      if ((a.finite & b.finite & c.finite) == 0) continue;  // a vertex set aside
-      if (!triangleMeetsRegion(a.point, b.point, c.point, region)) continue;
-      PhongCorner corner[3];
-      loadCorner(mesh, face.a, a.point, textured, &corner[0]);
-      loadCorner(mesh, face.b, b.point, textured, &corner[1]);
-      loadCorner(mesh, face.c, c.point, textured, &corner[2]);
-      // drawPhongTriangle, drawTexturedPhongTriangle and drawFurTriangle are
-      // this one walk (the untextured modes carry u = v = 0).
-      context.face = f;  // mode 22's shadow test skips the face being drawn
-      walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, &context);
-    }
-  };
-  if (const VertexCorner* corners = workerVertexCorners(mesh, workerIndex)) {
-    walk([corners](int32_t v) { return corners[v]; });
-    return;
-  }
-  const Vec3* positions = mesh.viewVertexPositions;
-  walk([positions](int32_t v) { return vertexCornerOf(positions[v]); });
+  forEachFaceCorners(
+      mesh, workerVertexCorners(mesh, workerIndex), [&](int32_t f) { return cull && facesAway(mesh, f); },
+      [&](int32_t f, const Face& face, const VertexCorner& a, const VertexCorner& b, const VertexCorner& c) {
+        if (!triangleMeetsRegion(a.point, b.point, c.point, region)) return;
+        PhongCorner corner[3];
+        loadCorner(mesh, face.a, a.point, textured, &corner[0]);
+        loadCorner(mesh, face.b, b.point, textured, &corner[1]);
+        loadCorner(mesh, face.c, c.point, textured, &corner[2]);
+        // drawPhongTriangle, drawTexturedPhongTriangle and drawFurTriangle
+        // are this one walk (the untextured modes carry u = v = 0).
+        context.face = f;  // mode 22's shadow test skips the face being drawn
+        walkPhongTriangle(corner[0], corner[1], corner[2], region, fill, &context);
+      });
 }
