@@ -1,6 +1,37 @@
 #include "render/vertex_corners.h"
 
+#include <immintrin.h>
+
 #include "platform/platform.h"
+
+static_assert(sizeof(VertexCorner) == 8, "two corners per 16-byte store");
+
+// Four vertices at a time, lane by lane the operations of vertexCornerOf:
+// the finite test ((x - x) + (y - y)) + (z - z) == 0, x and y limited to
+// the 16-bit range and rounded, z rounded and cut to its low 16 bits.
+void convertVertexCorners(const Vec3* positions, VertexCorner* run, int32_t count) {
+  int32_t v = 0;
+  for (; v + 4 <= count; v += 4) {
+    const float* p = &positions[v].x;
+    // x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3
+    const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+    const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 1, 0, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 0, 1)),
+                                    _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 2, 0, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 1, 0, 2)), c, _MM_SHUFFLE(3, 0, 2, 0));
+    const __m128 spread = _mm_add_ps(_mm_add_ps(_mm_sub_ps(x, x), _mm_sub_ps(y, y)), _mm_sub_ps(z, z));
+    const __m128i finite = _mm_srli_epi32(_mm_castps_si128(_mm_cmpeq_ps(spread, _mm_setzero_ps())), 31);
+    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    const __m128i xi = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(x, low), high));
+    const __m128i yi = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(y, low), high));
+    const __m128i point = _mm_or_si128(_mm_slli_epi32(xi, 16), _mm_and_si128(yi, _mm_set1_epi32(0xFFFF)));
+    const __m128i depthAndFlag = _mm_or_si128(_mm_and_si128(_mm_cvtps_epi32(z), _mm_set1_epi32(0xFFFF)),
+                                              _mm_slli_epi32(finite, 16));
+    _mm_storeu_si128((__m128i*)(run + v), _mm_unpacklo_epi32(point, depthAndFlag));
+    _mm_storeu_si128((__m128i*)(run + v + 2), _mm_unpackhi_epi32(point, depthAndFlag));
+  }
+  for (; v < count; ++v) run[v] = vertexCornerOf(positions[v]);
+}
 
 namespace {
 
@@ -46,7 +77,7 @@ const VertexCorner* workerVertexCorners(const MeshStore& mesh, int workerIndex) 
   if (workerIndex < 0 || workerIndex >= block.workers || block.vertices < mesh.vertexCount) return nullptr;
   VertexCorner* run = block.corners + (size_t)workerIndex * block.vertices;
   if (block.converted[workerIndex] != block.frame) {
-    for (int32_t v = 0; v < mesh.vertexCount; ++v) run[v] = vertexCornerOf(mesh.viewVertexPositions[v]);
+    convertVertexCorners(mesh.viewVertexPositions, run, mesh.vertexCount);
     block.converted[workerIndex] = block.frame;
   }
   return run;

@@ -26,6 +26,9 @@ inline VertexCorner vertexCornerOf(const Vec3& p) {
   return VertexCorner{packScreenPoint(p.x, p.y), depthWord(p.z), (int16_t)(finitePosition(p) ? 1 : 0)};
 }
 
+// vertexCornerOf of positions[0 .. count - 1] into run, four at a time.
+void convertVertexCorners(const Vec3* positions, VertexCorner* run, int32_t count);
+
 constexpr int vertexCornerRunLimit = 4;
 
 // At the start of a frame: a run for each of `workers` workers (up to

@@ -1,10 +1,11 @@
 // The integer-depth rasterizers (flat, Gouraud, textured), their span
-// fillers, the band split of the dispatcher, culling, texel rejection, the
-// mode-0 corner colours and the ground shadow.
+// fillers, the band split of the dispatcher, the vertex corners, culling,
+// texel rejection, the mode-0 corner colours and the ground shadow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "render/rasterizers.h"
 #include "render/render_settings.h"
 #include "render/transform.h"
+#include "render/vertex_corners.h"
 #include "shell/buttons.h"
 #include "render/screen.h"
 #include "shell/settings.h"
@@ -439,6 +441,39 @@ void installOneFace(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
 }
 
 void setMode(int mode) { button(buttonDrawModel).currentOption = (uint8_t)mode; }
+
+// Runs are converted four vertices at a time; every vertex must get the
+// bytes of the one-vertex conversion: rounding ties, the ends of the 16-bit
+// range and past them, depths that wrap, not-a-number and infinities, in
+// every lane, and the vertices past the last full group.
+TEST_F(RasterTest, VertexCornersFourAtATimeMatchOneAtATime) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float values[] = {0.0f,     -0.0f,    0.5f,     1.5f,     2.5f,     -0.5f,    -1.5f,    743.49f,
+                          32766.5f, 32767.0f, 32767.5f, 32768.0f, -32768.0f, -32768.5f, -32769.0f, 65535.5f,
+                          70000.0f, -70000.f, 1e20f,    -1e20f,   3e9f,     nan,      inf,      -inf};
+  std::mt19937 random(5);
+  std::uniform_int_distribution<size_t> pick(0, sizeof values / sizeof values[0] - 1);
+  std::uniform_real_distribution<float> plain(-2000.0f, 2000.0f);
+  for (int32_t count : {0, 1, 3, 4, 5, 8, 403}) {
+    SCOPED_TRACE(testing::Message() << count << " vertices");
+    std::vector<Vec3> positions((size_t)count);
+    for (Vec3& p : positions) {
+      float* c = &p.x;
+      for (int i = 0; i < 3; ++i) c[i] = random() % 3 ? values[pick(random)] : plain(random);
+    }
+    std::vector<VertexCorner> run((size_t)count + 1);
+    std::memset(run.data(), 0xA5, run.size() * sizeof(VertexCorner));
+    convertVertexCorners(positions.data(), run.data(), count);
+    for (int32_t v = 0; v < count; ++v) {
+      const VertexCorner one = vertexCornerOf(positions[(size_t)v]);
+      EXPECT_EQ(std::memcmp(&one, &run[(size_t)v], sizeof one), 0)
+          << "vertex " << v << ": " << positions[(size_t)v].x << " " << positions[(size_t)v].y << " "
+          << positions[(size_t)v].z;
+    }
+    const uint8_t* past = reinterpret_cast<const uint8_t*>(&run[(size_t)count]);
+    EXPECT_TRUE(std::all_of(past, past + sizeof(VertexCorner), [](uint8_t b) { return b == 0xA5; }));
+  }
+}
 
 TEST_F(RasterTest, CullingSkipsPositiveZIncludingPlusZeroOnly) {
   std::fill(screen.shadeMap, screen.shadeMap + 512 * 512, 0x00336699u);
