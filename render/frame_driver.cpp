@@ -133,7 +133,7 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
                              (traits.rasterization == Rasterization::fourQuadrants && !traits.depthPrePass)) &&
                             !settings.motionBlur;
   const FrameInput input{mesh, settings, rasterClears};
-  if (traits.rasterization == Rasterization::twoBands)
+  if (traits.rasterization == Rasterization::twoBands || traits.rasterization == Rasterization::lineBands)
     takeVertexCorners(mesh, 2);
   else if (traits.rasterization == Rasterization::fourQuadrants || traits.rasterization == Rasterization::byPeeling)
     takeVertexCorners(mesh, 4);

@@ -456,7 +456,7 @@ void drawLineBand(const FrameInput& input, int workerIndex) {
   const int32_t end = bandClearEnd(workerIndex, band);
   if (input.rasterClears)
     clearViewRows(renderModeTraits[input.settings.mode], true, band.yStart, end, ClearStores::cached);
-  drawLineMode(mesh, input.settings.mode, LineRows{band.yStart, end});
+  drawLineMode(mesh, input.settings.mode, LineRows{band.yStart, end}, workerLineEnds(mesh, workerIndex));
 }
 
 }  // namespace

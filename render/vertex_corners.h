@@ -11,6 +11,8 @@
 // convert the corners face by face: the same values, so the same picture.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstdint>
 
 #include "mesh/mesh_store.h"
@@ -26,8 +28,26 @@ inline VertexCorner vertexCornerOf(const Vec3& p) {
   return VertexCorner{packScreenPoint(p.x, p.y), depthWord(p.z), (int16_t)(finitePosition(p) ? 1 : 0)};
 }
 
-// vertexCornerOf of positions[0 .. count - 1] into run, four at a time.
+// A vertex as an end of the line modes' lines: x, y and z rounded to the
+// nearest integer (ties to even) and saturated to 16 bits, and whether its
+// view position is finite. The line modes' workers keep runs of these in
+// the same block.
+struct LineEnd {
+  int16_t x, y, z;
+  int16_t finite;  // 1 or 0
+};
+
+inline LineEnd lineEndOf(const Vec3& p) {
+  __m128i v = _mm_cvtps_epi32(_mm_setr_ps(p.x, p.y, p.z, 0.0f));
+  v = _mm_packs_epi32(v, v);
+  return LineEnd{(int16_t)_mm_extract_epi16(v, 0), (int16_t)_mm_extract_epi16(v, 1), (int16_t)_mm_extract_epi16(v, 2),
+                 (int16_t)(finitePosition(p) ? 1 : 0)};
+}
+
+// vertexCornerOf (lineEndOf) of positions[0 .. count - 1] into run, four
+// at a time.
 void convertVertexCorners(const Vec3* positions, VertexCorner* run, int32_t count);
+void convertLineEnds(const Vec3* positions, LineEnd* run, int32_t count);
 
 constexpr int vertexCornerRunLimit = 4;
 
@@ -39,7 +59,9 @@ void finishVertexCorners();
 void releaseVertexCorners();
 // Worker i's run, converted from the view positions the first time the
 // worker asks in this frame; nullptr without a run for this mesh and worker.
+// A frame asks for one kind of run only.
 const VertexCorner* workerVertexCorners(const MeshStore& mesh, int workerIndex);
+const LineEnd* workerLineEnds(const MeshStore& mesh, int workerIndex);
 
 // body(f, face, a, b, c) for each face f of the mesh, in face order, that
 // skip(f) does not pass over and whose corners a, b, c are all finite (a

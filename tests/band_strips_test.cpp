@@ -5,10 +5,10 @@
 // before. The quadrant modes without a depth pre-pass clear each quadrant on
 // its worker: nothing of the frame before may remain there either. The line
 // modes clear and draw each band on its worker: the frame must be what one
-// clear and one pass over all rows give. The workers of the two-band,
-// quadrant and peeling modes take the corners from runs of converted
-// vertices; without them they convert the corners face by face, and the
-// frame must not change.
+// clear and one pass over all rows give. The workers of the two-band, line,
+// quadrant and peeling modes take the corners (line ends) from runs of
+// converted vertices; without them they convert the corners face by face
+// (edge by edge), and the frame must not change.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -120,8 +120,8 @@ TEST_F(BandStripsTest, LineBandsDrawWhatOnePassDraws) {
 
 // A sphere whose faces the strips take, one too large for them (each band
 // drawn whole) and random triangles with a vertex that is not a number
-// (its faces are not drawn); the two-band, quadrant and peeling modes (with
-// the depth pre-pass of 17-19 and 22).
+// (its faces and edges are not drawn); the two-band, line, quadrant and
+// peeling modes (with the depth pre-pass of 17-19 and 22).
 TEST_F(BandStripsTest, CornersWithoutTheBlockDrawTheSame) {
   for (int meshKind = 0; meshKind < 3; ++meshKind) {
     std::vector<Vec3> positions;
@@ -133,8 +133,8 @@ TEST_F(BandStripsTest, CornersWithoutTheBlockDrawTheSame) {
     installTestMesh(positions, faces);
     prepareMesh(meshStore, false, texProjectionSetting());
     if (meshKind == 2) meshStore.vertexPositions[faces[7].b].y = std::numeric_limits<float>::quiet_NaN();
-    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 15, 16, 17, 18, 19, 20, 21, 22}) {
-      if (meshKind == 1 && mode >= 15) continue;  // only the two-band modes take strips
+    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22}) {
+      if (meshKind == 1 && (mode >= 15 || mode == 9 || mode >= 11)) continue;  // only the two-band modes take strips
       SCOPED_TRACE(testing::Message() << "mesh " << meshKind << " mode " << mode);
       RenderSettings settings = currentRenderSettings();
       settings.mode = mode;

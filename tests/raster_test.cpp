@@ -442,8 +442,8 @@ void installOneFace(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
 
 void setMode(int mode) { button(buttonDrawModel).currentOption = (uint8_t)mode; }
 
-// Runs are converted four vertices at a time; every vertex must get the
-// bytes of the one-vertex conversion: rounding ties, the ends of the 16-bit
+// Runs of corners and of line ends are converted four vertices at a time;
+// every vertex must get the bytes of the one-vertex conversion: rounding ties, the ends of the 16-bit
 // range and past them, depths that wrap, not-a-number and infinities, in
 // every lane, and the vertices past the last full group.
 TEST_F(RasterTest, VertexCornersFourAtATimeMatchOneAtATime) {
@@ -462,16 +462,22 @@ TEST_F(RasterTest, VertexCornersFourAtATimeMatchOneAtATime) {
       for (int i = 0; i < 3; ++i) c[i] = random() % 3 ? values[pick(random)] : plain(random);
     }
     std::vector<VertexCorner> run((size_t)count + 1);
+    std::vector<LineEnd> ends((size_t)count + 1);
     std::memset(run.data(), 0xA5, run.size() * sizeof(VertexCorner));
+    std::memset(ends.data(), 0xA5, ends.size() * sizeof(LineEnd));
     convertVertexCorners(positions.data(), run.data(), count);
+    convertLineEnds(positions.data(), ends.data(), count);
     for (int32_t v = 0; v < count; ++v) {
-      const VertexCorner one = vertexCornerOf(positions[(size_t)v]);
-      EXPECT_EQ(std::memcmp(&one, &run[(size_t)v], sizeof one), 0)
-          << "vertex " << v << ": " << positions[(size_t)v].x << " " << positions[(size_t)v].y << " "
-          << positions[(size_t)v].z;
+      const Vec3& p = positions[(size_t)v];
+      const VertexCorner one = vertexCornerOf(p);
+      const LineEnd end = lineEndOf(p);
+      EXPECT_EQ(std::memcmp(&one, &run[(size_t)v], sizeof one), 0) << "vertex " << v << ": " << p.x << " " << p.y << " " << p.z;
+      EXPECT_EQ(std::memcmp(&end, &ends[(size_t)v], sizeof end), 0) << "line end " << v << ": " << p.x << " " << p.y << " " << p.z;
     }
     const uint8_t* past = reinterpret_cast<const uint8_t*>(&run[(size_t)count]);
     EXPECT_TRUE(std::all_of(past, past + sizeof(VertexCorner), [](uint8_t b) { return b == 0xA5; }));
+    past = reinterpret_cast<const uint8_t*>(&ends[(size_t)count]);
+    EXPECT_TRUE(std::all_of(past, past + sizeof(LineEnd), [](uint8_t b) { return b == 0xA5; }));
   }
 }
 

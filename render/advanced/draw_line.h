@@ -6,6 +6,8 @@
 
 #include "mesh/mesh_store.h"
 
+struct LineEnd;  // render/vertex_corners.h
+
 // The rows a line drawer writes, first <= y < end. A drawer walks the whole
 // line whatever its rows, so drawing a line once per band of rows writes
 // exactly the pixels, in the same order, that drawing it once over all rows
@@ -25,8 +27,9 @@ void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, u
               int32_t lx, int32_t ly, int32_t ux, int32_t uy, LineRows rows = allLineRows);
 
 // The line render modes 9, 11, 12 and 13: every edge of MESH's edge table,
-// in order, drawn in `rows`.
-void drawLineMode(const MeshStore& mesh, int mode, LineRows rows = allLineRows);
+// in order, drawn in `rows`; the ends from `ends` (a worker's run of line
+// ends), or converted edge by edge when it is nullptr.
+void drawLineMode(const MeshStore& mesh, int mode, LineRows rows = allLineRows, const LineEnd* ends = nullptr);
 
 // One run of a row: from min(xa, xb), |xb - xa| pixels, or one pixel when
 // xa = xb. `row` points at pixel 0 of the row.

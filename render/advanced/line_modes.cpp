@@ -2,7 +2,7 @@
 // caller's rows (the frame gives each of two workers a band of rows; an
 // edge with no row in the band is passed over). End points are the view
 // positions rounded to the nearest integer (ties to even) and saturated to
-// 16 bits.
+// 16 bits (lineEndOf, from the worker's run of line ends when it has one).
 //   9  Gouraud line, colours from shadeMap at each end's view normal;
 //   11 textured line over envMap at each end's view normal;
 //   12 textured line over `texture` at vertexTexCoords;
@@ -14,19 +14,11 @@
 #include "mesh/mesh_store.h"
 #include "render/advanced/draw_line.h"
 #include "render/screen.h"
+#include "render/vertex_corners.h"
 
 namespace {
 
-struct RoundedEnd {
-  int16_t x, y, z;
-};
-
-// x, y, z rounded to the nearest integer and saturated to 16 bits.
-RoundedEnd roundEnd(const Vec3& p) {
-  __m128i v = _mm_cvtps_epi32(_mm_setr_ps(p.x, p.y, p.z, 0.0f));
-  v = _mm_packs_epi32(v, v);
-  return {(int16_t)_mm_extract_epi16(v, 0), (int16_t)_mm_extract_epi16(v, 1), (int16_t)_mm_extract_epi16(v, 2)};
-}
+typedef LineEnd RoundedEnd;
 
 bool onScreen(const RoundedEnd& e) { return e.x >= 0 && e.x < screen.viewWidth && e.y >= 0 && e.y < screen.viewHeight; }
 
@@ -68,13 +60,14 @@ TexturedLineEnd texturedEnd(const MeshStore& mesh, int mode, int32_t vertex, con
 
 }  // namespace
 
-void drawLineMode(const MeshStore& mesh, int mode, LineRows rows) {
+void drawLineMode(const MeshStore& mesh, int mode, LineRows rows, const LineEnd* ends) {
   const uint32_t* image = mode == 11 ? screen.envMap : screen.texture;
+  const Vec3* positions = mesh.viewVertexPositions;
+  const auto endOf = [ends, positions](int32_t v) { return ends ? ends[v] : lineEndOf(positions[v]); };
   for (int32_t i = 0; i < mesh.edgeCount; ++i) {
     int32_t va = mesh.edgeList[i].lower, vb = mesh.edgeList[i].higher;
-    if (!finitePosition(mesh.viewVertexPositions[va]) || !finitePosition(mesh.viewVertexPositions[vb])) continue;
-    RoundedEnd a = roundEnd(mesh.viewVertexPositions[va]);
-    RoundedEnd b = roundEnd(mesh.viewVertexPositions[vb]);
+    const RoundedEnd a = endOf(va), b = endOf(vb);
+    if ((a.finite & b.finite) == 0) continue;
     // Every line keeps to the rows between its ends.
     if ((a.y < rows.first && b.y < rows.first) || (a.y >= rows.end && b.y >= rows.end)) continue;
     if (mode == 11 || mode == 12) {
