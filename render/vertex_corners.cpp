@@ -81,10 +81,19 @@ CornerBlock block;
 
 }  // namespace
 
+// The block stays within this many bytes (4 runs of 4,194,304 vertices): a
+// larger mesh's faces convert their own corners, so that the speed-up never
+// costs a large mesh memory it may not have to spare.
+constexpr size_t cornerBlockLimit = (size_t)128 << 20;
+
 void takeVertexCorners(const MeshStore& mesh, int workers) {
   block.workers = 0;
   ++block.frame;
   if (mesh.vertexCount <= 0 || workers <= 0 || workers > vertexCornerRunLimit) return;
+  if ((size_t)workers * (size_t)mesh.vertexCount * sizeof(VertexCorner) > cornerBlockLimit) {
+    releaseVertexCorners();
+    return;
+  }
   if (block.memory == nullptr || block.vertices < mesh.vertexCount || block.runs < workers) {
     releaseVertexCorners();
     const size_t bytes = (size_t)workers * (size_t)mesh.vertexCount * sizeof(VertexCorner);

@@ -7,8 +7,10 @@
 // do not change between them.
 // The block holding the runs is taken on the frame's thread before the
 // workers start and kept across frames while the mesh's vertices and the
-// workers fit in it. When it cannot be had, and outside a frame, the workers
-// convert the corners face by face: the same values, so the same picture.
+// workers fit in it, up to 128 MB (a mesh of more than 4,194,304 vertices in
+// the four-worker modes, 8,388,608 in the others, goes without). When it
+// cannot be had, and outside a frame, the workers convert the corners face
+// by face: the same values, so the same picture.
 #pragma once
 
 #include <immintrin.h>
