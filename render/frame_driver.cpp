@@ -24,7 +24,7 @@
 namespace {
 
 // The clears of a frame whose raster stage does not clear its own rows
-// (under motion blur, and for mode 14): each of two workers clears half of
+// (under motion blur, and for modes 17-20 and 22): each of two workers clears half of
 // the rows (two cores' stores reach the memory sooner than one core's). The
 // line modes and the nodes clear through the caches: their lines then test
 // the depth of scattered pixels all over the buffers, and every cell that
@@ -34,9 +34,8 @@ namespace {
 void clearHalf(const FrameInput& input, int workerIndex) {
   const RenderModeTraits& traits = renderModeTraits[input.settings.mode];
   const int32_t rows = screen.viewHeight, middle = rows / 2;
-  const bool lines = traits.rasterization == Rasterization::lineBands ||
-                     traits.rasterization == Rasterization::callingThread;
-  const ClearStores stores = lines ? ClearStores::cached : ClearStores::streaming;
+  const ClearStores stores =
+      traits.rasterization == Rasterization::lineBands ? ClearStores::cached : ClearStores::streaming;
   clearViewRows(traits, !input.settings.motionBlur, workerIndex == 0 ? 0 : middle, workerIndex == 0 ? middle : rows,
                 stores);
 }
@@ -164,7 +163,6 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
   clock.lap(stagePrePass);
   switch (traits.rasterization) {
     case Rasterization::byPeeling: drawDepthPeeling(input); break;
-    case Rasterization::callingThread: rasterizeRegion(input, 1); break;
     case Rasterization::twoBands:
     case Rasterization::lineBands: runFrameJob(rasterizeRegion, input, 2); break;
     case Rasterization::fourQuadrants: runFrameJob(rasterizeRegion, input, 4); break;

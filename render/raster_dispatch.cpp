@@ -2,16 +2,16 @@
 // every face, edge or vertex to the current render mode's rasterizer.
 //
 // Every worker walks the whole mesh; the work is split by screen area only
-// (two row bands for modes 0-8, 10 and the line modes 9, 11-13, quadrants
-// for modes 15-22), so workers never write the same pixel. Per face: culling (when on, a face
-// whose view normal z has a clear sign bit is skipped, so z = +0 is culled
-// and z = -0 drawn), the corners as ScreenPoints and depth words, a band
-// test on the corner rows (the rasterizers' own acceptance, done before the
-// mode's attributes are looked up), then the mode's attributes and its
-// rasterizer. The corners come from the worker's run of vertex corners
-// (render/vertex_corners.h). When the frame leaves the clears to the band workers, a band
-// of modes 0-8 and 10 is cleared and drawn strip by strip (see
-// drawClassicBand).
+// (two row bands for modes 0-8, 10, the line modes 9, 11-13 and the nodes
+// of mode 14, quadrants for modes 15-22), so workers never write the same
+// pixel. Per face: culling (when on, a face whose view normal z has a clear
+// sign bit is skipped, so z = +0 is culled and z = -0 drawn), the corners as
+// ScreenPoints and depth words, a band test on the corner rows (the
+// rasterizers' own acceptance, done before the mode's attributes are looked
+// up), then the mode's attributes and its rasterizer. The corners come from
+// the worker's run of vertex corners (render/vertex_corners.h). When the
+// frame leaves the clears to the band workers, a band of modes 0-8 and 10 is
+// cleared and drawn strip by strip (see drawClassicBand).
 #include "render/raster_dispatch.h"
 
 #include <cmath>
@@ -260,14 +260,15 @@ void drawFlatFloatDepthFaces(const FaceSource& faces) {
   });
 }
 
-// Mode 14: every vertex inside the viewport becomes a white pixel; no depth
-// test, no culling, no region.
-void drawNodes(const MeshStore& mesh) {
+// Mode 14: every vertex inside the viewport becomes a white pixel, here the
+// ones in `rows`; no depth test, no culling. Every pixel gets the same
+// colour, so the bands together draw what one pass over all rows draws.
+void drawNodes(const MeshStore& mesh, LineRows rows) {
   const int32_t w = screen.viewWidth, h = screen.viewHeight;
   for (int32_t i = 0; i < mesh.vertexCount; ++i) {
     const ScreenPoint p = packScreenPoint(mesh.viewVertexPositions[i].x, mesh.viewVertexPositions[i].y);
     const int32_t x = screenX(p), y = screenY(p);
-    if (x >= 0 && x < w && y >= 0 && y < h) screen.frameBuffer[(size_t)y * w + x] = 0x00FFFFFF;
+    if (x >= 0 && x < w && y >= 0 && y < h && rows.holds(y)) screen.frameBuffer[(size_t)y * w + x] = 0x00FFFFFF;
   }
 }
 
@@ -446,17 +447,20 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   }
 }
 
-// Modes 9, 11, 12 and 13: the band's rows cleared through the caches (the
-// lines then test and write cells all over the band), then every edge's
-// pixels in those rows.
+// Modes 9, 11, 12, 13 and 14: the band's rows cleared through the caches
+// (the lines then test and write cells all over the band, the nodes write
+// them), then every edge's (vertex's) pixels in those rows.
 void drawLineBand(const FrameInput& input, int workerIndex) {
   // The store's counts and array pointers, once for the whole walk.
   const MeshStore mesh = input.mesh;
+  const int mode = input.settings.mode;
   const ScreenRegion band = bandOf(workerIndex);
   const int32_t end = bandClearEnd(workerIndex, band);
-  if (input.rasterClears)
-    clearViewRows(renderModeTraits[input.settings.mode], true, band.yStart, end, ClearStores::cached);
-  drawLineMode(mesh, input.settings.mode, LineRows{band.yStart, end}, workerLineEnds(mesh, workerIndex));
+  if (input.rasterClears) clearViewRows(renderModeTraits[mode], true, band.yStart, end, ClearStores::cached);
+  if (mode == 14)
+    drawNodes(mesh, LineRows{band.yStart, end});
+  else
+    drawLineMode(mesh, mode, LineRows{band.yStart, end}, workerLineEnds(mesh, workerIndex));
 }
 
 }  // namespace
@@ -465,8 +469,5 @@ void rasterizeRegion(const FrameInput& input, int workerIndex) {
   const int mode = input.settings.mode;
   if (mode >= 15) { rasterizeQuadrantModes(input, workerIndex); return; }
   if (mode <= 8 || mode == 10) { drawClassicBand(input, workerIndex); return; }
-  if (mode != 14) { drawLineBand(input, workerIndex); return; }
-  // The store's counts and array pointers, once for the whole walk.
-  const MeshStore mesh = input.mesh;
-  drawNodes(mesh);
+  drawLineBand(input, workerIndex);
 }

@@ -15,10 +15,9 @@ enum class DepthFormat : uint8_t {
 };
 
 enum class Rasterization : uint8_t {
-  callingThread,  // one region, on the calling thread
   twoBands,       // two workers, upper and lower band
   lineBands,      // two workers, upper and lower band, each drawing every
-                  // edge's pixels in its rows, in edge order
+                  // edge's (mode 14: vertex's) pixels in its rows, in order
   fourQuadrants,  // four workers, one quadrant each
   byPeeling,      // depth peeling draws the picture itself
 };

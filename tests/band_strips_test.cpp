@@ -4,13 +4,14 @@
 // same faces in the same order, and no row keeps anything of the frame
 // before. The quadrant modes without a depth pre-pass clear each quadrant on
 // its worker: nothing of the frame before may remain there either. The line
-// modes clear and draw each band on its worker: the frame must be what one
-// clear and one pass over all rows give. The workers of the two-band, line,
+// modes and the nodes clear and draw each band on its worker: the frame must
+// be what one clear and one pass over all rows give. The workers of the two-band, line,
 // quadrant and peeling modes take the corners (line ends) from runs of
 // converted vertices; without them they convert the corners face by face
 // (edge by edge), and the frame must not change.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -100,16 +101,25 @@ TEST_F(BandStripsTest, StripsDrawWhatWholeBandsDraw) {
 TEST_F(BandStripsTest, LineBandsDrawWhatOnePassDraws) {
   installPreparedSphere(3000);
   const size_t pixels = (size_t)screen.viewWidth * screen.viewHeight;
-  for (int mode : {9, 11, 12, 13}) {
+  for (int mode : {9, 11, 12, 13, 14}) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
     RenderSettings settings = currentRenderSettings();
     settings.mode = mode;
     const Buffers banded = frame(settings);
-    // The same view positions, cleared and drawn on this thread in one pass.
+    // The same view positions, cleared and drawn on this thread in one pass
+    // (mode 14: each vertex inside the viewport a white pixel).
     fillWords(screen.frameBuffer, pixels, 0x01ABCDEF);
     fillWords(screen.depthBuffer, 4 * pixels, 0x01234567);
     clearViewRows(renderModeTraits[mode], true, 0, screen.viewHeight, ClearStores::cached);
-    drawLineMode(meshStore, mode);
+    if (mode == 14) {
+      for (int32_t v = 0; v < meshStore.vertexCount; ++v) {
+        const float x = std::nearbyint(meshStore.viewVertexPositions[v].x), y = std::nearbyint(meshStore.viewVertexPositions[v].y);
+        if (x >= 0 && x < screen.viewWidth && y >= 0 && y < screen.viewHeight)
+          screen.frameBuffer[(size_t)y * screen.viewWidth + (size_t)x] = 0x00FFFFFF;
+      }
+    } else {
+      drawLineMode(meshStore, mode);
+    }
     EXPECT_TRUE(std::memcmp(banded.picture.data(), screen.frameBuffer, pixels * 4) == 0);
     EXPECT_TRUE(std::memcmp(banded.depth.data(), screen.depthBuffer, pixels * 4) == 0);
     size_t drawn = 0;

@@ -572,7 +572,10 @@ TEST_F(RasterTest, NodesLightOnlyVerticesInsideTheViewport) {
                              {(float)w, 3, 0}, {40000.0f, 20, 0}};
   for (int i = 0; i < 6; ++i) meshStore.viewVertexPositions[i] = positions[i];
   setMode(14);
-  rasterizeRegion(StageFrame().input, 1);
+  const StageFrame frame;
+  rasterizeRegion(frame.input, 0);  // the upper band
+  EXPECT_EQ(covered(), std::set<size_t>{0});
+  rasterizeRegion(frame.input, 1);
   std::set<size_t> s = covered();
   EXPECT_EQ(s, (std::set<size_t>{0, (size_t)w * h - 1}));
   EXPECT_EQ(screen.frameBuffer[0], 0x00FFFFFFu);
