@@ -1,3 +1,5 @@
+// The runs of vertex corners and line ends: their block, and the four-vertex
+// conversions (render/vertex_corners.h).
 #include "render/vertex_corners.h"
 
 #include <immintrin.h>
@@ -79,12 +81,12 @@ struct CornerBlock {
 };
 CornerBlock block;
 
-}  // namespace
-
 // The block stays within this many bytes (4 runs of 4,194,304 vertices): a
 // larger mesh's faces convert their own corners, so that the speed-up never
 // costs a large mesh memory it may not have to spare.
 constexpr size_t cornerBlockLimit = (size_t)128 << 20;
+
+}  // namespace
 
 void takeVertexCorners(const MeshStore& mesh, int workers) {
   block.workers = 0;
