@@ -24,13 +24,13 @@
 namespace {
 
 // The clears of a frame whose raster stage does not clear its own rows
-// (under motion blur, and for modes 17-20 and 22): each of two workers clears half of
-// the rows (two cores' stores reach the memory sooner than one core's). The
-// line modes and the nodes clear through the caches: their lines then test
-// the depth of scattered pixels all over the buffers, and every cell that
-// streaming stores have sent on to memory costs one miss per pixel (at 1,000
-// faces that made the frame twice as long). The other modes stream, past
-// caches their whole-buffer passes would overflow.
+// (under motion blur, and for modes 17-20 and 22): each of two workers
+// clears half of the rows (two cores' stores reach the memory sooner than
+// one core's). The line modes and the nodes clear through the caches: their
+// lines then test the depth of scattered pixels all over the buffers, and
+// every cell that streaming stores have sent on to memory costs one miss per
+// pixel (at 1,000 faces that made the frame twice as long). The other modes
+// stream, past caches their whole-buffer passes would overflow.
 void clearHalf(const FrameInput& input, int workerIndex) {
   const RenderModeTraits& traits = renderModeTraits[input.settings.mode];
   const int32_t rows = screen.viewHeight, middle = rows / 2;

@@ -5,4 +5,3 @@
 #include "render/frame_jobs.h"
 
 void rasterizeRegion(const FrameInput& input, int workerIndex);
-

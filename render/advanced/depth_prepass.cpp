@@ -3,11 +3,12 @@
 // without culling and without a region, before the shading workers start.
 // The frame thread hands the pass to four workers by bands of rows, each
 // walking every face with the corner points of its run of vertex corners
-// (render/vertex_corners.h). Spans skip row 0 and rows from viewHeight on; a span is clipped to columns
-// 0 .. viewWidth - 1, the depth at column 0 advanced by dz * (-xa) for a span
-// entering from the left (the last column is written for every span). Each
-// span asks the cache for the next row's depth lines under it, where the
-// walk goes next (prefetchRowBelow, phong_walk.h).
+// (render/vertex_corners.h). Spans skip row 0 and rows from viewHeight on; a
+// span is clipped to columns 0 .. viewWidth - 1, the depth at column 0
+// advanced by dz * (-xa) for a span entering from the left (the last column
+// is written for every span). Each span asks the cache for the next row's
+// depth lines under it, where the walk goes next (prefetchRowBelow,
+// phong_walk.h).
 #include "mesh/mesh_store.h"
 #include "render/advanced/depth_walk.h"
 #include "render/advanced/phong.h"

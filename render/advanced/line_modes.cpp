@@ -18,9 +18,7 @@
 
 namespace {
 
-typedef LineEnd RoundedEnd;
-
-bool onScreen(const RoundedEnd& e) { return e.x >= 0 && e.x < screen.viewWidth && e.y >= 0 && e.y < screen.viewHeight; }
+bool onScreen(const LineEnd& e) { return e.x >= 0 && e.x < screen.viewWidth && e.y >= 0 && e.y < screen.viewHeight; }
 
 // Lighting-image coordinates of a view normal: n.x * 255 + 255 and
 // n.y * 255 + 255, each to the nearest integer.
@@ -31,7 +29,7 @@ void normalTexel(const Vec3& n, uint16_t* u, uint16_t* v) {
   *v = (uint16_t)_mm_extract_epi16(rounded, 2);
 }
 
-GouraudLineEnd gouraudEnd(const MeshStore& mesh, int32_t vertex, const RoundedEnd& e) {
+GouraudLineEnd gouraudEnd(const MeshStore& mesh, int32_t vertex, const LineEnd& e) {
   uint16_t u, v;
   normalTexel(mesh.viewVertexNormals[vertex], &u, &v);
   uint32_t texel = screen.shadeMap[((uint32_t)v * 512 + u) & 0x3FFFF];
@@ -46,7 +44,7 @@ GouraudLineEnd gouraudEnd(const MeshStore& mesh, int32_t vertex, const RoundedEn
   return end;
 }
 
-TexturedLineEnd texturedEnd(const MeshStore& mesh, int mode, int32_t vertex, const RoundedEnd& e) {
+TexturedLineEnd texturedEnd(const MeshStore& mesh, int mode, int32_t vertex, const LineEnd& e) {
   TexturedLineEnd end{e.x, e.y, e.z, 0, 0};
   if (mode == 11) {
     normalTexel(mesh.viewVertexNormals[vertex], &end.u, &end.v);
@@ -66,7 +64,7 @@ void drawLineMode(const MeshStore& mesh, int mode, LineRows rows, const LineEnd*
   const auto endOf = [ends, positions](int32_t v) { return ends ? ends[v] : lineEndOf(positions[v]); };
   for (int32_t i = 0; i < mesh.edgeCount; ++i) {
     int32_t va = mesh.edgeList[i].lower, vb = mesh.edgeList[i].higher;
-    const RoundedEnd a = endOf(va), b = endOf(vb);
+    const LineEnd a = endOf(va), b = endOf(vb);
     if ((a.finite & b.finite) == 0) continue;
     // Every line keeps to the rows between its ends.
     if ((a.y < rows.first && b.y < rows.first) || (a.y >= rows.end && b.y >= rows.end)) continue;

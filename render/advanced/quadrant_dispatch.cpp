@@ -5,9 +5,9 @@
 // are gathered (its corner points come from the worker's run of vertex
 // corners, render/vertex_corners.h); the others get their corners
 // (ScreenPoint, float depth, view normal, and in modes 16, 18, 19 and 21 the
-// texture coordinates as floats) and go to the mode's walk and span filler. In the modes without a depth
-// pre-pass, each worker first clears its quadrant (when the frame leaves the
-// clears to the raster stage).
+// texture coordinates as floats) and go to the mode's walk and span filler.
+// In the modes without a depth pre-pass, each worker first clears its
+// quadrant (when the frame leaves the clears to the raster stage).
 #include <cstring>
 
 #include "mesh/mesh_store.h"
