@@ -27,7 +27,7 @@ const RenderModeTraits renderModeTraits[renderModeCount] = {
     line(DepthFormat::fixed),                     // 11 textured line, environment
     line(DepthFormat::fixed),                     // 12 textured line
     line(DepthFormat::float1),                    // 13 plain line
-    {DepthFormat::float1, black, Rasterization::lineBands, false, false, false},  // 14 nodes
+    line(DepthFormat::float1),                    // 14 nodes
     lit(DepthFormat::float1Aux, false),           // 15 Phong
     lit(DepthFormat::float1, false),              // 16 textured Phong
     lit(DepthFormat::float1, true),               // 17 glass

@@ -85,3 +85,17 @@ inline void forEachFaceCorners(const MeshStore& mesh, const VertexCorner* run, S
 }
 
 inline bool skipNoFace(int32_t) { return false; }
+
+// body(f, corner points, float depths) for each face of the mesh, in face
+// order, whose corners are all finite: the points from worker i's run, the
+// depths (z of the three corners, then 0) from the view positions. The depth
+// passes of the see-through modes walk their faces so.
+template <typename Body>
+inline void forEachFaceDepthCorners(const MeshStore& mesh, int workerIndex, Body body) {
+  const Vec3* positions = mesh.viewVertexPositions;
+  forEachFaceCorners(mesh, workerVertexCorners(mesh, workerIndex), skipNoFace,
+                     [&](int32_t f, const Face& face, const VertexCorner& a, const VertexCorner& b, const VertexCorner& c) {
+                       const ScreenPoint corners[3] = {a.point, b.point, c.point};
+                       body(f, corners, _mm_setr_ps(positions[face.a].z, positions[face.b].z, positions[face.c].z, 0.0f));
+                     });
+}

@@ -54,18 +54,6 @@ bool holdPeelBlock(size_t cells) {
   return true;
 }
 
-// body(f, corner points, float depths) for each face whose corners are all
-// finite, in face order, the points from worker i's run of vertex corners.
-template <typename Body>
-inline void forEachFiniteFace(const MeshStore& mesh, int workerIndex, Body body) {
-  const Vec3* positions = mesh.viewVertexPositions;
-  forEachFaceCorners(mesh, workerVertexCorners(mesh, workerIndex), skipNoFace,
-                     [&](int32_t f, const Face& face, const VertexCorner& a, const VertexCorner& b, const VertexCorner& c) {
-                       const ScreenPoint corners[3] = {a.point, b.point, c.point};
-                       body(f, corners, _mm_setr_ps(positions[face.a].z, positions[face.b].z, positions[face.c].z, 0.0f));
-                     });
-}
-
 // Adds 1, saturating at 255, to count[xa .. xb - 1], sixteen bytes at a time.
 inline void countRun(uint8_t* count, int32_t xa, int32_t xb) {
   const __m128i one = _mm_set1_epi8(1);
@@ -114,7 +102,7 @@ void countBand(const FrameInput& input, int workerIndex) {
   const MeshStore mesh = input.mesh;
   const int32_t startRow = bandRow(screen.viewHeight, workerIndex, countBands);
   const int32_t stopRow = bandRow(screen.viewHeight, workerIndex + 1, countBands);
-  forEachFiniteFace(mesh, workerIndex, [&](int32_t, const ScreenPoint corners[3], __m128) {
+  forEachFaceDepthCorners(mesh, workerIndex, [&](int32_t, const ScreenPoint corners[3], __m128) {
     countLayerRows(corners, startRow, stopRow);
   });
 }
@@ -200,13 +188,13 @@ void drawPeelSpan(int32_t y, const PhongSpanEnd& a, const PhongSpanEnd& b, const
 void peelRegion(const FrameInput& input, int workerIndex) {
   const MeshStore mesh = input.mesh;
   const ScreenRegion region = quadrantRegion(workerIndex);
-  forEachFiniteFace(mesh, workerIndex, [&](int32_t, const ScreenPoint corners[3], __m128 depths) {
+  forEachFaceDepthCorners(mesh, workerIndex, [&](int32_t, const ScreenPoint corners[3], __m128 depths) {
     insertPeelDepthTriangle(corners, depths, region);
   });
   BatchLights lights;
   loadBatchLights(&lights);
   const LitSpanContext context{&lights, 0};
-  forEachFiniteFace(mesh, workerIndex, [&](int32_t f, const ScreenPoint corners[3], __m128) {
+  forEachFaceDepthCorners(mesh, workerIndex, [&](int32_t f, const ScreenPoint corners[3], __m128) {
     if (!triangleMeetsRegion(corners[0], corners[1], corners[2], region)) return;
     const Face& face = mesh.faceVertices[f];
     const int32_t v[3] = {face.a, face.b, face.c};

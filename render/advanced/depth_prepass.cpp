@@ -90,13 +90,9 @@ void prePassBand(const FrameInput& input, int workerIndex) {
   const int32_t startRow = bandRow(height, workerIndex, prePassBands);
   const int32_t stopRow = bandRow(height, workerIndex + 1, prePassBands);
   auto rows = input.settings.mode == 19 ? layerDepthRows : depthOnlyRows;
-  const Vec3* positions = mesh.viewVertexPositions;
-  forEachFaceCorners(mesh, workerVertexCorners(mesh, workerIndex), skipNoFace,
-                     [&](int32_t, const Face& face, const VertexCorner& a, const VertexCorner& b, const VertexCorner& c) {
-                       const ScreenPoint corners[3] = {a.point, b.point, c.point};
-                       rows(corners, _mm_setr_ps(positions[face.a].z, positions[face.b].z, positions[face.c].z, 0.0f),
-                            width, startRow, stopRow);
-                     });
+  forEachFaceDepthCorners(mesh, workerIndex, [&](int32_t, const ScreenPoint corners[3], __m128 depths) {
+    rows(corners, depths, width, startRow, stopRow);
+  });
 }
 
 }  // namespace
