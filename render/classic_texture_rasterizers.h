@@ -20,12 +20,13 @@ struct BumpCorner {
 };
 
 // Mode 4: envMap looked up at (eu, ev) pushed by the slope of bumpMap at
-// (tu, tv); black where the pushed lookup leaves the map.
+// (tu, tv); black where the pushed lookup leaves the map. SLOPES is the
+// height field's slope table (buildBumpSlopes, render/bump_slopes.h).
 void drawBumpTriangle(const BumpCorner& a, const BumpCorner& b, const BumpCorner& c, const uint32_t* environment,
-                      const uint8_t* heights, int32_t yStart, int32_t yEnd);
+                      const uint32_t* slopes, int32_t yStart, int32_t yEnd);
 // The row's attributes in 8 fraction bits, index 0 = tu, 1 = tv, 2 = eu, 3 = ev.
 void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX, int32_t rightX,
-                  int32_t leftDepth, int32_t rightDepth, const uint8_t* heights, const uint32_t* environment,
+                  int32_t leftDepth, int32_t rightDepth, const uint32_t* slopes, const uint32_t* environment,
                   int32_t yStart, int32_t yEnd);
 
 // Mode 7: the product of the envMap texel at (eu, ev) and the texture texel
@@ -64,9 +65,9 @@ struct BumpTexturedCorner {
 // The pushed envMap texel of mode 4 times the texture texel, byte by byte
 // (all four bytes); black where the pushed lookup leaves the map.
 void drawBumpTexturedTriangle(const BumpTexturedCorner& a, const BumpTexturedCorner& b,
-                              const BumpTexturedCorner& c, const uint32_t* environment, const uint8_t* heights,
+                              const BumpTexturedCorner& c, const uint32_t* environment, const uint32_t* slopes,
                               const uint32_t* image, int32_t yStart, int32_t yEnd);
 // Index 0 = tu, 1 = tv, 2 = eu, 3 = ev, 4 = su, 5 = sv.
 void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX,
                           int32_t rightX, int32_t leftDepth, int32_t rightDepth, const uint32_t* environment,
-                          const uint8_t* heights, const uint32_t* image, int32_t yStart, int32_t yEnd);
+                          const uint32_t* slopes, const uint32_t* image, int32_t yStart, int32_t yEnd);

@@ -124,16 +124,13 @@ inline uint32_t multiplyPixelBytes(uint32_t a, uint32_t b) {
   return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(product, product));
 }
 
-// The height-field slope of the bump modes at texel (tu >> 8, tv >> 8) added
-// to the environment texel (eu >> 8, ev >> 8): gx = height(b - 1) -
-// height(b + 1), gy = height(b - 512) - height(b + 512), every neighbour index
-// taken modulo 512 * 512. The environment element, or -1 when the pushed
+// The height-field slope of the bump modes at texel (tu >> 8, tv >> 8), read
+// from the slope table (render/bump_slopes.h), added to the environment
+// texel (eu >> 8, ev >> 8). The environment element, or -1 when the pushed
 // texel leaves the 512 x 512 map.
-inline int32_t bumpedEnvironmentIndex(const uint8_t* heights, int32_t tu, int32_t tv, int32_t eu, int32_t ev) {
-  const uint32_t b = ((uint32_t)(tv >> 8) << 9) + (uint32_t)(tu >> 8);
-  const int32_t gx = (int32_t)heights[(b - 1u) & 0x3FFFFu] - (int32_t)heights[(b + 1u) & 0x3FFFFu];
-  const int32_t gy = (int32_t)heights[(b - 512u) & 0x3FFFFu] - (int32_t)heights[(b + 512u) & 0x3FFFFu];
-  const int32_t c = (eu >> 8) + gx, r = (ev >> 8) + gy;
+inline int32_t bumpedEnvironmentIndex(const uint32_t* slopes, int32_t tu, int32_t tv, int32_t eu, int32_t ev) {
+  const uint32_t slope = slopes[(((uint32_t)(tv >> 8) << 9) + (uint32_t)(tu >> 8)) & 0x3FFFFu];
+  const int32_t c = (eu >> 8) + (int16_t)(slope & 0xFFFF), r = (ev >> 8) + (int16_t)(slope >> 16);
   if ((uint32_t)c > 511u || (uint32_t)r > 511u) return -1;
   return r * 512 + c;
 }
@@ -187,20 +184,13 @@ inline __m128i multiplyPixelBytes4(__m128i a, __m128i b) {
 
 // bumpedEnvironmentIndex in four lanes: the environment elements, with
 // *inside set to all ones in the lanes whose pushed texel lies in the map
-// (the other lanes' elements are 0). The slopes are taken lane by lane in
-// scalar code and only gx and gy are made vectors: that is fewer
-// instructions than gathering the sixteen height bytes into four vectors.
-inline __m128i bumpedEnvironmentIndices(const uint8_t* heights, __m128i tu, __m128i tv, __m128i eu, __m128i ev,
+// (the other lanes' elements are 0).
+inline __m128i bumpedEnvironmentIndices(const uint32_t* slopes, __m128i tu, __m128i tv, __m128i eu, __m128i ev,
                                         __m128i* inside) {
-  alignas(16) uint32_t b[4];
-  _mm_store_si128((__m128i*)b, _mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(tv, 8), 9), _mm_srai_epi32(tu, 8)));
-  int32_t gx[4], gy[4];
-  for (int i = 0; i < 4; ++i) {
-    gx[i] = (int32_t)heights[(b[i] - 1u) & 0x3FFFFu] - (int32_t)heights[(b[i] + 1u) & 0x3FFFFu];
-    gy[i] = (int32_t)heights[(b[i] - 512u) & 0x3FFFFu] - (int32_t)heights[(b[i] + 512u) & 0x3FFFFu];
-  }
-  const __m128i c = _mm_add_epi32(_mm_srai_epi32(eu, 8), _mm_set_epi32(gx[3], gx[2], gx[1], gx[0]));
-  const __m128i r = _mm_add_epi32(_mm_srai_epi32(ev, 8), _mm_set_epi32(gy[3], gy[2], gy[1], gy[0]));
+  const __m128i slope = gatherTexels(slopes, texelIndices(tu, tv));
+  const __m128i gx = _mm_srai_epi32(_mm_slli_epi32(slope, 16), 16), gy = _mm_srai_epi32(slope, 16);
+  const __m128i c = _mm_add_epi32(_mm_srai_epi32(eu, 8), gx);
+  const __m128i r = _mm_add_epi32(_mm_srai_epi32(ev, 8), gy);
   // 0 <= c, r <= 511 exactly when no bit above the ninth is set.
   *inside = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(c, r), _mm_set1_epi32(~511)), _mm_setzero_si128());
   return _mm_and_si128(*inside, _mm_add_epi32(_mm_slli_epi32(r, 9), c));

@@ -33,7 +33,7 @@ CoordinateCorner<6> walkCorner(const BumpTexturedCorner& c) {
 
 void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX,
                           int32_t rightX, int32_t leftDepth, int32_t rightDepth, const uint32_t* environment,
-                          const uint8_t* heights, const uint32_t* image, int32_t yStart, int32_t yEnd) {
+                          const uint32_t* slopes, const uint32_t* image, int32_t yStart, int32_t yEnd) {
   const int32_t w = screen.viewWidth;
   OrderedSpan span;
   if (!orderSpan(y, yStart, yEnd, leftX, rightX, leftDepth, rightDepth, leftCoords, rightCoords, w, &span)) return;
@@ -74,7 +74,7 @@ void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* r
       const __m128i nearer = _mm_cmpgt_epi32(stored, zv);
       if (_mm_movemask_ps(_mm_castsi128_ps(nearer)) != 0) {
         __m128i inside;
-        const __m128i e = bumpedEnvironmentIndices(heights, lanes[0], lanes[1], lanes[2], lanes[3], &inside);
+        const __m128i e = bumpedEnvironmentIndices(slopes, lanes[0], lanes[1], lanes[2], lanes[3], &inside);
         // Lanes outside the map read texel 0 and are cleared.
         const __m128i t = _mm_and_si128(inside, texelIndices(lanes[4], lanes[5]));
         const __m128i pixels = multiplyPixelBytes4(gatherTexels(environment, e), gatherTexels(image, t));
@@ -88,7 +88,7 @@ void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* r
   }
   for (; n > 0; --n, ++frame, ++depth) {
     if (z < (int32_t)*depth) {
-      const int32_t e = bumpedEnvironmentIndex(heights, coord[0], coord[1], coord[2], coord[3]);
+      const int32_t e = bumpedEnvironmentIndex(slopes, coord[0], coord[1], coord[2], coord[3]);
       if (e >= 0) {
         const uint32_t t = (((uint32_t)(coord[5] >> 8) << 9) + (uint32_t)(coord[4] >> 8)) & 0x3FFFFu;
         *frame = multiplyPixelBytes(environment[e], image[t]);
@@ -103,11 +103,11 @@ void drawBumpTexturedSpan(int32_t y, const int32_t* leftCoords, const int32_t* r
 }
 
 void drawBumpTexturedTriangle(const BumpTexturedCorner& a, const BumpTexturedCorner& b,
-                              const BumpTexturedCorner& c, const uint32_t* environment, const uint8_t* heights,
+                              const BumpTexturedCorner& c, const uint32_t* environment, const uint32_t* slopes,
                               const uint32_t* image, int32_t yStart, int32_t yEnd) {
   auto span = [&](int32_t y, int32_t leftX, int32_t rightX, int32_t leftDepth, int32_t rightDepth,
                   const int32_t* leftCoords, const int32_t* rightCoords) {
-    drawBumpTexturedSpan(y, leftCoords, rightCoords, leftX, rightX, leftDepth, rightDepth, environment, heights,
+    drawBumpTexturedSpan(y, leftCoords, rightCoords, leftX, rightX, leftDepth, rightDepth, environment, slopes,
                          image, yStart, yEnd);
   };
   walkCoordinateTriangle<6, 8>(walkCorner(a), walkCorner(b), walkCorner(c), yStart, yEnd, stepsByDivision255<6>,

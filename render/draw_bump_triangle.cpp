@@ -8,8 +8,9 @@
 // only 255/256 of their change along an edge. Along a span the coordinates
 // step by (right - left) / width in single precision, rounded, the depth by
 // the exact truncating quotient. At a pixel nearer than the stored depth the
-// height field's four neighbours of texel (tu >> 8, tv >> 8) (wrapping around
-// the map) give gx = left - right and gy = up - down; the pixel takes the
+// height field's slope at texel (tu >> 8, tv >> 8), gx = left - right and
+// gy = up - down (neighbours wrapping around the map, read from the field's
+// slope table, render/bump_slopes.h), pushes the lookup: the pixel takes the
 // envMap texel at column (eu >> 8) + gx and row (ev >> 8) + gy, or black when
 // that leaves the map, and the depth (depth * 256) is stored. Texture
 // coordinates outside the map wrap; no triangle is rejected for them.
@@ -30,7 +31,7 @@ CoordinateCorner<4> walkCorner(const BumpCorner& c) {
 }  // namespace
 
 void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoords, int32_t leftX, int32_t rightX,
-                  int32_t leftDepth, int32_t rightDepth, const uint8_t* heights, const uint32_t* environment,
+                  int32_t leftDepth, int32_t rightDepth, const uint32_t* slopes, const uint32_t* environment,
                   int32_t yStart, int32_t yEnd) {
   const int32_t w = screen.viewWidth;
   OrderedSpan span;
@@ -68,7 +69,7 @@ void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoor
       const __m128i nearer = _mm_cmpgt_epi32(stored, zv);
       if (_mm_movemask_ps(_mm_castsi128_ps(nearer)) != 0) {
         __m128i inside;
-        const __m128i e = bumpedEnvironmentIndices(heights, tuv, tvv, euv, evv, &inside);
+        const __m128i e = bumpedEnvironmentIndices(slopes, tuv, tvv, euv, evv, &inside);
         storeNearer(frame, depth, nearer, _mm_and_si128(inside, gatherTexels(environment, e)), zv, stored);
       }
       zv = _mm_add_epi32(zv, zStep);
@@ -85,7 +86,7 @@ void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoor
   }
   for (; n > 0; --n, ++frame, ++depth) {
     if (z < (int32_t)*depth) {
-      const int32_t e = bumpedEnvironmentIndex(heights, tu, tv, eu, ev);
+      const int32_t e = bumpedEnvironmentIndex(slopes, tu, tv, eu, ev);
       *frame = e >= 0 ? environment[e] : 0u;
       *depth = (uint32_t)z;
     }
@@ -98,10 +99,10 @@ void drawBumpSpan(int32_t y, const int32_t* leftCoords, const int32_t* rightCoor
 }
 
 void drawBumpTriangle(const BumpCorner& a, const BumpCorner& b, const BumpCorner& c, const uint32_t* environment,
-                      const uint8_t* heights, int32_t yStart, int32_t yEnd) {
+                      const uint32_t* slopes, int32_t yStart, int32_t yEnd) {
   auto span = [&](int32_t y, int32_t leftX, int32_t rightX, int32_t leftDepth, int32_t rightDepth,
                   const int32_t* leftCoords, const int32_t* rightCoords) {
-    drawBumpSpan(y, leftCoords, rightCoords, leftX, rightX, leftDepth, rightDepth, heights, environment, yStart,
+    drawBumpSpan(y, leftCoords, rightCoords, leftX, rightX, leftDepth, rightDepth, slopes, environment, yStart,
                  yEnd);
   };
   walkCoordinateTriangle<4, 8>(walkCorner(a), walkCorner(b), walkCorner(c), yStart, yEnd,

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "render/frame_stages.h"
 #include "render/advanced/ray_shadow_span.h"
+#include "render/bump_slopes.h"
 #include "render/clear_view.h"
 #include "render/frame_jobs.h"
 #include "render/lights.h"
@@ -131,7 +132,8 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
                              traits.rasterization == Rasterization::lineBands ||
                              (traits.rasterization == Rasterization::fourQuadrants && !traits.depthPrePass)) &&
                             !settings.motionBlur;
-  const FrameInput input{mesh, settings, rasterClears};
+  FrameInput input{mesh, settings, rasterClears};
+  if (traits.bumpSlopes) input.bumpSlopes = currentBumpSlopes(screen.bumpMap);
   if (traits.rasterization == Rasterization::twoBands || traits.rasterization == Rasterization::lineBands)
     takeVertexCorners(mesh, 2);
   else if (traits.rasterization == Rasterization::fourQuadrants || traits.rasterization == Rasterization::byPeeling)

@@ -16,6 +16,10 @@ struct FrameInput {
   // the quadrant workers of the modes without a depth pre-pass their
   // quadrant); the frame driver has not.
   bool rasterClears = false;
+  // Modes 4 and 8: the slope table of bumpMap (render/bump_slopes.h), made
+  // by the frame driver before the raster stage; without it the raster
+  // stage, called outside a frame by one caller at a time, makes it itself.
+  const uint32_t* bumpSlopes = nullptr;
 };
 
 // The job of one of a stage's workers.

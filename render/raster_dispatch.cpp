@@ -20,6 +20,7 @@
 #include "mesh/mesh_store.h"
 #include "render/advanced/draw_line.h"
 #include "render/advanced/phong.h"
+#include "render/bump_slopes.h"
 #include "render/classic_texture_rasterizers.h"
 #include "render/draw_flat_triangle_float_z.h"
 #include "render/clear_view.h"
@@ -106,6 +107,8 @@ struct FaceSource {
   // Mode 0 with strips: the mesh's faces whose shadows the strip draws.
   const uint32_t* shadowListed = nullptr;
   int32_t shadowListedCount = 0;
+  // Modes 4 and 8: the height field's slope table.
+  const uint32_t* bumpSlopes = nullptr;
 };
 
 template <typename Body>
@@ -211,15 +214,15 @@ void drawBumpFaces(const FaceSource& faces, int mode) {
       corner[i].bumpCoords = corner[i].texCoords = mesh.vertexTexCoords[c.vertex[i]];
     }
     if (mode == 8) {
-      drawBumpTexturedTriangle(corner[0], corner[1], corner[2], screen.envMap, screen.bumpMap, screen.texture, region.yStart,
-                               region.yEnd);
+      drawBumpTexturedTriangle(corner[0], corner[1], corner[2], screen.envMap, faces.bumpSlopes, screen.texture,
+                               region.yStart, region.yEnd);
       return;
     }
     BumpCorner bump[3];
     for (int i = 0; i < 3; ++i)
       bump[i] = BumpCorner{corner[i].point, corner[i].depth, corner[i].texCoords, corner[i].envCoords};
     if (mode == 4)
-      drawBumpTriangle(bump[0], bump[1], bump[2], screen.envMap, screen.bumpMap, region.yStart, region.yEnd);
+      drawBumpTriangle(bump[0], bump[1], bump[2], screen.envMap, faces.bumpSlopes, region.yStart, region.yEnd);
     else
       drawDoubleTexturedTriangle(bump[0], bump[1], bump[2], screen.envMap, screen.texture, region.yStart, region.yEnd);
   });
@@ -423,22 +426,27 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   const bool cull = input.settings.culling;
   const ScreenRegion band = bandOf(workerIndex);
   const VertexCorner* corners = workerVertexCorners(mesh, workerIndex);
+  const RenderModeTraits& traits = renderModeTraits[mode];
+  const uint32_t* slopes = input.bumpSlopes;
+  if (traits.bumpSlopes && !slopes) slopes = currentBumpSlopes(screen.bumpMap);
+  FaceSource whole{mesh, cull, band, corners};
+  whole.bumpSlopes = slopes;
   if (!input.rasterClears) {
-    drawClassicRegion(FaceSource{mesh, cull, band, corners}, mode, workerIndex);
+    drawClassicRegion(whole, mode, workerIndex);
     return;
   }
-  const RenderModeTraits& traits = renderModeTraits[mode];
   const int32_t clearEnd = bandClearEnd(workerIndex, band);
   BandStrips& s = bandStrips[workerIndex];
   if (!input.settings.bandStrips || !gatherStrips(mesh, cull, corners, mode == 0, band, &s)) {
     clearViewRows(traits, true, band.yStart, clearEnd, ClearStores::streaming);
-    drawClassicRegion(FaceSource{mesh, cull, band, corners}, mode, workerIndex);
+    drawClassicRegion(whole, mode, workerIndex);
     return;
   }
   for (int32_t k = 0; k < s.count; ++k) {
     const ScreenRegion strip = stripOf(band, s, k);
     clearViewRows(traits, true, strip.yStart, k == s.count - 1 ? clearEnd : strip.yEnd, ClearStores::cached);
     FaceSource source{mesh, cull, strip, nullptr, s.faces, s.faceLists.items(k), s.faceLists.itemCount(k)};
+    source.bumpSlopes = slopes;
     if (mode == 0) {
       source.shadowListed = s.shadowLists.items(k);
       source.shadowListedCount = s.shadowLists.itemCount(k);

@@ -7,21 +7,24 @@ constexpr uint32_t black = 0u;
 constexpr uint32_t white = 0xFFFFFFFFu;
 
 constexpr RenderModeTraits classic(DepthFormat depth = DepthFormat::fixed, bool spotLight = false) {
-  return {depth, black, Rasterization::twoBands, spotLight, false, false};
+  return {depth, black, Rasterization::twoBands, spotLight, false, false, false};
+}
+constexpr RenderModeTraits bump() {
+  return {DepthFormat::fixed, black, Rasterization::twoBands, false, false, false, true};
 }
 constexpr RenderModeTraits line(DepthFormat depth) {
-  return {depth, black, Rasterization::lineBands, false, false, false};
+  return {depth, black, Rasterization::lineBands, false, false, false, false};
 }
 constexpr RenderModeTraits lit(DepthFormat depth, bool prePass, uint32_t clear = black) {
-  return {depth, clear, Rasterization::fourQuadrants, false, prePass, false};
+  return {depth, clear, Rasterization::fourQuadrants, false, prePass, false, false};
 }
 
 }  // namespace
 
 const RenderModeTraits renderModeTraits[renderModeCount] = {
     classic(DepthFormat::fixed, true),            // 0 shadow and spot light
-    classic(), classic(), classic(), classic(),   // 1 .. 4
-    classic(), classic(), classic(), classic(),   // 5 .. 8
+    classic(), classic(), classic(), bump(),      // 1 .. 4 (4 bump mapping)
+    classic(), classic(), classic(), bump(),      // 5 .. 8 (8 bump and texture)
     line(DepthFormat::float1),                    // 9 Gouraud line
     classic(DepthFormat::float1),                 // 10 flat, float depth
     line(DepthFormat::fixed),                     // 11 textured line, environment
@@ -33,7 +36,7 @@ const RenderModeTraits renderModeTraits[renderModeCount] = {
     lit(DepthFormat::float1, true),               // 17 glass
     lit(DepthFormat::float1, true),               // 18 textured glass
     lit(DepthFormat::float4, true),               // 19 weighted transparency
-    {DepthFormat::float1, black, Rasterization::byPeeling, false, false, false},  // 20 depth peeling
+    {DepthFormat::float1, black, Rasterization::byPeeling, false, false, false, false},  // 20 depth peeling
     lit(DepthFormat::float1, false, white),       // 21 fur
-    {DepthFormat::float1, white, Rasterization::fourQuadrants, false, true, true},  // 22 ray-casted shadows
+    {DepthFormat::float1, white, Rasterization::fourQuadrants, false, true, true, false},  // 22 ray-casted shadows
 };

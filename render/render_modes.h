@@ -29,6 +29,7 @@ struct RenderModeTraits {
   bool spotLightScene;  // the ground shadow and spot light are drawn first
   bool depthPrePass;    // depth-only pass before the shading
   bool rayShadowTree;   // the box tree of the ray-casted shadows
+  bool bumpSlopes;      // the slope table of the height field
 };
 
 // Indexed by the render mode.

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "render/bump_slopes.h"
 #include "render/classic_texture_rasterizers.h"
 #include "render/draw_flat_triangle_float_z.h"
 #include "render/raster_dispatch.h"
@@ -100,7 +101,7 @@ Corners randomCorners(std::mt19937& random, int xLo, int xHi, int yLo, int yHi) 
 
 void drawMode4(const Corners& c, int32_t yStart, int32_t yEnd) {
   drawBumpTriangle({c.p[0], c.z[0], c.tex[0], c.env[0]}, {c.p[1], c.z[1], c.tex[1], c.env[1]},
-                   {c.p[2], c.z[2], c.tex[2], c.env[2]}, screen.envMap, screen.bumpMap, yStart, yEnd);
+                   {c.p[2], c.z[2], c.tex[2], c.env[2]}, screen.envMap, currentBumpSlopes(screen.bumpMap), yStart, yEnd);
 }
 void drawMode6(const Corners& c, int32_t yStart, int32_t yEnd) {
   GouraudTexturedCorner k[3];
@@ -114,7 +115,7 @@ void drawMode7(const Corners& c, int32_t yStart, int32_t yEnd) {
 void drawMode8(const Corners& c, int32_t yStart, int32_t yEnd) {
   BumpTexturedCorner k[3];
   for (int i = 0; i < 3; ++i) k[i] = {c.p[i], c.z[i], c.tex[i], c.env[i], c.tex[i]};
-  drawBumpTexturedTriangle(k[0], k[1], k[2], screen.envMap, screen.bumpMap, screen.texture, yStart, yEnd);
+  drawBumpTexturedTriangle(k[0], k[1], k[2], screen.envMap, currentBumpSlopes(screen.bumpMap), screen.texture, yStart, yEnd);
 }
 // Mode 10 has no band: the whole viewport in one call.
 void drawMode10(const Corners& c, int32_t, int32_t) {
@@ -253,6 +254,22 @@ TEST_F(ClassicModesTest, PushedLookupIsBlackOutsideTheEnvironmentMap) {
       const uint32_t want = draw == drawMode8 ? (scaledBy255(expected) | (expected ? 0x7F000000u : 0u)) : expected;
       for (size_t p : s) ASSERT_EQ(screen.frameBuffer[p], want) << (draw == drawMode8 ? "mode 8" : "mode 4");
     }
+  }
+}
+
+// The slope table of a random height field holds, for every texel, the
+// differences of its wrapped neighbours, on the map's edges as inside it.
+TEST_F(ClassicModesTest, SlopeTableHoldsEveryTexelsNeighbourDifferences) {
+  std::mt19937 random(23);
+  std::vector<uint8_t> heights(512 * 512);
+  for (uint8_t& height : heights) height = (uint8_t)random();
+  std::vector<uint32_t> slopes(512 * 512);
+  buildBumpSlopes(heights.data(), slopes.data());
+  for (uint32_t b = 0; b < 512 * 512; ++b) {
+    const int gx = heights[(b - 1) & 0x3FFFF] - heights[(b + 1) & 0x3FFFF];
+    const int gy = heights[(b - 512) & 0x3FFFF] - heights[(b + 512) & 0x3FFFF];
+    ASSERT_EQ((int16_t)(slopes[b] & 0xFFFF), gx) << "texel " << b;
+    ASSERT_EQ((int16_t)(slopes[b] >> 16), gy) << "texel " << b;
   }
 }
 
@@ -475,6 +492,7 @@ TEST_F(ClassicModesTest, CombinedSpansMatchTheirReferenceVersions) {
   fillHashed(screen.envMap, 11, 0xE0);
   fillHashed(screen.texture, 12, 0x90);
   for (int i = 0; i < 512 * 512; ++i) screen.bumpMap[i] = (uint8_t)(random() % 40 == 0 ? random() & 0xFF : 100);
+  const uint32_t* slopes = currentBumpSlopes(screen.bumpMap);
   std::uniform_int_distribution<int> depths(-30000 * 256, 30000 * 256), coords(-100 * 256, 600 * 256),
       colours(-40 * 256, 300 * 256);
   for (int mode : {4, 6, 7, 8}) {
@@ -490,11 +508,11 @@ TEST_F(ClassicModesTest, CombinedSpansMatchTheirReferenceVersions) {
             right[i] = colour ? colours(random) : coords(random);
           }
           referenceCombinedSpan(mode, xa, xb, za, zb, left, right, referenceRow, referenceDepth, w);
-          if (mode == 4) drawBumpSpan(y, left, right, xa, xb, za, zb, screen.bumpMap, screen.envMap, 0, h);
+          if (mode == 4) drawBumpSpan(y, left, right, xa, xb, za, zb, slopes, screen.envMap, 0, h);
           if (mode == 6) drawGouraudTexturedSpan(y, left, right, xa, xb, za, zb, screen.texture, 0, h);
           if (mode == 7) drawDoubleTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.texture, 0, h);
           if (mode == 8)
-            drawBumpTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, screen.bumpMap, screen.texture, 0, h);
+            drawBumpTexturedSpan(y, left, right, xa, xb, za, zb, screen.envMap, slopes, screen.texture, 0, h);
         });
     if (HasFatalFailure()) return;
   }

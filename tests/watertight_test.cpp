@@ -89,7 +89,7 @@ std::vector<size_t> referencePixels(EdgeRule rule, const ScreenPoint p[3]) {
 }
 
 alignas(16) uint32_t image[512 * 512];
-alignas(16) uint8_t heights[512 * 512];
+alignas(16) uint32_t slopes[512 * 512];  // of a flat height field
 
 float* floatDepth() { return reinterpret_cast<float*>(screen.depthBuffer); }
 
@@ -117,7 +117,7 @@ const Family families[] = {
      }},
     {"bump (mode 4)", EdgeRule::exact8, false,
      [](const ScreenPoint p[3]) {
-       drawBumpTriangle({p[0], 100, uv, uv}, {p[1], 100, uv, uv}, {p[2], 100, uv, uv}, image, heights, 0,
+       drawBumpTriangle({p[0], 100, uv, uv}, {p[1], 100, uv, uv}, {p[2], 100, uv, uv}, image, slopes, 0,
                         screen.viewHeight);
      }},
     {"Gouraud textured (mode 6)", EdgeRule::exact8, false,
@@ -133,7 +133,7 @@ const Family families[] = {
     {"bump textured (mode 8)", EdgeRule::exact8, false,
      [](const ScreenPoint p[3]) {
        drawBumpTexturedTriangle({p[0], 100, uv, uv, uv}, {p[1], 100, uv, uv, uv}, {p[2], 100, uv, uv, uv}, image,
-                                heights, image, 0, screen.viewHeight);
+                                slopes, image, 0, screen.viewHeight);
      }},
     {"float depth (mode 10, inside faces)", EdgeRule::exact8, true,
      [](const ScreenPoint p[3]) {
@@ -157,7 +157,7 @@ class WatertightTest : public ::testing::Test {
   void SetUp() override {
     setUpTestScreen(800, 500);  // 368 x 400 viewport
     for (uint32_t i = 0; i < 512 * 512; ++i) image[i] = 0xFF000000u | (i * 2654435761u >> 8);
-    std::fill(heights, heights + 512 * 512, 50);
+    std::fill(slopes, slopes + 512 * 512, 0u);  // a flat height field
   }
   static void clearCells(const Family& f, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     for (int32_t y = std::max(y0, 0); y <= std::min(y1, screen.viewHeight - 1); ++y)
