@@ -147,7 +147,7 @@ void renderFrame(const MeshStore& mesh, const RenderSettings& settings, FrameSta
   transformMesh(input);
   clock.lap(stageTransform);
   if (traits.spotLightScene)
-    drawSpotLightScene(mesh);
+    drawSpotLightScene(mesh, rasterClears);
   else
     releaseSpotLightScene();
   clock.lap(stagePrePass);

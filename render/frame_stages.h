@@ -7,9 +7,12 @@
 // Mode 0: takes the mode's per-vertex arrays ("Memory fail." and a frame
 // without the shadow when they cannot be had) and projects every corner of
 // MESH for the ground shadow of the point light; the two band workers then
-// draw the ground and the shadow in their bands. Frames of other modes
-// release the arrays.
-void drawSpotLightScene(const MeshStore& mesh);
+// draw the ground and the shadow in their bands. When the raster stage
+// clears its rows (RASTER_CLEARS), the ground is kept as a picture that the
+// bands copy (drawn here, into the picture and depth buffers, when the
+// viewport or the texture has changed). Frames of other modes release the
+// arrays and the ground's picture.
+void drawSpotLightScene(const MeshStore& mesh, bool rasterClears);
 void releaseSpotLightScene();
 // Mode 20: the layer counts and the peel buffer with its lists
 // (prepareDepthPeeling), the peeling workers that draw the picture

@@ -109,6 +109,8 @@ struct FaceSource {
   int32_t shadowListedCount = 0;
   // Modes 4 and 8: the height field's slope table.
   const uint32_t* bumpSlopes = nullptr;
+  // Mode 0: the rows hold the ground already (restoreGroundRows).
+  bool groundRestored = false;
 };
 
 template <typename Body>
@@ -292,7 +294,7 @@ void drawClassicRegion(const FaceSource& faces, int mode, int workerIndex) {
   switch (mode) {
     case 0:
       drawSpotLightSceneBand(faces.mesh, faces.region.yStart, faces.region.yEnd, faces.shadowListed,
-                             faces.shadowListedCount);
+                             faces.shadowListedCount, faces.groundRestored);
       drawGouraudFaces(faces, true, workerIndex);
       break;
     case 1: drawFlatFaces(faces); break;
@@ -438,15 +440,18 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   const int32_t clearEnd = bandClearEnd(workerIndex, band);
   BandStrips& s = bandStrips[workerIndex];
   if (!input.settings.bandStrips || !gatherStrips(mesh, cull, corners, mode == 0, band, &s)) {
-    clearViewRows(traits, true, band.yStart, clearEnd, ClearStores::streaming);
+    whole.groundRestored = mode == 0 && restoreGroundRows(band.yStart, clearEnd);
+    if (!whole.groundRestored) clearViewRows(traits, true, band.yStart, clearEnd, ClearStores::streaming);
     drawClassicRegion(whole, mode, workerIndex);
     return;
   }
   for (int32_t k = 0; k < s.count; ++k) {
     const ScreenRegion strip = stripOf(band, s, k);
-    clearViewRows(traits, true, strip.yStart, k == s.count - 1 ? clearEnd : strip.yEnd, ClearStores::cached);
+    const int32_t stripClearEnd = k == s.count - 1 ? clearEnd : strip.yEnd;
     FaceSource source{mesh, cull, strip, nullptr, s.faces, s.faceLists.items(k), s.faceLists.itemCount(k)};
     source.bumpSlopes = slopes;
+    source.groundRestored = mode == 0 && restoreGroundRows(strip.yStart, stripClearEnd);
+    if (!source.groundRestored) clearViewRows(traits, true, strip.yStart, stripClearEnd, ClearStores::cached);
     if (mode == 0) {
       source.shadowListed = s.shadowLists.items(k);
       source.shadowListedCount = s.shadowLists.itemCount(k);

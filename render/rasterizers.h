@@ -53,9 +53,15 @@ void setSpotLightColour(const Vec3& p, const Vec3& n, GouraudCorner* corner);
 // this frame; each raster worker draws its band before its faces. With
 // `shadowFaces`, only those faces' shadows are drawn (faces that cast one,
 // among them every face whose shadow meets the rows; see shadowTriangleRows);
-// without, every face's.
+// without, every face's. With `groundRestored` the rows already hold the
+// ground (restoreGroundRows).
 void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd, const uint32_t* shadowFaces = nullptr,
-                            int32_t shadowFaceCount = 0);
+                            int32_t shadowFaceCount = 0, bool groundRestored = false);
+// Mode 0, when the raster stage clears its rows: rows yStart .. yEnd - 1 of
+// the picture and the depth buffer as a clear and the ground leave them,
+// from this frame's copy of the ground (drawSpotLightScene); false, with
+// nothing written, when the frame has none.
+bool restoreGroundRows(int32_t yStart, int32_t yEnd);
 // Mode 0: the rows of the highest and the lowest corner of face f's shadow
 // triangle this frame; false when the face casts none (no projection this
 // frame, or a corner that is not finite).

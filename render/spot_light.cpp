@@ -24,6 +24,16 @@
 // mode follow; frames of other modes give it back. When it cannot be had the
 // frame shows "Memory fail." (once, until the block is had again) and is
 // drawn without the shadow, the corner colours worked out afresh per corner.
+//
+// The ground is the same picture in every frame while the viewport and the
+// texture stay the same. When the raster stage clears its own rows, the
+// frame thread draws the ground once into the cleared buffers and keeps the
+// picture (and the one depth it leaves over rows 1 .. H - 1, columns 1 ..
+// W - 1, with the texture it was drawn from); the band workers then copy its
+// rows where they would clear them and draw the ground. The copy is checked
+// against the texture every frame (one comparison of the 512 x 512 texels)
+// and drawn again when it differs. Without its page memory, or when the
+// ground's depths are not that one rectangle, the ground is drawn as before.
 #include <immintrin.h>
 
 #include <cstring>
@@ -33,6 +43,7 @@
 #include "render/lights.h"
 #include "render/rasterizers.h"
 #include "render/transform.h"
+#include "core/fill_words.h"
 #include "core/vecmath.h"
 #include "render/screen.h"
 
@@ -103,6 +114,71 @@ void drawGround(int32_t yStart, int32_t yEnd) {
   drawTexturedTriangle(b, d, c, screen.texture, yStart, yEnd);
 }
 
+// The ground's picture, with the texture it was drawn from, in one block of
+// page memory (texture first, then W x H pixels).
+struct GroundCopy {
+  void* memory = nullptr;
+  size_t bytes = 0;
+  int32_t width = 0, height = 0;  // the viewport it was drawn for
+  bool drawn = false;             // drawn for this viewport and the texture in the block
+  bool usable = false;            // its depths are the one rectangle
+  bool ready = false;             // this frame's bands copy it
+  uint32_t depth = 0;             // the depth the ground leaves
+  uint32_t* texture = nullptr;
+  uint32_t* pixels = nullptr;
+};
+GroundCopy ground;
+
+constexpr size_t textureWords = 512 * 512;
+
+void releaseGroundCopy() {
+  if (ground.memory) pageFree(ground.memory, ground.bytes);
+  ground = GroundCopy{};
+}
+
+// True when the depth buffer holds `value` over rows 1 .. H - 1, columns
+// 1 .. W - 1, and the clear value in row 0 and column 0.
+bool groundDepthsAreOneRectangle(uint32_t value) {
+  const int32_t w = screen.viewWidth, h = screen.viewHeight;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* row = screen.depthBuffer + (size_t)y * w;
+    for (int32_t x = 0; x < w; ++x)
+      if (row[x] != (x == 0 || y == 0 ? farDepthFixed : value)) return false;
+  }
+  return true;
+}
+
+// Draws the ground into the whole cleared picture and keeps it, unless the
+// kept one was drawn for this viewport from the same texture.
+void takeGroundCopy() {
+  const int32_t w = screen.viewWidth, h = screen.viewHeight;
+  const size_t pixelCount = (size_t)w * (size_t)h;
+  ground.ready = false;
+  if (ground.memory && (ground.width != w || ground.height != h)) releaseGroundCopy();
+  if (!ground.memory) {
+    const size_t bytes = (textureWords + pixelCount) * sizeof(uint32_t);
+    void* memory = pageAlloc(bytes);
+    if (memory == nullptr) return;
+    ground.memory = memory;
+    ground.bytes = bytes;
+    ground.width = w;
+    ground.height = h;
+    ground.texture = static_cast<uint32_t*>(memory);
+    ground.pixels = ground.texture + textureWords;
+  }
+  if (!ground.drawn || std::memcmp(ground.texture, screen.texture, textureWords * sizeof(uint32_t)) != 0) {
+    std::memcpy(ground.texture, screen.texture, textureWords * sizeof(uint32_t));
+    fillWords(screen.frameBuffer, pixelCount, 0u);
+    fillWords(screen.depthBuffer, pixelCount, farDepthFixed);
+    drawGround(0, h);
+    ground.depth = w > 1 && h > 1 ? screen.depthBuffer[(size_t)w + 1] : farDepthFixed;
+    ground.usable = ground.depth != farDepthFixed && groundDepthsAreOneRectangle(ground.depth);
+    std::memcpy(ground.pixels, screen.frameBuffer, pixelCount * sizeof(uint32_t));
+    ground.drawn = true;
+  }
+  ground.ready = ground.usable;
+}
+
 // Face f casts a shadow this frame: all its corners are finite (checked only
 // when some vertex is set aside).
 inline bool castsShadow(const MeshStore& mesh, int32_t f) {
@@ -121,9 +197,26 @@ bool shadowTriangleRows(const MeshStore& mesh, int32_t f, int32_t* top, int32_t*
   return true;
 }
 
+bool restoreGroundRows(int32_t yStart, int32_t yEnd) {
+  if (!ground.ready || yEnd <= yStart) return false;
+  const size_t w = screen.viewWidth;
+  std::memcpy(screen.frameBuffer + (size_t)yStart * w, ground.pixels + (size_t)yStart * w,
+              (size_t)(yEnd - yStart) * w * sizeof(uint32_t));
+  for (int32_t y = yStart; y < yEnd; ++y) {
+    uint32_t* row = screen.depthBuffer + (size_t)y * w;
+    if (y == 0) {
+      fillWordsCached(row, w, farDepthFixed);
+      continue;
+    }
+    row[0] = farDepthFixed;
+    fillWordsCached(row + 1, w - 1, ground.depth);
+  }
+  return true;
+}
+
 void drawSpotLightSceneBand(const MeshStore& mesh, int32_t yStart, int32_t yEnd, const uint32_t* shadowFaces,
-                            int32_t shadowFaceCount) {
-  drawGround(yStart, yEnd);
+                            int32_t shadowFaceCount, bool groundRestored) {
+  if (!groundRestored) drawGround(yStart, yEnd);
   std::memset(screen.shadowMask + (size_t)yStart * screen.viewWidth, 0, (size_t)(yEnd - yStart) * screen.viewWidth);
   if (!arrays.ready) return;  // no projection this frame
   const ScreenPoint* points = arrays.shadowPoints;
@@ -174,8 +267,13 @@ ScreenPoint projectShadowPoint(const Vec3& point) {
   return (packed << 16) | (packed >> 16);
 }
 
-void drawSpotLightScene(const MeshStore& mesh) {
+void drawSpotLightScene(const MeshStore& mesh, bool rasterClears) {
   arrays.ready = takeArrays(mesh.vertexCount);
+  // Without the ground's picture the bands draw the ground: the same picture.
+  if (rasterClears)
+    takeGroundCopy();
+  else
+    ground.ready = false;
   if (!arrays.ready) {
     if (!arrays.failureShown) platformMessageBox("Memory fail.");
     arrays.failureShown = true;
@@ -192,6 +290,7 @@ void drawSpotLightScene(const MeshStore& mesh) {
 }
 
 void releaseSpotLightScene() {
+  releaseGroundCopy();
   if (arrays.memory) pageFree(arrays.memory, arrays.bytes);
   arrays.memory = nullptr;
   arrays.bytes = 0;

@@ -384,7 +384,8 @@ bool nowhereDarker(const std::vector<uint32_t>& picture, const std::vector<uint3
 // allocation in every mode: "Memory fail." once, the mesh untouched, a
 // picture without the mode's extra (the ground shadow of mode 0, the shadows
 // of mode 22: nowhere darker than the full picture), and the next frame with
-// memory the full picture again. A frame of another mode comes first each
+// memory the full picture again. Memory that only speeds a frame up fails
+// silently and leaves the full picture. A frame of another mode comes first each
 // time, since the kept arrays of a mode go back then.
 TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
   freshMesh();
@@ -420,13 +421,19 @@ TEST_F(MemoryFailureTest, FramesOfEveryModeWithoutTheirMemory) {
         EXPECT_EQ(messages, "");
         break;
       }
-      ++failures;
-      EXPECT_EQ(messages, "message: Memory fail.\n");
       EXPECT_TRUE(MeshStoreBytes::take() == before);
       const std::vector<uint32_t> without(screen.frameBuffer, screen.frameBuffer + pixels);
-      if (mode == 0 || mode == 22) {
-        EXPECT_TRUE(nowhereDarker(without, full));
-        EXPECT_NE(without, full) << "the shadows are left out";
+      if (messages.empty()) {
+        // Memory that only speeds the frame up: it goes without, silently,
+        // and draws the full picture.
+        EXPECT_EQ(without, full) << "a silent failure changed the picture";
+      } else {
+        ++failures;
+        EXPECT_EQ(messages, "message: Memory fail.\n");
+        if (mode == 0 || mode == 22) {
+          EXPECT_TRUE(nowhereDarker(without, full));
+          EXPECT_NE(without, full) << "the shadows are left out";
+        }
       }
       frameIn(mode);
       EXPECT_TRUE(std::equal(full.begin(), full.end(), screen.frameBuffer));

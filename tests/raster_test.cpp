@@ -549,7 +549,7 @@ TEST_F(RasterTest, DispatcherDrawsTallFacesInEveryBandTheyCover) {
       if (screen.depthBuffer[p] == faceDepth) s.insert(p);
     return s;
   };
-  drawSpotLightScene(meshStore);
+  drawSpotLightScene(meshStore, false);
   for (const Case& m : cases) {
     SCOPED_TRACE(m.mode);
     clear();
@@ -691,7 +691,7 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
     for (int u = 0; u < 512; ++u) screen.texture[v * 512 + u] = 0x00800000u | (uint32_t)(u < 256 ? 0x40 : 0x80);
   installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {});
   fillWords(screen.shadowMask, (size_t)w * h, 0x01010101u);  // must be cleared by the scene
-  drawSpotLightScene(meshStore);
+  drawSpotLightScene(meshStore, false);
   drawSpotLightSceneBand(meshStore, 0, h / 2);
   drawSpotLightSceneBand(meshStore, h / 2, h);
   for (int x = 0; x < w; ++x) EXPECT_EQ(pixel(x, 0), 0u);
@@ -711,7 +711,7 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
   installTestMesh({{-60, -60, 0}, {60, -60, 0}, {0, 80, 0}}, {{0, 1, 2}});
   for (int i = 0; i < 3; ++i) meshStore.viewVertexPositions[i] = meshStore.vertexPositions[i];
   clear();
-  drawSpotLightScene(meshStore);
+  drawSpotLightScene(meshStore, false);
   drawSpotLightSceneBand(meshStore, 0, h);
   size_t marked = 0;
   for (int y = 1; y < h; ++y)
@@ -721,6 +721,35 @@ TEST_F(RasterTest, SpotLightSceneDrawsTheGroundAndTheShadow) {
       ASSERT_EQ(screen.frameBuffer[p], screen.shadowMask[p] ? 0x00111111u : 0x00C0C0C0u) << x << "," << y;
     }
   EXPECT_GT(marked, 1000u);
+}
+
+// When the raster stage clears its own rows the ground is drawn once and its
+// rows are copied: the copy leaves the picture and depths that drawing the
+// ground leaves, and a changed texture is drawn again.
+TEST_F(RasterTest, SpotLightSceneCopiesTheGroundItDrew) {
+  installTestMesh({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {});
+  std::vector<uint32_t> drawnPicture, drawnDepth;
+  for (uint32_t changed : {0u, 0x00FEDCBAu}) {
+    SCOPED_TRACE(changed);
+    for (uint32_t i = 0; i < 512 * 512; ++i) screen.texture[i] = i * 2654435761u >> 8;
+    screen.texture[(255 << 9) + 7] = changed;  // a texel of the ground's middle row
+    clear();
+    drawSpotLightScene(meshStore, false);
+    drawSpotLightSceneBand(meshStore, 0, h);
+    drawnPicture.assign(screen.frameBuffer, screen.frameBuffer + (size_t)w * h);
+    drawnDepth.assign(screen.depthBuffer, screen.depthBuffer + (size_t)w * h);
+    drawSpotLightScene(meshStore, true);
+    fillWords(screen.frameBuffer, (size_t)w * h, 0x12345678u);
+    fillWords(screen.depthBuffer, (size_t)w * h, 0x12345678u);
+    ASSERT_TRUE(restoreGroundRows(0, h / 2));
+    ASSERT_TRUE(restoreGroundRows(h / 2, h));
+    drawSpotLightSceneBand(meshStore, 0, h, nullptr, 0, true);
+    ASSERT_TRUE(std::equal(drawnPicture.begin(), drawnPicture.end(), screen.frameBuffer));
+    ASSERT_TRUE(std::equal(drawnDepth.begin(), drawnDepth.end(), screen.depthBuffer));
+  }
+  drawSpotLightScene(meshStore, false);  // frames that clear elsewhere draw the ground
+  EXPECT_FALSE(restoreGroundRows(0, h));
+  releaseSpotLightScene();
 }
 
 }  // namespace
