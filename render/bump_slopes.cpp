@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include "core/kept_copy.h"
+
 namespace {
 
 constexpr uint32_t mapMask = bumpSlopeCount - 1;
@@ -42,25 +44,27 @@ BumpSlopeCache cache;
 }  // namespace
 
 void buildBumpSlopes(const uint8_t* heights, uint32_t* slopes) {
-  for (uint32_t b = 0; b < bumpSlopeCount; ++b) {
-    // Inner texels of the inner rows, four at a time: all their neighbours
-    // lie inside the map without wrapping.
-    const uint32_t column = b & 511u;
-    if (b >= 512u && b < bumpSlopeCount - 512u && column >= 1u && column + 4u <= 511u) {
-      const __m128i gx = _mm_sub_epi32(widen4(heights + b - 1), widen4(heights + b + 1));
-      const __m128i gy = _mm_sub_epi32(widen4(heights + b - 512), widen4(heights + b + 512));
-      const __m128i low = _mm_and_si128(gx, _mm_set1_epi32(0xFFFF));
-      _mm_storeu_si128((__m128i*)(slopes + b), _mm_or_si128(low, _mm_slli_epi32(gy, 16)));
-      b += 3;
-      continue;
+  for (uint32_t row = 0; row < 512; ++row) {
+    const uint32_t first = row * 512;
+    uint32_t column = 0;
+    // The inner texels of the inner rows, four at a time: all their
+    // neighbours lie inside the map without wrapping.
+    if (row > 0 && row < 511) {
+      slopes[first] = slopeOf(heights, first);
+      for (column = 1; column + 4 <= 511; column += 4) {
+        const uint8_t* h = heights + first + column;
+        const __m128i gx = _mm_sub_epi32(widen4(h - 1), widen4(h + 1));
+        const __m128i gy = _mm_sub_epi32(widen4(h - 512), widen4(h + 512));
+        const __m128i low = _mm_and_si128(gx, _mm_set1_epi32(0xFFFF));
+        _mm_storeu_si128((__m128i*)(slopes + first + column), _mm_or_si128(low, _mm_slli_epi32(gy, 16)));
+      }
     }
-    slopes[b] = slopeOf(heights, b);
+    for (; column < 512; ++column) slopes[first + column] = slopeOf(heights, first + column);
   }
 }
 
 const uint32_t* currentBumpSlopes(const uint8_t* heights) {
-  if (!cache.made || std::memcmp(cache.heights, heights, bumpSlopeCount) != 0) {
-    std::memcpy(cache.heights, heights, bumpSlopeCount);
+  if (refreshCopy(cache.heights, heights, bumpSlopeCount) || !cache.made) {
     buildBumpSlopes(cache.heights, cache.slopes);
     cache.made = true;
   }

@@ -17,8 +17,7 @@ struct FrameInput {
   // quadrant); the frame driver has not.
   bool rasterClears = false;
   // Modes 4 and 8: the slope table of bumpMap (render/bump_slopes.h), made
-  // by the frame driver before the raster stage; without it the raster
-  // stage, called outside a frame by one caller at a time, makes it itself.
+  // on the frame's thread before the raster stage starts its workers.
   const uint32_t* bumpSlopes = nullptr;
 };
 

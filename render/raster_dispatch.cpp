@@ -20,7 +20,6 @@
 #include "mesh/mesh_store.h"
 #include "render/advanced/draw_line.h"
 #include "render/advanced/phong.h"
-#include "render/bump_slopes.h"
 #include "render/classic_texture_rasterizers.h"
 #include "render/draw_flat_triangle_float_z.h"
 #include "render/clear_view.h"
@@ -430,7 +429,6 @@ void drawClassicBand(const FrameInput& input, int workerIndex) {
   const VertexCorner* corners = workerVertexCorners(mesh, workerIndex);
   const RenderModeTraits& traits = renderModeTraits[mode];
   const uint32_t* slopes = input.bumpSlopes;
-  if (traits.bumpSlopes && !slopes) slopes = currentBumpSlopes(screen.bumpMap);
   FaceSource whole{mesh, cull, band, corners};
   whole.bumpSlopes = slopes;
   if (!input.rasterClears) {

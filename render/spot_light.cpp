@@ -44,6 +44,7 @@
 #include "render/rasterizers.h"
 #include "render/transform.h"
 #include "core/fill_words.h"
+#include "core/kept_copy.h"
 #include "core/vecmath.h"
 #include "render/screen.h"
 
@@ -166,8 +167,7 @@ void takeGroundCopy() {
     ground.texture = static_cast<uint32_t*>(memory);
     ground.pixels = ground.texture + textureWords;
   }
-  if (!ground.drawn || std::memcmp(ground.texture, screen.texture, textureWords * sizeof(uint32_t)) != 0) {
-    std::memcpy(ground.texture, screen.texture, textureWords * sizeof(uint32_t));
+  if (refreshCopy(ground.texture, screen.texture, textureWords * sizeof(uint32_t)) || !ground.drawn) {
     fillWords(screen.frameBuffer, pixelCount, 0u);
     fillWords(screen.depthBuffer, pixelCount, farDepthFixed);
     drawGround(0, h);

@@ -18,6 +18,7 @@
 #include "mesh/mesh_store.h"
 #include "meshops/prepare_mesh.h"
 #include "platform/platform.h"
+#include "render/bump_slopes.h"
 #include "render/generated_images.h"
 #include "render/screen.h"
 #include "render/transform.h"
@@ -40,7 +41,9 @@ std::vector<const char*> otherBuilds() {
   return builds;
 }
 
-StageFrame::StageFrame() : settings(currentRenderSettings()), input{meshStore, settings} {}
+StageFrame::StageFrame() : settings(currentRenderSettings()), input{meshStore, settings} {
+  input.bumpSlopes = currentBumpSlopes(screen.bumpMap);
+}
 
 void setUpTestScreen(int desktopWidth, int desktopHeight) {
   static int allocatedWidth = 0, allocatedHeight = 0;

@@ -12,8 +12,9 @@
 #include "mesh/mesh_store.h"
 #include "render/frame_jobs.h"
 
-// What a single stage of a frame is run with in a test: meshStore and the
-// settings the current buttons give (taken when it is made).
+// What a single stage of a frame is run with in a test: meshStore, the
+// settings the current buttons give and the slope table of bumpMap (taken
+// when it is made, as the frame driver takes them).
 struct StageFrame {
   StageFrame();
   StageFrame(const StageFrame&) = delete;
